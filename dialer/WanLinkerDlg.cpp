@@ -302,9 +302,10 @@ const dialer::LinkSample& CWanLinkerDlg::Sample() const {
 
 void CWanLinkerDlg::OnDialEvent(WPARAM state, LPARAM error) {
   // The profile's own name servers did not reach the resolver: told, and
-  // the connection stays.
-  if (state == RASCS_NameServersNotSet && error == 0) {
-    Notice(GetString(u"DATA_ERROR_DNS_NOT_SET"));
+  // the connection stays. Refused, an administrator may allow them; where
+  // no resolver answered, nobody can.
+  if ((state == RASCS_NameServersNotSet || state == RASCS_NameServersNoResolver) && error == 0) {
+    Notice(GetString(state == RASCS_NameServersNotSet ? u"DATA_ERROR_DNS_NOT_SET" : u"DATA_ERROR_DNS_NO_RESOLVER"));
     return;
   }
   // The error's box first; then the state follows the line.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "device/types/DialProfile.h"
 #include "device/types/PhoneTransportOrdinals.h"
 #include "platform/core/launch.h"
 #include "platform/core/module.h"
@@ -37,18 +38,22 @@ velmar::desktop::DiskLocator Locator() {
 }
 
 // The profile keys a SIM's section hands to the default one, in order, and
-// whether each is a number. Four names end in a blank, which the profile
-// functions ignore when they look a key up.
+// what each holds. Four names end in a blank, which the profile functions
+// ignore when they look a key up.
+enum class KeyKind { Text, Number, RateChoice };
 struct ProfileKey {
   LPCWSTR name;
-  bool number;
+  KeyKind kind;
 };
+constexpr KeyKind kText = KeyKind::Text, kNumber = KeyKind::Number;
 constexpr ProfileKey kProfileKeys[] = {
-    {u"UserName", false},   {u"PassWord", false},    {u"Number", false},      {u"CfgName", false},
-    {u"APN", false},        {u"AutoGetAPN", true},   {u"AutoGetDNS", true},   {u"MainDNS ", false},
-    {u"StandbyDNS ", false}, {u"AutoGetQos", true},  {u"NetSetValue", true},  {u"AutoGetPDP", true},
-    {u"AssignedIP ", false}, {u"PDPType ", false},   {u"AuthType", false},    {u"AskUserAndPwd", true},
-    {u"SaveUserAndPwd", true}, {u"UserEdited", true},
+    {u"UserName", kText},        {u"PassWord", kText},         {u"Number", kText},
+    {u"CfgName", kText},         {u"APN", kText},              {u"AutoGetAPN", kNumber},
+    {u"AutoGetDNS", kNumber},    {u"MainDNS ", kText},         {u"StandbyDNS ", kText},
+    {u"AutoGetQos", kNumber},    {u"NetSetValue", KeyKind::RateChoice},
+    {u"AutoGetPDP", kNumber},    {u"AssignedIP ", kText},      {u"PDPType ", kText},
+    {u"AuthType", kText},        {u"AskUserAndPwd", kNumber},  {u"SaveUserAndPwd", kNumber},
+    {u"UserEdited", kNumber},
 };
 
 void RegisterTemplate() {
@@ -160,13 +165,17 @@ void CUIBasicView::CopyNetworkProfile(int sim) {
     // A key the SIM's profile lacks goes from the profile in use too: the
     // dial-up service reads a missing key as the network offers it (its
     // rates, name servers, packet type IP), where a 0 or an empty text
-    // would ask for the slowest rates.
-    WCHAR probe[4] = {};
-    if (GetPrivateProfileStringW(source, key.name, u"\x01", probe, 4, file.GetString()) == 1 && probe[0] == u'\x01') {
+    // would ask for the slowest rates. So does a rate choice that is no
+    // whole number: written as the 0 it reads as, it would ask for them.
+    WCHAR probe[64] = {};
+    const DWORD length = GetPrivateProfileStringW(source, key.name, u"\x01", probe, 64, file.GetString());
+    const bool missing = length == 1 && probe[0] == u'\x01';
+    if (missing || (key.kind == KeyKind::RateChoice &&
+                    (length >= 63 || !RateChoiceOfText(std::u16string_view(probe, length))))) {
       WritePrivateProfileStringW(u"STR_NETWORK_CFG_DEFAULT", key.name, nullptr, file.GetString());
       continue;
     }
-    if (key.number) {
+    if (key.kind != KeyKind::Text) {
       const int value = static_cast<int>(GetPrivateProfileIntW(source, key.name, 0, file.GetString()));
       CString text;
       text.Format(u"%d", value);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of tools/packages.txt that are not installed yet.
-# Works as root (no sudo needed or present) and as a user allowed to use sudo.
+# Installs the Debian packages of tools/packages.txt that are not installed yet,
+# then pppd's peers file of the dial-up program (install-ppp-peers.sh).
+# Works as root (no sudo needed or present) and as a user allowed to use sudo;
+# with every package present, as any user (the peers file is dial-up's alone).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 missing=()
@@ -28,8 +30,14 @@ if ((${#missing[@]})); then
 fi
 
 # The dial-up program runs pppd as the user with "call velmar": the options
-# pppd takes from root only live in this root-owned peers file.
+# pppd takes from root only live in this root-owned peers file. Only
+# dial-up needs it, so the suite starts without it: the script has said
+# what dialling needs (status 3: root is not at hand) or why it refused.
 # (A copy of this script alone, as its test runs it, has no such step.)
 if [[ -f "$here/install-ppp-peers.sh" ]]; then
-  "$here/install-ppp-peers.sh"
+  peers=0
+  "$here/install-ppp-peers.sh" || peers=$?
+  if ((peers != 0 && peers != 3)); then
+    echo "Dial-up cannot dial until that is mended; everything else starts." >&2
+  fi
 fi

@@ -4,6 +4,8 @@
 // across a library boundary, so its layout is fixed.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "platform/core/types.h"
 
@@ -42,3 +44,28 @@ static_assert(offsetof(_TYPE_CFG_NETWORK, AuthType) == 1022);
 static_assert(offsetof(_TYPE_CFG_NETWORK, AskUserAndPwd) == 1032);
 static_assert(offsetof(_TYPE_CFG_NETWORK, SaveUserAndPwd) == 1036);
 static_assert(offsetof(_TYPE_CFG_NETWORK, NetSetValue) == 1040);
+
+// The rate choice a stored "NetSetValue" names: a whole decimal number, with
+// blanks around it and a sign allowed. Any other text ("abc", "0x7", "7k")
+// names no choice, and every reader takes it as the key missing (the
+// network's own rates), never as the 0 a leading-digits read would make of
+// it, which asks the network for its slowest rates.
+inline std::optional<int32_t> RateChoiceOfText(std::u16string_view text) {
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == u'+' || text.front() == u'-')) {
+    negative = text.front() == u'-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    // Beyond int32 it is no choice either.
+    value = value * 10 + (c - u'0');
+    if (value > INT32_MAX) return std::nullopt;
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}

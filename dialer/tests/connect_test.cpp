@@ -177,21 +177,27 @@ TEST(Connect, DialErrorsAndNoService) {
 }
 
 // The profile's own name servers refused by the resolver after the link
-// came up: told once, and the connection stays.
+// came up, or taken by no resolver at all: told once, each in its words (an
+// administrator may allow the first, nobody the second), and the
+// connection stays.
 TEST(Connect, NameServersTheResolverRefusedAreToldAndTheLinkStays) {
   DialerFolder folder;
-  ScriptedBackend backend;
-  velmar::ras::ScriptedRas::DialScript script;
-  script.notices = {{RASCS_OpenPort, 0}, {RASCS_Connected, 0}, {RASCS_NameServersNotSet, 0}};
-  backend.ras->SetDialScript(script);
-  MainWindow w;
-  AnswerBoxes(IDOK, 2);
-  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
-  ASSERT_TRUE(vt::WaitUntil([&] { return !AnsweredNotices().empty(); }));
-  vt::PumpFor(50);
-  EXPECT_EQ(Notices(), std::vector<std::string>{folder.English("DATA_ERROR_DNS_NOT_SET")});
-  EXPECT_EQ(w.Ras().m_eDataState, DATA_CONNECTED);
-  EXPECT_EQ(w.dlg->Phase(), PHASE_CONNECTED);
+  for (const auto& [state, key] : {std::pair{RASCS_NameServersNotSet, "DATA_ERROR_DNS_NOT_SET"},
+                                   std::pair{RASCS_NameServersNoResolver, "DATA_ERROR_DNS_NO_RESOLVER"}}) {
+    SCOPED_TRACE(key);
+    ScriptedBackend backend;
+    velmar::ras::ScriptedRas::DialScript script;
+    script.notices = {{RASCS_OpenPort, 0}, {RASCS_Connected, 0}, {state, 0}};
+    backend.ras->SetDialScript(script);
+    MainWindow w;
+    AnswerBoxes(IDOK, 2);
+    ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+    ASSERT_TRUE(vt::WaitUntil([&] { return !AnsweredNotices().empty(); }));
+    vt::PumpFor(50);
+    EXPECT_EQ(Notices(), std::vector<std::string>{folder.English(key)});
+    EXPECT_EQ(w.Ras().m_eDataState, DATA_CONNECTED);
+    EXPECT_EQ(w.dlg->Phase(), PHASE_CONNECTED);
+  }
 }
 
 namespace {

@@ -1,5 +1,7 @@
 // The IP address control: four fields from text, typing and numbers, with
 // EN_CHANGE and IPN_FIELDCHANGED; a click takes the focus and the field.
+// A field entered by ".", by the automatic advance or by Tab has its text
+// selected, so what is typed replaces it; a click puts the caret after it.
 #include <algorithm>
 
 #include "platform/controls/controls_internal.h"
@@ -17,7 +19,19 @@ struct IpState {
   int low[4] = {0, 0, 0, 0};
   int high[4] = {255, 255, 255, 255};
   int current = 0;
+  // The current field's text is selected: the next digit replaces it.
+  bool selected = false;
+  // The current field was entered by the automatic advance and nothing was
+  // typed since: a "." now only ends the field typed before, as the user
+  // who types a whole address puts it.
+  bool advanced = false;
 };
+
+void EnterField(IpState& s, int i, bool selected) {
+  s.current = std::clamp(i, 0, 3);
+  s.selected = selected;
+  s.advanced = false;
+}
 
 std::u16string IpText(const IpState& s) {
   std::string t;
@@ -57,14 +71,24 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         for (int i = 0; i < 4; ++i) {
           RECT f{r.left + i * w, r.top, r.left + (i + 1) * w, r.bottom};
           std::u16string t = s->field[i] >= 0 ? Utf8ToUtf16(std::to_string(s->field[i])) : u"";
+          const bool focused = i == s->current && GetFocus() == hwnd && IsWindowEnabled(hwnd);
+          SIZE size{};
+          GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &size);
+          const int h = LineHeight(dc);
+          const int top = (f.top + f.bottom - h) / 2;
+          const COLORREF color = GetTextColor(dc);
+          if (focused && s->selected && !t.empty()) {
+            // The selected text, highlighted as an edit shows a selection.
+            const int left = (f.left + f.right - size.cx) / 2;
+            RECT mark{left, top, left + size.cx, top + h};
+            FillRect(dc, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
+            SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+          }
           PaintText(dc, t, f, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-          if (i == s->current && GetFocus() == hwnd && IsWindowEnabled(hwnd)) {
+          SetTextColor(dc, color);
+          if (focused && (!s->selected || t.empty())) {
             // The caret after the field's digits, where the next one goes.
-            SIZE size{};
-            GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &size);
-            const int h = LineHeight(dc);
             const int x = (f.left + f.right + size.cx) / 2;
-            const int top = (f.top + f.bottom - h) / 2;
             RECT caret{x, top, x + 1, top + h};
             FillRect(dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
           }
@@ -77,13 +101,20 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ERASEBKGND: return 1;
-    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
+    // DLGC_HASSETSEL: the dialog's Tab selects, through EM_SETSEL.
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+    case EM_SETSEL:
+      // All of it, as Tab asks: the first field, selected. (-1: none.)
+      if (static_cast<int>(wParam) == 0 && lParam == -1) EnterField(*s, 0, true);
+      else if (static_cast<int>(wParam) == -1) s->selected = false;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
     case WM_LBUTTONDOWN: {
       // A click takes the keys, as an edit's does, into the field under the
       // pointer.
       const RECT r = ClientRect(hwnd);
       const int w = std::max(1, static_cast<int>((r.right - r.left) / 4));
-      s->current = std::clamp(static_cast<int>((PointFromLParam(lParam).x - r.left) / w), 0, 3);
+      EnterField(*s, static_cast<int>((PointFromLParam(lParam).x - r.left) / w), false);
       if (GetFocus() != hwnd) SetFocus(hwnd);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
@@ -118,7 +149,11 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->high[i] = HIBYTE_(lParam);
       return TRUE;
     }
-    case IPM_SETFOCUS: s->current = std::clamp(static_cast<int>(wParam), 0, 3); SetFocus(hwnd); return 0;
+    case IPM_SETFOCUS:
+      EnterField(*s, static_cast<int>(wParam), true);
+      SetFocus(hwnd);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
     case IPM_ISBLANK: return std::all_of(std::begin(s->field), std::end(s->field), [](int f) { return f < 0; });
     case WM_SETTEXT: {
       // "a.b.c.d"; fields that are missing or not numbers are blank.
@@ -141,25 +176,37 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR: {
       char16_t c = static_cast<char16_t>(wParam);
       int& f = s->field[s->current];
+      const bool selected = s->selected, advanced = s->advanced;
+      s->selected = s->advanced = false;
       if (c >= u'0' && c <= u'9') {
-        int v = (f < 0 ? 0 : f) * 10 + (c - u'0');
-        if (f >= 0 && f * 10 > 255) return 0;  // a full field takes no more digits
-        f = std::min(v, s->high[s->current]);
+        // A selected field's digits are typed over, not added to.
+        const int old = selected ? -1 : f;
+        if (old >= 0 && old * 10 > 255) return 0;  // a full field takes no more digits
+        f = std::min((old < 0 ? 0 : old) * 10 + (c - u'0'), s->high[s->current]);
         FieldChanged(hwnd, *s, s->current);
-        if (f >= 26 && s->current < 3) ++s->current;  // a third digit would pass 255
+        if (f >= 26 && s->current < 3) {  // a third digit would pass 255
+          EnterField(*s, s->current + 1, true);
+          s->advanced = true;
+        }
       } else if (c == u'.' || c == u' ') {
-        if (s->current < 3 && f >= 0) ++s->current;
+        if (!advanced && s->current < 3 && f >= 0) EnterField(*s, s->current + 1, true);
+        else s->selected = selected;
       } else if (c == VK_BACK) {
         if (f >= 0) {
-          f = f >= 10 ? f / 10 : -1;
+          f = selected || f < 10 ? -1 : f / 10;
           FieldChanged(hwnd, *s, s->current);
         } else if (s->current > 0) {
-          --s->current;
+          EnterField(*s, s->current - 1, false);
         }
+      } else {
+        s->selected = selected;
+        s->advanced = advanced;
       }
+      InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
     case WM_KILLFOCUS:
+      s->advanced = false;
       InvalidateRect(hwnd, nullptr, TRUE);
       // Values below a field's range are raised to it when the user leaves.
       for (int i = 0; i < 4; ++i)

@@ -31,9 +31,12 @@ enum RASCONNSTATE : DWORD {
   RASCS_Authenticated = 14,
   RASCS_Connected = 0x2000,
   RASCS_Disconnected = 0x2001,
-  // After RASCS_Connected, at most once: the entry's own name servers could
-  // not be given to the machine's resolver. The link stays up without them.
+  // After RASCS_Connected, at most once, one of these two: the entry's own
+  // name servers could not be given to the machine's resolver, which (or
+  // the authorization it asked for) refused them; or no resolver answered
+  // (no system bus, no resolver on it). The link stays up without them.
   RASCS_NameServersNotSet = 0x3000,
+  RASCS_NameServersNoResolver = 0x3001,
 };
 
 // The device type of a modem.

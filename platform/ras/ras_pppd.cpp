@@ -481,14 +481,16 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
 }
 
 void PppdRas::GiveNameServers(const std::shared_ptr<Link>& link, int ifindex) {
-  const bool given = SetLinkNameServers(ifindex, link->nameServers, link->stopNameServerCall);
+  const NameServerAnswer answer = SetLinkNameServers(ifindex, link->nameServers, link->stopNameServerCall);
   bool tell = false;
   {
     std::lock_guard<std::mutex> g(lock_);
-    if (given) link->resolverLink = ifindex;
+    if (answer == NameServerAnswer::Given) link->resolverLink = ifindex;
     else tell = !link->hungUp && !link->ended && !link->stopNameServerCall;
   }
-  if (tell && link->window) PostMessageW(link->window, link->message, RASCS_NameServersNotSet, 0);
+  if (tell && link->window)
+    PostMessageW(link->window, link->message,
+                 answer == NameServerAnswer::NoResolver ? RASCS_NameServersNoResolver : RASCS_NameServersNotSet, 0);
 }
 
 DWORD PppdRas::HangUp(HRASCONN handle) {

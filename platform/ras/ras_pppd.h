@@ -11,8 +11,9 @@
 // the system's resolver for the link's interface while it is up
 // (resolver.h), on a thread of the link once it is reported up, so neither
 // the connected notice nor a hang-up waits for the resolver; a refusal is
-// told once (RASCS_NameServersNotSet). The network's come by pppd's
-// usepeerdns.
+// told once (RASCS_NameServersNotSet), and so is a machine where no
+// resolver answers (RASCS_NameServersNoResolver). The network's come by
+// pppd's usepeerdns.
 //
 // The modems are the device keys of the registry with a "FriendlyName" and
 // a "Device Parameters\PortName" (the machine's USB serial ports among them).
@@ -79,7 +80,8 @@ class PppdRas : public RasApi {
   std::shared_ptr<Link> Find(HRASCONN handle);
   void Follow(std::shared_ptr<Link> link);
   // The entry's own name servers to the resolver for the link's interface;
-  // a refusal is posted as RASCS_NameServersNotSet while the link is up.
+  // a refusal is posted as RASCS_NameServersNotSet, no resolver as
+  // RASCS_NameServersNoResolver, while the link is up.
   void GiveNameServers(const std::shared_ptr<Link>& link, int ifindex);
   bool Counters(const Link& link, ULONGLONG& sent, ULONGLONG& received);
   // The interface's index (its "ifindex" in sysClassNet); 0 when unknown.

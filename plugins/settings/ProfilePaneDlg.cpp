@@ -248,7 +248,22 @@ void CProfilePaneDlg::CheckSimShown() {
   }
 }
 
+CString CProfilePaneDlg::ChooseNoApnSection() {
+  if (CCommonConfig(u"App.Config.ini").ReadInteger(u"USIM_SECTION", u"HAVE_DOUBLE_CARD", 0) == 0)
+    return kDefaultSection;
+  // Not the SIM the window showed last: what is typed must reach the
+  // profile the next dial reads, and no other SIM's.
+  const int inUse =
+      static_cast<int>(GetPrivateProfileIntW(kDefaultSection, kProfileOfSimKey, 0, ProfileFilePath().GetString()));
+  m_rbSim1.SetCheck(inUse == 1 ? BST_CHECKED : BST_UNCHECKED);
+  m_rbSim2.SetCheck(inUse == 2 ? BST_CHECKED : BST_UNCHECKED);
+  if (inUse == 1) return kSim1Section;
+  if (inUse == 2) return kSim2Section;
+  return kDefaultSection;
+}
+
 LRESULT CProfilePaneDlg::OnPluginShow(WPARAM, LPARAM) {
+  m_noApnSection.Empty();
   ApplyAllTexts();
   CheckSimShown();
   if (m_pNetwork && m_pNetwork->ProfileApn().empty()) MatchApn();
@@ -259,11 +274,9 @@ LRESULT CProfilePaneDlg::OnPluginShow(WPARAM, LPARAM) {
 
 LRESULT CProfilePaneDlg::OnNoApn(WPARAM, LPARAM) {
   ApplyAllTexts();
-  // The APN typed now must land in a profile: the in-use SIM's, as a
-  // showing chooses it.
-  CheckSimShown();
+  m_noApnSection = ChooseNoApnSection();
   ShowWindow(SW_SHOWNORMAL);
-  LoadProfile(m_pProfileFile.get(), CurrentSection());
+  LoadProfile(m_pProfileFile.get(), m_noApnSection);
   ShowPage(PAGE_CONN);
   return 1;
 }
@@ -276,8 +289,19 @@ LRESULT CProfilePaneDlg::OnAutoMatchApn(WPARAM, LPARAM) {
 bool CProfilePaneDlg::SaveCurrent() {
   // A two-SIM phone with neither SIM chosen has no profile here to store:
   // what was typed is not stored, so this is no success.
-  const CString section = CurrentSection();
-  return !section.IsEmpty() && SaveProfile(m_pProfileFile.get(), section) == 1;
+  const CString section = m_noApnSection.IsEmpty() ? CurrentSection() : m_noApnSection;
+  if (section.IsEmpty()) return false;
+  if (!m_noApnSection.IsEmpty() && ConnPage()) {
+    // The dial-up program cannot dial without an APN: a profile stored
+    // without one would only bring its notice back at the next Connect.
+    CString apn;
+    ConnPage()->m_edApn.GetWindowText(apn);
+    if (apn.Trim().IsEmpty()) {
+      Notices().Notice(GetString(u"DATAREC_SET_APN_NEEDED_STR"), CString(), 1);
+      return false;
+    }
+  }
+  return SaveProfile(m_pProfileFile.get(), section) == 1;
 }
 
 void CProfilePaneDlg::OnOK() {
@@ -288,6 +312,7 @@ void CProfilePaneDlg::OnOK() {
 }
 
 void CProfilePaneDlg::OnClose() {
+  m_noApnSection.Empty();
   ShowWindow(SW_HIDE);
   ForwardSysCommand(this, SC_PREVWINDOW, 0);
 }
@@ -304,6 +329,8 @@ void CProfilePaneDlg::ChooseSim(int sim) {
   CButton& other = sim == 1 ? m_rbSim2 : m_rbSim1;
   chosen.SetCheck(BST_CHECKED);
   other.SetCheck(BST_UNCHECKED);
+  // Another SIM chosen by hand is ordinary editing, no more the "no APN".
+  if (m_noApnSection != (sim == 1 ? kSim1Section : kSim2Section)) m_noApnSection.Empty();
   CString value;
   value.Format(u"%d", sim);
   if (KeepProfileFileOwnerOnly())

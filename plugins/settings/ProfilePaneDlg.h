@@ -98,6 +98,10 @@ class CProfilePaneDlg : public CDialog, public CCommonManager {
   bool SaveCurrent();
   // Checks the SIM radio of the profile a showing loads (two-SIM phones).
   void CheckSimShown();
+  // The section the dial-up program's "no APN" edits: the profile dialling
+  // reads next (the SIM whose profile is in use, its radio checked; the
+  // profile in use itself where no SIM is known to be).
+  CString ChooseNoApnSection();
 
   LRESULT OnLanguage(WPARAM, LPARAM);
   LRESULT OnPluginShow(WPARAM, LPARAM);
@@ -121,6 +125,9 @@ class CProfilePaneDlg : public CDialog, public CCommonManager {
   // The APN match's question to the phone, off the window's thread.
   toolkit::Job m_phoneJob;
   std::unique_ptr<CCommonConfig> m_pProfileFile;
+  // While the window is open on the dial-up program's "no APN": the section
+  // its store goes to, which then needs an APN; empty otherwise.
+  CString m_noApnSection;
 
  private:
   toolkit::WindowNotices m_windowNotices{*this};

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "device/types/DialProfile.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/core/winsock.h"
@@ -48,7 +49,7 @@ ProfileValues ReadProfileValues(const CCommonConfig& file, const CString& sectio
   // dial-up service reads it: packet type IP, the network's rates, address
   // and name servers.
   v.networkQos = file.ReadInteger(section, u"AutoGetQos", 1) == 1;
-  v.qosCode = file.ReadInteger(section, u"NetSetValue", kQosNetworkDefault);
+  v.qosCode = RateChoiceOfText(file.ReadString(section, u"NetSetValue", u"").str()).value_or(kQosNetworkDefault);
   const CString pdpType = file.ReadString(section, u"PDPType", u"");
   v.pdpIp = pdpType.IsEmpty() || pdpType == u"IP";
   v.authPap = file.ReadString(section, u"AuthType", u"") == u"PAP";

@@ -81,7 +81,8 @@ struct ProfileValues {
 };
 
 // Reads the section: texts with "" as defaults; a key the section lacks
-// (a fresh profile) reads as the network's rates, address and name servers,
+// (a fresh profile) reads as the network's rates, address and name servers
+// (a rate choice that is no whole number too: RateChoiceOfText),
 // an empty packet type as IP, fixed name servers without any as the
 // network's: what the dial-up service dials with.
 ProfileValues ReadProfileValues(const CCommonConfig& file, const CString& section);

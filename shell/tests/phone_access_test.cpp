@@ -386,6 +386,17 @@ TEST_F(DialUpTest, EveryKeyIsCopiedMissingOnesRemovedAndTheFileIsTheOwnersAlone)
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // The dial-up program was started; the password went nowhere else.
   EXPECT_EQ(Started(), std::vector<std::string>{"started | CfgName= APN=internet.example"});
+  // A rate choice that is no whole number goes as a missing one, not as
+  // the 0 (the slowest rates) it would read as.
+  for (const char* rate : {"abc", "0x7"}) {
+    SCOPED_TRACE(rate);
+    Write("USIM_CARD2", "NetSetValue", rate);
+    fs::remove(folder_.path() / "WanLinker.started");
+    Press(main);
+    ASSERT_TRUE(vt::WaitUntil([&] { return !Started().empty(); }));
+    EXPECT_EQ(Read("STR_NETWORK_CFG_DEFAULT", "NetSetValue"), "<none>");
+    EXPECT_EQ(Read("STR_NETWORK_CFG_DEFAULT", "APN"), "internet.example");
+  }
 }
 
 TEST(SelectSimDialog, ThePresentSimsDecideWhatCanBeChosen) {

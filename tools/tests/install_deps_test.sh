@@ -60,7 +60,8 @@ run() {
   make_bin "$bin" "$sudo"
   : > "$log"
   env -i PATH="$bin" FAKE_UID="$uid" FAKE_INSTALLED="$installed" CALL_LOG="$log" \
-    FAKE_APT_STATUS="${FAKE_APT_STATUS:-0}" /bin/bash "$work/tools/install-deps.sh" > "$work/$name.out" 2>&1
+    FAKE_APT_STATUS="${FAKE_APT_STATUS:-0}" PEERS_STATUS="${PEERS_STATUS:-0}" \
+    /bin/bash "$work/tools/install-deps.sh" > "$work/$name.out" 2>&1
   local status=$?
   [[ $status -eq $want_status ]] || fail "$name: exit status $status, expected $want_status ($(cat "$work/$name.out"))"
   local expected
@@ -93,6 +94,28 @@ grep -q "run as root or install sudo" "$work/user-without-sudo.out" || fail "use
 run nothing-missing 1000 no "$all" 0
 FAKE_APT_STATUS=100 run apt-get-fails 0 no pkg-present 100 \
   "apt-get uid=0 frontend=noninteractive update -qq"
+
+# pppd's peers file beside it: only dial-up needs it, so whatever its
+# script ends with, the set-up goes on (the script said what dial-up needs;
+# after a refusal the set-up adds that dial-up waits for it).
+cat > "$work/tools/install-ppp-peers.sh" <<'STUB'
+#!/bin/bash
+echo "peers script ran as $FAKE_UID" >> "$CALL_LOG"
+echo "what the peers script said" >&2
+exit "$PEERS_STATUS"
+STUB
+chmod +x "$work/tools/install-ppp-peers.sh"
+for status in 0 3 1; do
+  PEERS_STATUS=$status run "peers-$status" 1000 no "$all" 0 "peers script ran as 1000"
+  grep -q "what the peers script said" "$work/peers-$status.out" || fail "peers-$status: the script's words went"
+  if [[ $status == 1 ]]; then
+    grep -q "Dial-up cannot dial until that is mended" "$work/peers-$status.out" || fail "peers-1: $(cat "$work/peers-1.out")"
+  elif grep -q "Dial-up cannot dial" "$work/peers-$status.out"; then
+    fail "peers-$status: $(cat "$work/peers-$status.out")"
+  fi
+done
+# Packages that cannot be installed still stop it, before the peers file.
+run user-without-sudo-and-peers 1000 no pkg-present 1
 
 if ((failures)); then
   echo "$failures failure(s)" >&2

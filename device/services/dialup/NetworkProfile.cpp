@@ -18,6 +18,15 @@ void ReadText(const WCHAR* key, WCHAR (&field)[N]) {
 
 int32_t ReadNumber(const WCHAR* key, int32_t absent = 0) { return TraceSinkReadNetConfigInt(kSection, key, absent); }
 
+// The rate choice, or kNetworkQos where the key is missing or names none.
+int32_t ReadRateChoice() {
+  WCHAR text[64] = {};
+  const DWORD n = TraceSinkReadNetConfigString(kSection, u"NetSetValue", u"", text, 64);
+  // A text that filled the buffer was cut: no whole number then.
+  if (n >= 63) return kNetworkQos;
+  return RateChoiceOfText(std::u16string_view(text, n)).value_or(kNetworkQos);
+}
+
 template <size_t N>
 void FillIfEmpty(WCHAR (&field)[N], std::u16string_view text) {
   if (field[0] != u'\0') return;
@@ -44,7 +53,7 @@ void ReadNetworkProfile(_TYPE_CFG_NETWORK& p, bool withPdpAddressAndRate) {
   if (withPdpAddressAndRate) ReadText(u"AssignedIP", p.AssignedIP);
   ReadText(u"MainDNS", p.MainDNS);
   ReadText(u"StandbyDNS", p.StandbyDNS);
-  if (withPdpAddressAndRate) p.NetSetValue = ReadNumber(u"NetSetValue", kNetworkQos);
+  if (withPdpAddressAndRate) p.NetSetValue = ReadRateChoice();
   // What the user never chose must still dial: the phone-book entry needs a
   // name (no page asks for one) and the modem a number, it refuses a PDP
   // context without a type, and a link without name servers is of no use.

@@ -47,7 +47,8 @@ inline constexpr int32_t kNetworkQos = 9;
 // is cut at a character boundary. "AssignedIP" and "NetSetValue" are read
 // only with `withPdpAddressAndRate` (the connection class leaves them).
 // What a fresh profile lacks dials as the network offers it: a key absent
-// reads as the network's address, name servers and rates, an empty
+// reads as the network's address, name servers and rates (so does a rate
+// choice that is no whole number, RateChoiceOfText), an empty
 // "PDPType" as "IP", fixed name servers without any server as the
 // network's, an empty "CfgName" as kDefaultEntryName and an empty "Number"
 // as kDefaultNumber.

@@ -644,6 +644,63 @@ TEST(CtlIpAddress, AClickTakesTheFocusAndTheField) {
   secondary.Detach();
 }
 
+// Retyping an address: a field entered by ".", by the automatic advance or
+// by Tab has its text selected, so the digits typed replace it; a click
+// puts the caret after the clicked field's digits (Backspace, then type).
+TEST(CtlIpAddress, AFieldEnteredByTheKeysIsTypedOver) {
+  Parent parent;
+  CIPAddressCtrl before, ip;
+  before.Attach(parent.Child(WC_IPADDRESSW, WS_TABSTOP, RECT{0, 0, 140, 22}, 1048));
+  ip.Attach(parent.Child(WC_IPADDRESSW, WS_TABSTOP, RECT{0, 30, 140, 52}, 1049));
+  auto type = [](const char16_t* keys) {
+    for (const char16_t* k = keys; *k; ++k) SendMessageW(GetFocus(), WM_CHAR, *k == u'<' ? VK_BACK : *k, 0);
+  };
+  auto tab = [&] {
+    MSG m{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    return IsDialogMessageW(parent.hwnd(), &m);
+  };
+  const struct {
+    const char* how;
+    const char16_t* stored;
+    int clickX;  // -1: Tab into the control from the one before
+    const char16_t* keys;  // "<" is Backspace
+    const char16_t* shown;
+  } rows[] = {
+      {"click, Backspace, then each field by \".\"", u"9.9.9.9", 5, u"<1.2.3.4", u"1.2.3.4"},
+      {"click into a blank field, then \".\"", u".87..", 5, u"8.8.4.4", u"8.8.4.4"},
+      {"click, then the automatic advance and its \".\"", u"9.9.9.9", 5, u"<192.168.100.200",
+       u"192.168.100.200"},
+      {"the automatic advance alone", u"1.2.3.4", 5, u"<255255255255", u"255.255.255.255"},
+      {"a \".\" after the advance, then another", u"9.9.9.9", 5, u"<200..7", u"200.9.7.9"},
+      {"Tab, then \".\"", u".87..", -1, u"8.8.4.4", u"8.8.4.4"},
+      {"Tab, then the automatic advance", u"9.9.9.9", -1, u"10.100.1.1", u"10.100.1.1"},
+      {"Tab, one field only", u"9.9.9.9", -1, u"1", u"1.9.9.9"},
+      {"Tab, Backspace empties the field", u"9.9.9.9", -1, u"<", u".9.9.9"},
+      // A click selects nothing: the digit goes after the clicked field's.
+      {"click into a field with digits", u"9.9.9.9", 50, u"1", u"9.91.9.9"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.how);
+    ip.SetWindowText(r.stored);
+    if (r.clickX >= 0) {
+      SendMessageW(ip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.clickX, 10));
+      SendMessageW(ip, WM_LBUTTONUP, 0, MAKELPARAM(r.clickX, 10));
+    } else {
+      // The field left last is the fourth: Tab still enters the first.
+      SendMessageW(ip, IPM_SETFOCUS, 3, 0);
+      before.SetFocus();
+      ASSERT_TRUE(tab());
+    }
+    ASSERT_EQ(GetFocus(), ip.m_hWnd);
+    type(r.keys);
+    CString text;
+    ip.GetWindowText(text);
+    EXPECT_EQ(velmar::Utf16ToUtf8(text.str()), velmar::Utf16ToUtf8(r.shown));
+  }
+  before.Detach();
+  ip.Detach();
+}
+
 TEST(CtlToolTip, ShowsAToolsTextAfterItsDelayAndGoesAtAPress) {
   Parent parent;
   CButton button;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -389,6 +390,36 @@ TEST_F(PppdDial, NameServersAskForAuthorizationAndARefusalIsToldOnce) {
     const std::vector<Notice> all = w.Settle();
     EXPECT_EQ(std::count(all.begin(), all.end(), refused), policyName == "refuse" ? 1 : 0);
     if (policyName == "admin") EXPECT_TRUE(bus.Command("link-dns 42 -"));
+  }
+}
+
+// Where no resolver answers at all (a system bus without one, or no system
+// bus), the notice says so, not that an administrator may allow it: once,
+// and the link stays.
+TEST_F(PppdDial, WithoutAResolverTheNoticeSaysNoneAnswered) {
+  velmar::test::BluezMock bus;
+  ASSERT_TRUE(bus.up()) << "dbus-daemon and python3-dbusmock (tools/packages.txt)";
+  velmar::test::WriteFile(settings_.sysClassNet + "/ppp7/ifindex", "42\n");
+  PppdRas ras(settings_);
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", OwnNameServers({9, 9, 9, 9})), ERROR_SUCCESS);
+  const Notice none(RASCS_NameServersNoResolver, 0);
+  for (bool withBus : {true, false}) {
+    SCOPED_TRACE(withBus ? "a system bus without a resolver" : "no system bus");
+    std::unique_ptr<velmar::test::ScopedEnv> noBus;
+    if (!withBus)
+      noBus = std::make_unique<velmar::test::ScopedEnv>("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir_.File("no-bus"));
+    Window w;
+    HRASCONN h = nullptr;
+    ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+    ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+    ASSERT_TRUE(w.Until(RASCS_NameServersNoResolver).back() == none);
+    velmar::ras::ConnectionStatus status;
+    ASSERT_EQ(ras.GetConnectStatus(h, status), ERROR_SUCCESS);
+    EXPECT_EQ(status.state, RASCS_Connected);
+    EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+    const std::vector<Notice> all = w.Settle();
+    EXPECT_EQ(std::count(all.begin(), all.end(), none), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), Notice(RASCS_NameServersNotSet, 0)), 0);
   }
 }
 

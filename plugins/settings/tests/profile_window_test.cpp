@@ -51,11 +51,28 @@ std::vector<std::string> Entries(const CComboBox& list) {
 
 bool On(const CButton& b) { return b.GetCheck() == BST_CHECKED; }
 
-// The rate setting text the language file gives.
-std::string RateErrorText() {
+// A text the language file gives.
+std::string English(const char16_t* key) {
   return velmar::Utf16ToUtf8(velmar::ini::ReadString(
       velmar::Utf8ToUtf16((velmar::test::BuildBinDir() / "Resource" / "Language" / "English.ini").string()),
-      u"StringTable", u"DATAREC_STC_SETINGERROR"));
+      u"StringTable", key));
+}
+std::string RateErrorText() { return English(u"DATAREC_STC_SETINGERROR"); }
+
+// The APN of the profile the dial-up service reads for its next connection,
+// read through the build's DialService as the dial-up program reads it.
+std::string ApnOfTheNextDial() {
+  HMODULE service = LoadLibraryW(u"DialService.dll");
+  if (!service) return "<no DialService>";
+  auto create = reinterpret_cast<PFN_NwCreateNetWorkAt>(GetProcAddress(service, MAKEINTRESOURCEA(DIAL_ORDINAL_CREATE_NETWORK_AT)));
+  auto init = reinterpret_cast<PFN_NwInitNetWork>(GetProcAddress(service, MAKEINTRESOURCEA(DIAL_ORDINAL_INIT_NETWORK)));
+  auto remove = reinterpret_cast<PFN_NwDeleteNetWork>(GetProcAddress(service, MAKEINTRESOURCEA(DIAL_ORDINAL_DELETE_NETWORK)));
+  if (!create || !init || !remove) return "<no ordinals>";
+  HDIALNETWORK network = create();
+  _TYPE_CFG_NETWORK inUse{};
+  init(network, &inUse);
+  remove(network);
+  return velmar::Utf16ToUtf8(inUse.APN);
 }
 
 class ProfileWindowTest : public ::testing::Test {
@@ -266,6 +283,12 @@ TEST_F(ProfileWindowTest, WhatThePagesShowIsWhatOkStores) {
        {{"qos", "custom 128/384"}, {"address", "255.255.255.255"}},
        {{u"AutoGetQos", "0"}, {u"NetSetValue", "5"}, {u"AssignedIP", "255.255.255.255"}}},
       {"the network's rates by code alone", "AutoGetQos=0\nNetSetValue=9\n", {{"qos", "network"}},
+       {{u"AutoGetQos", "1"}, {u"NetSetValue", "9"}}},
+      // A rate that is no whole number is no choice: the network's rates,
+      // as where the key is missing, never the slowest pair.
+      {"a rate that is no number", "AutoGetQos=0\nNetSetValue=abc\n", {{"qos", "network"}},
+       {{u"AutoGetQos", "1"}, {u"NetSetValue", "9"}}},
+      {"a rate in hexadecimal", "AutoGetQos=0\nNetSetValue=0x7\n", {{"qos", "network"}},
        {{u"AutoGetQos", "1"}, {u"NetSetValue", "9"}}},
   };
   for (const Row& r : rows) {
@@ -591,18 +614,7 @@ TEST_F(ProfileWindowTest, AShowingWithoutAnApnMatchesAndTheDialUpProgramsRequest
   Show();
   EXPECT_TRUE(modem.AskedForImsi());
   EXPECT_EQ(Text(Conn().m_edApn), "demo.apn");
-  // What the dial-up service reads for its next connection.
-  HMODULE service = LoadLibraryW(u"DialService.dll");
-  ASSERT_NE(service, nullptr);
-  auto create = reinterpret_cast<PFN_NwCreateNetWorkAt>(GetProcAddress(service, MAKEINTRESOURCEA(DIAL_ORDINAL_CREATE_NETWORK_AT)));
-  auto init = reinterpret_cast<PFN_NwInitNetWork>(GetProcAddress(service, MAKEINTRESOURCEA(DIAL_ORDINAL_INIT_NETWORK)));
-  auto remove = reinterpret_cast<PFN_NwDeleteNetWork>(GetProcAddress(service, MAKEINTRESOURCEA(DIAL_ORDINAL_DELETE_NETWORK)));
-  ASSERT_TRUE(create && init && remove);
-  HDIALNETWORK network = create();
-  _TYPE_CFG_NETWORK inUse{};
-  init(network, &inUse);
-  remove(network);
-  EXPECT_EQ(velmar::Utf16ToUtf8(inUse.APN), "demo.apn");
+  EXPECT_EQ(ApnOfTheNextDial(), "demo.apn");
   // The dial-up program's "no APN": the window comes up on the connection
   // page, loaded anew.
   ASSERT_TRUE(vt::TypeText(Conn().m_edApn.m_hWnd, u"unsaved"));
@@ -618,27 +630,71 @@ TEST_F(ProfileWindowTest, AShowingWithoutAnApnMatchesAndTheDialUpProgramsRequest
   EXPECT_EQ(Text(*Dlg()), "Network settings");
 }
 
-// The dial-up program's "no APN" on a two-SIM phone with no APN anywhere
-// and no SIM remembered: the window opens on the SIM whose profile dialling
-// uses, and an APN typed there reaches that SIM's profile and the profile in
-// use, where the next dial reads it.
+// The dial-up program's "no APN" on a two-SIM phone, from an empty profile
+// file: SIM 1 has an APN and is the SIM the window showed last, SIM 2 is
+// the one dialling uses and has none. The window opens on SIM 2; an OK
+// without an APN is refused with nothing written; the APN typed reaches
+// SIM 2's profile and the profile the next dial reads, SIM 1's stays.
 TEST_F(ProfileWindowTest, AnApnTypedOnTheNoApnRoadIsStoredWhereTheNextDialReadsIt) {
   folder_.Setting("USIM_SECTION", "HAVE_DOUBLE_CARD", 1);
-  for (int inUse : {2, 0}) {
-    SCOPED_TRACE(inUse);
-    const int sim = inUse ? inUse : 1;
-    const char16_t* section = sim == 1 ? kSim1Section : kSim2Section;
-    folder_.Profile(inUse ? "[STR_NETWORK_CFG_DEFAULT]\nProfileOfSim=" + std::to_string(inUse) + "\n" : "");
-    plugin_.reset();
-    Make();
-    EXPECT_EQ(SendMessageW(W(), kMsgNoApn, 1, 0), 1);
-    EXPECT_TRUE(On(sim == 1 ? Dlg()->m_rbSim1 : Dlg()->m_rbSim2));
-    ASSERT_TRUE(vt::TypeText(Conn().m_edApn.m_hWnd, u"web.operator"));
+  Show();
+  Click(Dlg()->m_rbSim1);
+  ASSERT_TRUE(vt::TypeText(Conn().m_edApn.m_hWnd, u"first.apn"));
+  Press(kIdOk);
+  ASSERT_EQ(Key(u"APN", kSim1Section), "first.apn");
+  ASSERT_EQ(Key(u"CURSETTINGSIM "), "1");
+  // The main program copies SIM 2's profile (nothing yet) for the dial.
+  WritePrivateProfileStringW(kDefaultSection, kProfileOfSimKey, u"2",
+                             velmar::Utf8ToUtf16(folder_.File("NetWorkConfig.ini")).c_str());
+  ASSERT_EQ(ApnOfTheNextDial(), "");
+  host_.Clear();
+
+  EXPECT_EQ(SendMessageW(W(), kMsgNoApn, 1, 0), 1);
+  EXPECT_TRUE(IsWindowVisible(W()));
+  EXPECT_TRUE(On(Dlg()->m_rbSim2));
+  EXPECT_FALSE(On(Dlg()->m_rbSim1));
+  EXPECT_EQ(Dlg()->m_pCurrentPage, Dlg()->ConnPage());
+  EXPECT_EQ(Text(Conn().m_edApn), "");
+  const std::string before = folder_.ProfileText();
+  for (const char16_t* none : {u"", u"   "}) {
+    vt::ClearModalJournal();
+    ASSERT_TRUE(vt::TypeText(Conn().m_edApn.m_hWnd, none));
     Press(kIdOk);
-    EXPECT_FALSE(IsWindowVisible(W()));
-    EXPECT_EQ(Key(u"APN", section), "web.operator");
-    EXPECT_EQ(Key(u"APN"), inUse ? "web.operator" : "<absent>");
+    EXPECT_EQ(Told(), std::vector<std::string>{English(u"DATAREC_SET_APN_NEEDED_STR")});
+    EXPECT_TRUE(IsWindowVisible(W()));
+    Press(kIdApply);
+    EXPECT_EQ(folder_.ProfileText(), before);
   }
+  EXPECT_TRUE(host_.Messages().empty());
+  vt::ClearModalJournal();
+  ASSERT_TRUE(vt::TypeText(Conn().m_edApn.m_hWnd, u"second.apn"));
+  Press(kIdOk);
+  EXPECT_TRUE(Told().empty());
+  EXPECT_FALSE(IsWindowVisible(W()));
+  EXPECT_EQ(Key(u"APN", kSim2Section), "second.apn");
+  EXPECT_EQ(Key(u"APN", kSim1Section), "first.apn");
+  EXPECT_EQ(Key(u"CURSETTINGSIM "), "1");
+  EXPECT_EQ(ApnOfTheNextDial(), "second.apn");
+  // The settings opened from the menu again show the SIM shown last.
+  Show();
+  EXPECT_TRUE(On(Dlg()->m_rbSim1));
+  EXPECT_EQ(Text(Conn().m_edApn), "first.apn");
+
+  // No SIM known to be in use (the dial-up program started by itself): the
+  // profile in use is edited, no SIM's.
+  folder_.Profile("[USIM_CARD1]\nAPN=first.apn\n");
+  plugin_.reset();
+  Make();
+  EXPECT_EQ(SendMessageW(W(), kMsgNoApn, 1, 0), 1);
+  EXPECT_FALSE(On(Dlg()->m_rbSim1));
+  EXPECT_FALSE(On(Dlg()->m_rbSim2));
+  ASSERT_TRUE(vt::TypeText(Conn().m_edApn.m_hWnd, u"web.operator"));
+  Press(kIdOk);
+  EXPECT_FALSE(IsWindowVisible(W()));
+  EXPECT_EQ(ApnOfTheNextDial(), "web.operator");
+  EXPECT_EQ(Key(u"APN", kSim1Section), "first.apn");
+  EXPECT_EQ(Key(u"APN", kSim2Section), "<absent>");
+
   // A window a host showed without a showing's choice has no SIM: OK
   // stores nothing, so it is no success and the window stays.
   folder_.Profile("");

@@ -85,6 +85,14 @@ TEST(NetworkProfile, WhatAFreshProfileLacksDialsAsTheNetworkOffersIt) {
       {"the user's choices",
        "CfgName=Work\nNumber=*99***2#\nPDPType=PPP\nAutoGetDNS=0\nMainDNS=10.0.0.1\nAutoGetPDP=0\nNetSetValue=3\n",
        u"Work", u"PPP", 0, 0, 3, u"*99***2#"},
+      // A rate choice is a whole number; any other text names none and
+      // dials as the key missing, not as choice 0 (the slowest rates).
+      {"a rate that is no number", "NetSetValue=abc\n", u"Velmar", u"IP", 1, 1, 9},
+      {"a rate in hexadecimal", "NetSetValue=0x7\n", u"Velmar", u"IP", 1, 1, 9},
+      {"a rate with a unit", "NetSetValue=7k\n", u"Velmar", u"IP", 1, 1, 9},
+      {"a rate beyond any number", "NetSetValue=99999999999\n", u"Velmar", u"IP", 1, 1, 9},
+      {"a rate between blanks", "NetSetValue= 7 \n", u"Velmar", u"IP", 1, 1, 7},
+      {"a rate of no table row", "NetSetValue=42\n", u"Velmar", u"IP", 1, 1, 42},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
