@@ -547,6 +547,8 @@ int CUIMainDlg::StartDevice(_MEC_DEVICE_INFO* device, bool connectNow) {
   _MEC_ERROR result = FacadeLink::Get().Startup(0, device, connectNow, m_eConnectType);
   if (connectNow && result == MEC_ERROR_SUCCESS) {
     PlayEventSound(SOUND_CONNECT);
+    m_bDisconnectAsked = false;
+    m_bLossToTell = false;
     s.linkState = MEC_ME_STATE_CONNECTED;
     FacadeLink::Get().SetCallBackMeStateChanged(&CUIMainDlg::OnMeStateChanged, 0);
     FacadeLink::Get().SetCallBackSmsArriveNew(&CUIMainDlg::OnSmsArrive, 0);
@@ -587,7 +589,8 @@ void CUIMainDlg::OnMeStateChanged(_MEC_ME_STATE state, _MEC_STATE_REASON) {
 
 void CUIMainDlg::OnLinkLost(int flag) {
   if (flag & 0xFF) return;
-  State().linkState = MEC_ME_STATE_DISCONNECTED;
+  const bool wasUp = State().linkState.exchange(MEC_ME_STATE_DISCONNECTED) == MEC_ME_STATE_CONNECTED;
+  if (!m_bDisconnectAsked.exchange(false) && wasUp) m_bLossToTell = true;
   WriteIniInt(kNetsetSection, kConnectedKey, 0);
   for (PluginSlot slot : kLinkStateOrder) PostToPlugin(slot, WM_SHELL_DEVICE_STATE, MEC_ME_STATE_DISCONNECTED, 0);
   // The button and the icons are the window thread's: it redraws them from
@@ -933,9 +936,11 @@ void CUIMainDlg::OnConnect() {
   ShellState& s = State();
   if (s.linkState == MEC_ME_STATE_CONNECTED) {
     SetConnectButton(BUTTON_DISCONNECTING);
+    m_bDisconnectAsked = true;
     if (Disconnect() != MEC_ERROR_SUCCESS) {
       // The link is still up and no loss will be reported: say so again
       // rather than leave the button waiting.
+      m_bDisconnectAsked = false;
       SetConnectButton(BUTTON_CONNECTED);
       return;
     }
@@ -1059,6 +1064,10 @@ LRESULT CUIMainDlg::OnModuleInfo(WPARAM wParam, LPARAM) {
 
 LRESULT CUIMainDlg::OnShellDeviceState(WPARAM, LPARAM) {
   ShowLinkState();
+  // The phone unplugged, or another program ended the link: the grey icon
+  // alone is easily missed while a module's window is in front.
+  if (m_bLossToTell.exchange(false) && !m_bQuitting && State().linkState != MEC_ME_STATE_CONNECTED)
+    ShowNotice(u"MAIN_INFO_LINK_LOST");
   return 1;
 }
 

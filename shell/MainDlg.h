@@ -69,7 +69,8 @@ class CUIMainDlg : public CShellDialog {
   // The device layer's link-state callback (its notification thread).
   static void OnMeStateChanged(_MEC_ME_STATE state, _MEC_STATE_REASON reason);
   // The link is gone: runs on the notification thread, so it changes no
-  // control itself.
+  // control itself. A loss the user did not ask for is told once the
+  // window's thread shows the state.
   void OnLinkLost(int flag);
   // The main window while it exists (the device layer's callbacks report to
   // it), else null.
@@ -351,6 +352,10 @@ class CUIMainDlg : public CShellDialog {
   std::vector<int> m_pendingUpdaterCommands;
   UINT_PTR m_nUpdateTimer = 0;
   bool m_bQuitting = false;
+  // The user's Disconnect is under way: the loss it brings is no news.
+  std::atomic<bool> m_bDisconnectAsked{false};
+  // A loss the user did not ask for, to be told on the window's thread.
+  std::atomic<bool> m_bLossToTell{false};
   HMENU m_hSetMenu = nullptr;
   HMENU m_hHelpMenu = nullptr;
   std::unique_ptr<UIRelate> m_pRelateDlg;

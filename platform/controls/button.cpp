@@ -161,6 +161,35 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---------------------------------------------------------------- Static
 
+// How a static draws its text, by its style.
+UINT StaticTextFormat(DWORD style) {
+  const DWORD type = style & SS_TYPEMASK;
+  UINT f = 0;
+  if (type == SS_CENTER) f |= DT_CENTER;
+  else if (type == SS_RIGHT) f |= DT_RIGHT;
+  if (type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP) f |= DT_SINGLELINE;
+  else if (style & SS_CENTERIMAGE) f |= DT_SINGLELINE | DT_VCENTER;
+  else f |= DT_WORDBREAK;
+  if (style & SS_NOPREFIX) f |= DT_NOPREFIX;
+  if (style & SS_ENDELLIPSIS) f |= DT_END_ELLIPSIS;
+  if (style & SS_PATHELLIPSIS) f |= DT_PATH_ELLIPSIS;
+  return f;
+}
+
+// The height the static's text takes at the static's width, in its font.
+LRESULT StaticTextHeight(HWND hwnd) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return 0;
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+  SelectObject(dc, font && GetObjectType(font) == OBJ_FONT ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  RECT r = ClientRect(hwnd);
+  r.bottom = r.top;
+  const std::u16string text = TextOf(hwnd);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, StaticTextFormat(StyleOf(hwnd)) | DT_CALCRECT);
+  DeleteDC(dc);
+  return r.bottom - r.top;
+}
+
 void PaintStatic(HWND hwnd) {
   PaintScope paint(hwnd);
   HDC dc = paint.dc();
@@ -200,16 +229,7 @@ void PaintStatic(HWND hwnd) {
   }
   SetBkMode(dc, TRANSPARENT);
   if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-  UINT f = 0;
-  if (type == SS_CENTER) f |= DT_CENTER;
-  else if (type == SS_RIGHT) f |= DT_RIGHT;
-  if (type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP) f |= DT_SINGLELINE;
-  else if (style & SS_CENTERIMAGE) f |= DT_SINGLELINE | DT_VCENTER;
-  else f |= DT_WORDBREAK;
-  if (style & SS_NOPREFIX) f |= DT_NOPREFIX;
-  if (style & SS_ENDELLIPSIS) f |= DT_END_ELLIPSIS;
-  if (style & SS_PATHELLIPSIS) f |= DT_PATH_ELLIPSIS;
-  PaintText(dc, TextOf(hwnd), r, f);
+  PaintText(dc, TextOf(hwnd), r, StaticTextFormat(style));
 }
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -227,6 +247,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case STM_GETIMAGE:
     case STM_GETICON: return reinterpret_cast<LRESULT>(State<ImageState>(hwnd)->image);
+    case STM_VELMAR_TEXTHEIGHT: return StaticTextHeight(hwnd);
     case WM_SETTEXT:
     case WM_ENABLE: {
       LRESULT r = g_static(hwnd, msg, wParam, lParam);

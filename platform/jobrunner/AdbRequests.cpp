@@ -281,6 +281,29 @@ void Forward(const AdbSettings& s, const std::string& serial, const std::string&
     reply.byResult = Ran(r) && !SaysError(r) ? 1 : 0;
     return;
   }
+  if (local == "--list") {
+    // The PC ports that forward to this phone's port: every program linked
+    // to the phone-side server has one (adb lists the forwards of every
+    // device; "<serial> tcp:<PC port> tcp:<phone port>" each).
+    if (ForwardPort(remote, false) < 0) return;
+    ProcessResult r = RunAdb(s, serial, {"forward", "--list"}, kAdbKillTimeoutMs, cancel);
+    if (!Ran(r) || SaysError(r)) return;
+    std::istringstream lines(r.out);
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line) && (count + 1) * sizeof(uint32_t) <= BK_RES_DATA_MAX;) {
+      std::istringstream words(line);
+      std::string device, from, to;
+      if (!(words >> device >> from >> to) || device != serial || to != remote) continue;
+      const long port = ForwardPort(from, false);
+      if (port < 0) continue;
+      const uint32_t value = static_cast<uint32_t>(port);
+      std::memcpy(reply.byData + count * sizeof value, &value, sizeof value);
+      ++count;
+    }
+    reply.uDataLen = static_cast<uint16_t>(count * sizeof(uint32_t));
+    reply.byResult = 1;
+    return;
+  }
   long pcPort = ForwardPort(local, true);
   if (pcPort < 0 || ForwardPort(remote, false) < 0) return;
   ProcessResult r = RunAdb(s, serial, {"forward", local, remote}, kAdbKillTimeoutMs, cancel);

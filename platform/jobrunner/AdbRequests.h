@@ -41,7 +41,9 @@ constexpr size_t kAdbMaxDevices = 10;
 
 // Payload of ADB_FORWARD: "tcp:<PC port> tcp:<phone port>"; PC port 0 asks
 // adb for a free port of the system's choosing. The reply carries the PC
-// port that now forwards, as a u32.
+// port that now forwards, as a u32. "--remove tcp:<PC port>" removes one;
+// "--list tcp:<phone port>" answers the PC ports (u32 each) that forward
+// to that port of the phone.
 constexpr size_t kAdbForwardReplySize = 4;
 
 // Reply records of ADB_QUERY_RECORDS: seven wide-text fields starting at

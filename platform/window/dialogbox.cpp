@@ -236,6 +236,30 @@ LRESULT MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefDlgProcImpl(hwnd, msg, wParam, lParam);
 }
 
+// The box grows downwards until its text shows whole, as the system's does
+// (never past the screen's height); the buttons move down with it.
+void GrowToText(HWND box) {
+  HWND label = GetDlgItem(box, kMessageTextId);
+  RECT shown{}, outer{}, screen{};
+  if (!label || !GetClientRect(label, &shown) || !GetWindowRect(box, &outer)) return;
+  GetWindowRect(GetDesktopWindow(), &screen);
+  const LRESULT needed = SendMessageW(label, STM_VELMAR_TEXTHEIGHT, 0, 0);
+  const LONG room = (screen.bottom - screen.top) - (outer.bottom - outer.top);
+  const LONG grow = std::min<LONG>(static_cast<LONG>(needed) - shown.bottom, room);
+  if (grow <= 0) return;
+  for (HWND child = GetWindow(label, GW_HWNDFIRST); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+    if (child == label)
+      SetWindowPos(child, nullptr, 0, 0, r.right - r.left, r.bottom - r.top + grow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+      SetWindowPos(child, nullptr, r.left, r.top + grow, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  SetWindowPos(box, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top + grow,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
@@ -272,12 +296,14 @@ int velmar::MessageBoxWithButtonTexts(HWND owner, LPCWSTR text, LPCWSTR caption,
   HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
   HWND box = velmar::CreateDialogWindow(t, root, MessageBoxProc, false, nullptr);
   if (!box) return 0;
+  GrowToText(box);
   // Where the system puts one: in the middle of its owner when that is
   // shown, else in the middle of the screen.
-  RECT area{};
+  RECT area{}, outer{};
   if (!root || !IsWindowVisible(root) || !GetWindowRect(root, &area)) GetWindowRect(GetDesktopWindow(), &area);
-  SetWindowPos(box, nullptr, area.left + (area.right - area.left - (t.rect.right - t.rect.left)) / 2,
-               area.top + (area.bottom - area.top - (t.rect.bottom - t.rect.top)) / 2, 0, 0,
+  GetWindowRect(box, &outer);
+  SetWindowPos(box, nullptr, area.left + (area.right - area.left - (outer.right - outer.left)) / 2,
+               area.top + (area.bottom - area.top - (outer.bottom - outer.top)) / 2, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   SetPropW(box, kMessageBoxProp, reinterpret_cast<HANDLE>(1));
   if (HWND def = GetDlgItem(box, buttons[defIndex].first)) SetFocus(def);

@@ -118,6 +118,10 @@
 #define WM_PRINTCLIENT 0x0318
 #define WM_APP 0x8000
 #define WM_USER 0x0400
+// Asked of a "Static" by the message box: the height in pixels its text needs
+// at the control's width, as the control draws it; 0 where no drawing layer
+// answers (the box then keeps its size).
+#define STM_VELMAR_TEXTHEIGHT (WM_USER + 0x0E01)
 
 // Mouse message key states; wheel steps.
 #define MK_LBUTTON 0x0001

@@ -295,8 +295,12 @@ BackupResult BackupApks(const ApkList& list, const std::string& folder, const st
     }
     const std::string dest = folder + "/" + velmar::Utf16ToUtf8(r.name) + ".apk";
     fs::remove(dest, error);
-    if (Device().PullFile(r.codePath, velmar::Utf8ToUtf16(dest)) == MEC_ERROR_SUCCESS) ++result.copied;
-    else ++result.failed;
+    if (Device().PullFile(r.codePath, velmar::Utf8ToUtf16(dest)) != MEC_ERROR_SUCCESS) {
+      ++result.failed;
+      continue;
+    }
+    ++result.copied;
+    if (IsHiddenPackage(r)) ++result.hiddenCopied;
   }
   return result;
 }

@@ -126,6 +126,7 @@ std::string BackupStamp(const std::tm& when, bool dayFirst);
 struct BackupResult {
   int copied = 0;
   int failed = 0;        // pulls that failed, and names that are no package name
+  int hiddenCopied = 0;  // of the copied, those the installed list does not show
   bool folderMade = false;
 };
 // Copies the apk file of every non-system package of `list` into `folder`

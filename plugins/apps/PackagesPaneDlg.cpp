@@ -75,6 +75,7 @@ bool ApkMgrStrings::Load(const CResManager& r) {
   backupFinished = r.GetString(u"APK_MGRDLG_BACKUP_FINISHED");
   pullFailed = r.GetString(u"APK_MGRDLG_PULL_FAILED");
   backupWhere = r.GetString(u"APK_MGRDLG_BACKUP_WHERE");
+  backupHidden = r.GetString(u"APK_MGRDLG_BACKUP_HIDDEN");
   return true;
 }
 

@@ -39,7 +39,7 @@ struct ApkMgrStrings {
   CString headingName, headingVersion, headingDate, headingSize, headingCodePath, headingPackage, headingStatus;
   CString dialogTitle, dialogFolder, uninstallQuestion, proceeding, success, failed, startBackup, backupFinished;
   CString pullFailed;
-  CString backupWhere;
+  CString backupWhere, backupHidden;
   // Reads every text through `texts`; false (texts unchanged) when the
   // language file is unknown.
   bool Load(const CResManager& texts);

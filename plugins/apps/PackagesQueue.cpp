@@ -75,6 +75,9 @@ void CDlgAPInstalled::OnBackup() {
   m_lastBackup = result;
   // The end says what was copied and what was not, and where the copies are.
   std::u16string told = FillCounts(m_pane.Texts().backupFinished.GetString(), {result.copied, result.failed});
+  // The count takes in the suite's own app on the phone, which the installed
+  // list leaves out: said, so the two numbers do not seem to disagree.
+  if (result.hiddenCopied > 0) told += u"\n" + FillCounts(m_pane.Texts().backupHidden.GetString(), {result.hiddenCopied});
   if (result.copied > 0) told += u"\n" + std::u16string(m_pane.Texts().backupWhere.GetString()) + u"\n" + velmar::Utf8ToUtf16(folder);
   m_pane.Ask(CString(told.c_str()), MB_OK | MB_ICONINFORMATION);
 }

@@ -37,16 +37,18 @@ void CLinksPaneDlg::OnExport() {
     else
       failed += CString(u"\n") + FieldText(r->Title).c_str();
   }
-  // An export that wrote everything it could ends quietly; the user hears
-  // only of the bookmarks that could not be written, and where they went.
-  if (failed.IsEmpty()) return;
+  // The user hears how many were written and where, as after every other
+  // export: the folder is nowhere else to be seen, and an export clicked
+  // again writes each bookmark again beside the first copy.
   CString told = toolkit::FormatCounts(GetString(u"BOOKMARK_LAB_EXPORT_DONE_STR"), {written});
   told += u"\n";
   told += toolkit::FormatText(GetString(u"BOOKMARK_LAB_EXPORT_FOLDER_STR"), CString(velmar::Utf8ToUtf16(folder).c_str()));
-  CString named;
-  named.Format(GetString(u"BOOKMARK_LAB_EXPORT_SOME_FAIL_STR").GetString(), failed.GetString());
-  told += u"\n";
-  told += named;
+  if (!failed.IsEmpty()) {
+    CString named;
+    named.Format(GetString(u"BOOKMARK_LAB_EXPORT_SOME_FAIL_STR").GetString(), failed.GetString());
+    told += u"\n";
+    told += named;
+  }
   Notice(told, 1);
 }
 

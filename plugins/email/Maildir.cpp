@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -166,8 +167,9 @@ std::string AddressList(const std::string& value) {
 }
 
 // "2026-12-13 09:41:07" and other forms of year, month, day, hour, minute
-// and second in that order, in the desktop's time zone; `now` otherwise.
-std::string DateField(const std::string& text, std::time_t now) {
+// and second in that order, in the desktop's time zone; empty when the text
+// holds no such date (a mail keeps no date rather than one made up).
+std::string DateField(const std::string& text) {
   int parts[6] = {0, 0, 0, 0, 0, 0};
   int count = 0;
   for (size_t i = 0; i < text.size() && count < 6;) {
@@ -193,20 +195,19 @@ std::string DateField(const std::string& text, std::time_t now) {
     }
     for (; at + 2 <= run.size() && count < 6; at += 2) parts[count++] = std::atoi(run.substr(at, 2).c_str());
   }
+  if (count < 3 || parts[0] < 1970 || parts[0] > 9999 || parts[1] < 1 || parts[1] > 12 || parts[2] < 1 ||
+      parts[2] > 31 || parts[3] > 23 || parts[4] > 59 || parts[5] > 60)
+    return {};
   std::tm tm{};
-  std::time_t when = now;
-  if (count >= 3 && parts[0] >= 1970 && parts[0] <= 9999 && parts[1] >= 1 && parts[1] <= 12 && parts[2] >= 1 &&
-      parts[2] <= 31 && parts[3] <= 23 && parts[4] <= 59 && parts[5] <= 60) {
-    tm.tm_year = parts[0] - 1900;
-    tm.tm_mon = parts[1] - 1;
-    tm.tm_mday = parts[2];
-    tm.tm_hour = parts[3];
-    tm.tm_min = parts[4];
-    tm.tm_sec = parts[5];
-    tm.tm_isdst = -1;
-    const std::time_t made = std::mktime(&tm);
-    if (made != static_cast<std::time_t>(-1)) when = made;
-  }
+  tm.tm_year = parts[0] - 1900;
+  tm.tm_mon = parts[1] - 1;
+  tm.tm_mday = parts[2];
+  tm.tm_hour = parts[3];
+  tm.tm_min = parts[4];
+  tm.tm_sec = parts[5];
+  tm.tm_isdst = -1;
+  const std::time_t when = std::mktime(&tm);
+  if (when == static_cast<std::time_t>(-1)) return {};
   localtime_r(&when, &tm);
   static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -366,7 +367,7 @@ class MaildirItem final : public MailItem {
   // it is written under a hidden name there, which mail programs pass
   // over, and renamed to its own name without replacing any file.
   void Save() override {
-    const std::string message = ComposeMessage(m_mail, std::time(nullptr));
+    const std::string message = ComposeMessage(m_mail);
     const std::string folder = m_folder->path + (m_unread ? "/new" : "/cur");
     const char* info = m_unread ? "" : ":2,S";
     const std::string path = velmar::WriteNewFile(
@@ -426,9 +427,9 @@ MailSessionFactory g_factory;
 
 }  // namespace
 
-std::string ComposeMessage(const MailContent& mail, std::time_t now) {
+std::string ComposeMessage(const MailContent& mail) {
   std::string m;
-  m += "Date: " + DateField(OneLine(mail.date), now) + "\n";
+  if (const std::string date = DateField(OneLine(mail.date)); !date.empty()) m += "Date: " + date + "\n";
   m += "From: " + AddressList(mail.from) + "\n";
   m += "To: " + AddressList(mail.to) + "\n";
   m += "Cc: " + AddressList(mail.cc) + "\n";

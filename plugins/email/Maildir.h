@@ -5,9 +5,9 @@
 // ".Outbox", ".Sent" and ".Deleted". Each folder is made with its "tmp",
 // "new" and "cur" the first time it is asked for.
 //
-// A saved item is one RFC 5322 message: the header fields Date, From, To,
-// Cc, Bcc, Subject, Message-ID, the priority fields, MIME-Version and a
-// UTF-8 text body. Header values lose their line breaks (so nothing in
+// A saved item is one RFC 5322 message: the header fields Date (when the
+// mail gives one), From, To, Cc, Bcc, Subject, Message-ID, the priority
+// fields, MIME-Version and a UTF-8 text body. Header values lose their line breaks (so nothing in
 // them can start a field of its own) and carry words outside ASCII as RFC
 // 2047 encoded words, as does a text that would read as an encoded word
 // itself ("=?..."); no header line is longer than 998 characters (each
@@ -18,7 +18,6 @@
 // name (which mail programs pass over) into "new" while unread, or into "cur" with the flag
 // "S" once read, and renamed to a name of its own without replacing any
 // file; nothing from the phone goes into a file name.
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -34,11 +33,13 @@ std::string MailFolderSetting();
 std::unique_ptr<MailSession> OpenMaildir(const std::string& root);
 
 // The message a mail item is saved as (without the flags, which go into
-// its file name). `now` stands in for a date the mail does not give.
+// its file name). A mail whose date is missing or cannot be read goes
+// without a Date field: readers then show the time the file was written,
+// and nothing claims the mail was sent then.
 struct MailContent {
   std::string from, to, cc, bcc, subject, date, body, messageId;
   int importance = 1;
 };
-std::string ComposeMessage(const MailContent& mail, std::time_t now);
+std::string ComposeMessage(const MailContent& mail);
 
 }  // namespace email

@@ -405,10 +405,14 @@ void CStoragePaneDlg::OnPcListRClick(NMHDR* header, LRESULT* result) {
 
 // ---------------------------------------------------- toolbar buttons
 
+void CStoragePaneDlg::ChoosePasteSide(int side) {
+  m_bListClicked = 1;
+  m_nListClicked = side;
+}
+
 void CStoragePaneDlg::OnPcListClick(NMHDR* header, LRESULT* result) {
   *result = 0;
-  m_bListClicked = 1;
-  m_nListClicked = 1;
+  ChoosePasteSide(1);
   if (reinterpret_cast<NMITEMACTIVATE*>(header)->iItem >= 0) {
     m_bRowClicked = 1;
     m_nRowList = 1;
@@ -417,8 +421,7 @@ void CStoragePaneDlg::OnPcListClick(NMHDR* header, LRESULT* result) {
 
 void CStoragePaneDlg::OnPhoneListClick(NMHDR* header, LRESULT* result) {
   *result = 0;
-  m_bListClicked = 1;
-  m_nListClicked = 2;
+  ChoosePasteSide(2);
   if (reinterpret_cast<NMITEMACTIVATE*>(header)->iItem >= 0) {
     m_bRowClicked = 1;
     m_nRowList = 2;

@@ -414,8 +414,12 @@ const PhoneDir* CStoragePaneDlg::DirOf(HTREEITEM item) const {
   return data >= 1 && data <= m_dirs.size() ? &m_dirs[data - 1] : nullptr;
 }
 
-void CStoragePaneDlg::OnPhoneTreeSelChanged(NMHDR*, LRESULT* result) {
+void CStoragePaneDlg::OnPhoneTreeSelChanged(NMHDR* header, LRESULT* result) {
   *result = 0;
+  // A folder the user chose in the tree is the phone side's folder for the
+  // Paste button, as a click into its list is.
+  const UINT action = reinterpret_cast<NMTREEVIEWW*>(header)->action;
+  if (action == TVC_BYMOUSE || action == TVC_BYKEYBOARD) ChoosePasteSide(2);
   HTREEITEM selected = m_phoneTree.GetSelectedItem();
   if (m_load.Running() || !selected || m_nConnection != kLinkUp) return;
   if (m_hLastPhoneItem != selected) {
@@ -613,6 +617,9 @@ void CStoragePaneDlg::OnPcTreeClick(NMHDR*, LRESULT* result) {
   HTREEITEM item = m_pcTree.HitTest(&hit);
   if (!item) return;
   ShowPcItem(item);
+  // A folder chosen in the tree is the PC side's folder for the Paste
+  // button, as a click into its list is.
+  if (m_hPcItem == item && item != m_hPcRoot) ChoosePasteSide(1);
 }
 
 void CStoragePaneDlg::ReadPcFolder(const std::string& path) {

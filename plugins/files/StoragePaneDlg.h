@@ -128,6 +128,8 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   void OnCopyButton();
   void OnCutButton();
   void OnPasteButton();
+  // The side (1 PC, 2 phone) whose folder the Paste button pastes into.
+  void ChoosePasteSide(int side);
   void OnPcListClick(NMHDR* header, LRESULT* result);
   void OnPhoneListClick(NMHDR* header, LRESULT* result);
   void OnPcListRClick(NMHDR* header, LRESULT* result);
@@ -211,8 +213,8 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   toolkit::Notices* m_pNotices = &m_windowNotices;
   // The last answer of the progress box to kMsgFileProgressQuery.
   int m_nCancel = 0;
-  // Clicks since the last toolbar button: a list, its number (1 PC, 2
-  // phone), a row, its list.
+  // Clicks since the last toolbar button: a list or a folder of a tree, its
+  // side (1 PC, 2 phone), a row, its list.
   int m_bListClicked = 0, m_nListClicked = 0, m_bRowClicked = 0, m_nRowList = 0;
 };
 

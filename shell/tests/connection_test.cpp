@@ -15,6 +15,7 @@
 #include "tools/testsupport/TestSupport.h"
 #include "device/protocol/Commands.h"
 #include "device/services/facade/DeviceFacade.h"
+#include "device/types/CardFormats.h"
 #include "platform/controls/commctrl.h"
 #include "platform/controls/paint.h"
 #include "platform/core/module.h"
@@ -148,10 +149,12 @@ TEST_F(ConnectionTest, AConnectTellsTheEightPluginsAndALostLinkTellsThemAgainInO
   EXPECT_EQ(Connected(), 1);
   EXPECT_EQ(ButtonText(main), English("MAIN_BTN_CONDEVICE_STATE_DISCONNECT"));
 
-  // The phone ends the link: the device layer's thread reports it.
+  // The phone ends the link: the device layer's thread reports it, and the
+  // main window says so.
   auto drop = reinterpret_cast<void (*)()>(
       GetProcAddress(LoadLibraryW(u"DeviceFacade.dll"), "FacadeStandInDropLink"));
   ASSERT_NE(drop, nullptr);
+  boxes.Answer(1);
   drop();
   ASSERT_TRUE(vt::WaitUntil([&] { return States("2").size() == 8; }));
   EXPECT_EQ(States("2"), kEightInOrder);
@@ -159,6 +162,10 @@ TEST_F(ConnectionTest, AConnectTellsTheEightPluginsAndALostLinkTellsThemAgainInO
   ASSERT_TRUE(vt::WaitUntil([&] { return ButtonText(main) == English("MAIN_BTN_CONDEVICE_STATE_CONNECT"); }));
   EXPECT_TRUE(ButtonEnabled(main));
   EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
+  EXPECT_TRUE(vt::WaitUntil([&] { return boxes.texts.size() == 2; }));
+  EXPECT_TRUE(boxes.Saw(English("MAIN_INFO_LINK_LOST"))) << boxes.texts.back();
+  EXPECT_EQ(boxes.active.back(), true);
+  vt::ClearAnswers();  // none left for the quit when the notice did not come
 }
 
 TEST_F(ConnectionTest, AFailedDisconnectKeepsTheConnectedStateAndASuccessfulOneEndsInConnect) {
@@ -573,6 +580,28 @@ std::string ItemText(HWND list, int row, int column) {
   return velmar::Utf16ToUtf8(text);
 }
 
+// A contact of the PC store ("family;given", one mobile number), built by
+// the card formats and saved through the facade, as the contacts window
+// saves one.
+void SavePcContact(const char* name, const char* number) {
+  HMODULE cards = LoadLibraryW(u"CardFormats.dll");
+  ASSERT_NE(cards, nullptr);
+  auto emit = reinterpret_cast<decltype(&emit_vcard_content)>(
+      GetProcAddress(cards, MAKEINTRESOURCEA(CARDFORMATS_ORDINAL_EMIT_VCARD_CONTENT)));
+  auto release = reinterpret_cast<decltype(&free_field_list)>(
+      GetProcAddress(cards, MAKEINTRESOURCEA(CARDFORMATS_ORDINAL_FREE_FIELD_LIST)));
+  ASSERT_TRUE(emit && release);
+  TC_PBK_ENTRY entry{};
+  entry.eLocation = MEC_LOCATION_PC;
+  TC_PBK_FIELD* tel = nullptr;
+  ASSERT_EQ(emit(PBK_KIND_N, 0, name, &entry.pFieldList), 1);
+  ASSERT_EQ(emit(PBK_KIND_TEL, PBK_TYPE_CELL, number, &tel), 1);
+  entry.pFieldList->pNext = tel;
+  facade::Binder facade;
+  EXPECT_EQ(facade.Call<DeviceFacadeOrdinal::MEC_NewContact>(MEC_ERROR_NOT_STARTED, &entry), MEC_ERROR_SUCCESS);
+  release(entry.pFieldList);
+}
+
 // The main window in this process with the stand-in plug-ins, the build's
 // DeviceFacade and the libraries it loads, and an adb server of the test's
 // own that the simulated Android phone is plugged into and pulled out of.
@@ -697,13 +726,18 @@ TEST_F(ConnectionThroughAdb, ConnectALostLinkAndDisconnectAgainstTheSimulatedPho
   EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_DISCONNECT"));
   EXPECT_TRUE(ShowsIcon(main.hwnd(), shell::IDI_CONNECTED));
 
-  // Pulled out: the device layer reports the loss.
+  // Pulled out: the device layer reports the loss, and the main window
+  // tells the user, once.
+  boxes.Answer(1);
   PullOut();
   EXPECT_TRUE(vt::WaitUntil([&] { return ToldLast("2", 16); }, kLimitMs));
   EXPECT_EQ(Connected(), 0);
   EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
   EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
   EXPECT_TRUE(ShowsIcon(main.hwnd(), shell::IDI_DISCONNECTED));
+  EXPECT_TRUE(vt::WaitUntil([&] { return boxes.texts.size() == 2; }, kLimitMs));
+  EXPECT_TRUE(boxes.Saw(English("MAIN_INFO_LINK_LOST"))) << boxes.texts.back();
+  vt::ClearAnswers();
 
   // Plugged in again and connected; then the user disconnects.
   ASSERT_TRUE(adb_.Connect(std::stoi(serial_.substr(serial_.find(':') + 1)), &why)) << why;
@@ -711,21 +745,28 @@ TEST_F(ConnectionThroughAdb, ConnectALostLinkAndDisconnectAgainstTheSimulatedPho
   ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED) << "answered: " << answered_;
   EXPECT_TRUE(vt::WaitUntil([&] { return ToldLast("1", 24); }, kLimitMs));
   EXPECT_EQ(Connected(), 1);
+  // The user's own disconnect is no news: no notice comes of it.
+  boxes.Answer(1);
   PressConnect(main);
   EXPECT_EQ(Connected(), 0);
   EXPECT_TRUE(vt::WaitUntil([&] { return ToldLast("2", 32); }, kLimitMs));
   EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
   EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
+  vt::PumpFor(500);
+  EXPECT_EQ(boxes.texts.size(), 2u) << boxes.texts.back();
+  EXPECT_EQ(vt::PendingAnswers(), 1u);
+  vt::ClearAnswers();
   main.Quit();
 }
 
-// The names of the conversations are those of the PC contacts, where the
-// contacts window's load puts the phone's contacts: the real contacts and
-// conversations windows and the simulated phone's contact "Lin;Wei" for
-// +8613800138000. Opening Contacts loads the phone (automatic loading on, as
-// the options window offers it); Conversations then names the conversation,
-// in the list and in the conversation window (the message from the number
-// without its "+86" too).
+// The names of the conversations are those of the PC's own contacts, not of
+// the phone's copies the contacts window's load puts in the store: the real
+// contacts and conversations windows, the simulated phone's contact "Lin;Wei"
+// for +8613800138000 and the PC's contact "Lin ☕;Wei" of that number.
+// Opening Contacts loads the phone (automatic loading on, as the options
+// window offers it); Conversations then names the conversation after the
+// PC's contact, in the list and in the conversation window (the message from
+// the number without its "+86" too).
 TEST_F(ConnectionThroughAdb, TheContactsWindowsLoadNamesTheConversationsInListAndWindow) {
   const std::filesystem::path plugins = velmar::test::BuildBinDir() / "UIPlugIn";
   folder_.ReplacePlugin("ContactsPane", plugins / "ContactsPane.so");
@@ -733,6 +774,7 @@ TEST_F(ConnectionThroughAdb, TheContactsWindowsLoadNamesTheConversationsInListAn
   folder_.SetConfig("REMEMBER_SELECTION_SECTION", "PB_AUTO_LOAD", "1");
   RunningMain main;
   ASSERT_NO_FATAL_FAILURE(PlugInAndConnect(main));
+  ASSERT_NO_FATAL_FAILURE(SavePcContact("Lin ☕;Wei", "+8613800138000"));
 
   HWND view = main.dlg().BasicView()->m_hWnd;
   auto openModule = [&](int row) {
@@ -756,7 +798,7 @@ TEST_F(ConnectionThroughAdb, TheContactsWindowsLoadNamesTheConversationsInListAn
       [&] {
         const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
         for (int row = 0; row < rows; row += 2)
-          if (ItemText(list, row, 0).rfind("Wei Lin<+8613800138000>(3)", 0) == 0) head = row;
+          if (ItemText(list, row, 0).rfind("Wei Lin ☕<+8613800138000>(3)", 0) == 0) head = row;
         return head >= 0;
       },
       kLimitMs))
@@ -782,8 +824,8 @@ TEST_F(ConnectionThroughAdb, TheContactsWindowsLoadNamesTheConversationsInListAn
   auto has = [&](const std::string& header) {
     return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.rfind(header + "\r\n", 0) == 0; });
   };
-  EXPECT_TRUE(has("Wei Lin<+8613800138000>")) << rows.size();
-  EXPECT_TRUE(has("Wei Lin<13800138000>"));
+  EXPECT_TRUE(has("Wei Lin ☕<+8613800138000>")) << rows.size();
+  EXPECT_TRUE(has("Wei Lin ☕<13800138000>"));
   main.Quit();
 }
 
@@ -851,9 +893,13 @@ TEST_F(ConnectionThroughAdb, ANewSmsAndACallFromThePhoneReachTheUserWhileTheLink
   facade::Binder facade;
   EXPECT_EQ((facade.Call<DeviceFacadeOrdinal::MEC_LoadMessages>(MEC_ERROR_NOT_STARTED, MEC_LOCATION_PHONE)),
             MEC_ERROR_SUCCESS);
+  Boxes lost(main.threadId());
+  lost.Answer(1);
   PullOut();
   EXPECT_TRUE(vt::WaitUntil([&] { return shell::State().linkState == MEC_ME_STATE_DISCONNECTED; }, kLimitMs));
   EXPECT_TRUE(IsWindow(callBox.load())) << "the loss came while the call notice was up";
+  EXPECT_TRUE(vt::WaitUntil([&] { return lost.Saw(English("MAIN_INFO_LINK_LOST")); }, kLimitMs)) << "told over it";
+  vt::ClearAnswers();
   PostMessageW(callBox.load(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
   main.Quit();

@@ -3,8 +3,9 @@
 // connects the first one found, loads "UIPlugIn\StoragePane" by name, and
 // drives its window only through PluginModule and the main program's
 // messages (link state 1102, show 1803). It ends when the window is hidden
-// (its close button). Run it from the program folder's parent with the
-// simulated phone attached (./run.sh --phonesim starts one), e.g.
+// (its close button), ending its own link only: the suite's link to the same
+// phone stays. Run it from the program folder's parent with the simulated
+// phone attached (./run.sh --phonesim starts one), e.g.
 //   build/bin/StorageHost
 #include <cstdio>
 #include <vector>

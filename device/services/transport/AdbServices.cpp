@@ -1,12 +1,15 @@
 // The adb services the rest of the suite calls: the phone-side server's
 // start and stop, installs, uninstalls, file copies, file details and
 // property reads, and the socket link to the phone-side server.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "device/protocol/DiagWire.h"
 #include "device/services/transport/AdbCommands.h"
@@ -68,12 +71,28 @@ void PutDetailsField(const uint8_t* wide, size_t chars, char* out, size_t size) 
   velmar::Utf16ToUtf8Bounded(w, out, size);
 }
 
-// Forwards a PC port to the phone-side server's port: `pcPort`, or with 0
-// a free one the system picks. The PC port that forwards, or 0 when the
-// forward failed (the port is another program's, adb refused).
 // The PC port forwarded by the last start, removed again at the stop or
-// when the start fails.
+// when the start fails; 0 when this process made none (a forward another
+// program of the suite made and shares is that program's to remove).
 std::atomic<uint16_t> g_forwardedPort{0};
+
+// The PC ports that forward to the phone-side server of the phone, every
+// program's; nothing when adb could not list them.
+std::optional<std::vector<uint16_t>> ForwardsToServer() {
+  auto reply = std::make_unique<_BK_RES_T>();
+  if (SendAdbRequest(jobrunner::ADB_FORWARD, velmar::WFromAscii("--list tcp:" + std::to_string(BK_PHONE_SERVER_PORT)),
+                     0, *reply) != MEC_ERROR_SUCCESS ||
+      reply->byResult != 1)
+    return std::nullopt;
+  std::vector<uint16_t> ports;
+  const size_t len = std::min<size_t>(reply->uDataLen, BK_RES_DATA_MAX);
+  for (size_t at = 0; at + sizeof(uint32_t) <= len; at += sizeof(uint32_t)) {
+    uint32_t port = 0;
+    std::memcpy(&port, reply->byData + at, sizeof port);
+    if (port >= 1 && port <= 65535) ports.push_back(static_cast<uint16_t>(port));
+  }
+  return ports;
+}
 
 void RemoveForward() {
   uint16_t port = g_forwardedPort.exchange(0);
@@ -82,6 +101,9 @@ void RemoveForward() {
   SendAdbRequest(jobrunner::ADB_FORWARD, velmar::WFromAscii("--remove tcp:" + std::to_string(port)), 0, *reply);
 }
 
+// Forwards a PC port to the phone-side server's port: `pcPort`, or with 0
+// a free one the system picks. The PC port that forwards, or 0 when the
+// forward failed (the port is another program's, adb refused).
 uint16_t ForwardToServer(uint16_t pcPort) {
   auto reply = std::make_unique<_BK_RES_T>();
   std::u16string forward =
@@ -141,10 +163,17 @@ _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts) {
     }
   }
   // The link connects to the forward's PC port and to nothing else: a port
-  // the forward could not take is another program's.
+  // the forward could not take is another program's. A set port that
+  // already forwards to the server is another program's of the suite (both
+  // read one settings file): used, never removed by this one.
   RemoveForward();
+  bool shared = false;
+  if (channel && link.uPort != 0) {
+    const std::optional<std::vector<uint16_t>> existing = ForwardsToServer();
+    shared = existing && std::find(existing->begin(), existing->end(), link.uPort) != existing->end();
+  }
   uint16_t pcPort = channel ? ForwardToServer(link.uPort) : 0;
-  g_forwardedPort = pcPort;
+  g_forwardedPort = shared ? 0 : pcPort;
 
   int32_t started = Broadcast(kStartServerBroadcast);
   std::u16string sdk;
@@ -187,7 +216,18 @@ _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts) {
 }
 
 _MEC_ERROR StopPcSuiteServer() {
-  Broadcast(kStopServerBroadcast);
+  // A program ends only its own link: another program of the suite linked
+  // to the same phone (its forward still there) keeps the server running,
+  // and the last one to go stops it. When adb cannot tell, the server is
+  // left running rather than another program's link ended.
+  std::optional<std::vector<uint16_t>> others = ForwardsToServer();
+  if (others) std::erase(*others, g_forwardedPort.load());
+  if (others && others->empty()) {
+    Broadcast(kStopServerBroadcast);
+  } else {
+    PT_LOG(PT_LOG_INFO, "the phone-side server is left running: %s",
+           others ? "another program is linked to it" : "adb did not list the forwards");
+  }
   RemoveForward();
   return MEC_ERROR_SUCCESS;
 }

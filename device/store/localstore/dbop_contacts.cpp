@@ -233,11 +233,17 @@ _MEC_ERROR CBI_DBOP::FindContactByNumber(const WCHAR* number, WCHAR* givenName, 
   if (!m_hPBDB || !number || !givenName || !familyName) return MEC_ERROR_MISSING_ARGUMENT;
   std::string text = WideToUtf8(number, kNumberBufferBytes);
   bool exact = text.size() < kSuffixMatchBytes;
-  _MEC_ERROR rc;
+  // The name is the PC's own contact's, of this user: the phone's and the
+  // SIM's copies in the store are what the phone last gave, and with them
+  // a number would be named after whichever copy the engine met first, so
+  // one window could show another name than the next.
+  SqlStatement sql("select data1 from data where mimetype_id = 6 and raw_contact_id = (select raw_contact_id from "
+                   "data where mimetype_id = 5 and raw_contact_id in (select _id from raw_contacts where "
+                   "Location = ? ",
+                   {MEC_LOCATION_PC});
+  sql.Add(PcUserClause(MEC_LOCATION_PC)).Add(") and ");
   if (exact) {
-    rc = QueryFirst(m_hPBDB, {"select data1 from data where mimetype_id = 6 and raw_contact_id = (select "
-                              "raw_contact_id from data where mimetype_id = 5 and data1 = ?);",
-                              {text}});
+    sql.Add("data1 = ?);", {text});
   } else if (text[0] == '+') {
     // A whole number with its country code: a stored number ending in the
     // same last digits is that line when it is stored without a country
@@ -246,18 +252,14 @@ _MEC_ERROR CBI_DBOP::FindContactByNumber(const WCHAR* number, WCHAR* givenName, 
     // number as stored goes before a national form.
     const std::string last = text.substr(text.size() - kSuffixMatchBytes);
     const std::string zeros = "00" + text.substr(1);
-    rc = QueryFirst(m_hPBDB, {"select data1 from data where mimetype_id = 6 and raw_contact_id = (select "
-                              "raw_contact_id from data where mimetype_id = 5 and data1 like ? escape '\\' and "
-                              "(data1 like ? escape '\\' or data1 like ? escape '\\' or "
-                              "(data1 not like '+%' and data1 not like '00%')) "
-                              "order by (data1 = ? or data1 = ?) desc limit 1);",
-                              {"%" + EscapeLikePattern(last), "%" + EscapeLikePattern(text),
-                               "%" + EscapeLikePattern(zeros), text, zeros}});
+    sql.Add("data1 like ? escape '\\' and (data1 like ? escape '\\' or data1 like ? escape '\\' or "
+            "(data1 not like '+%' and data1 not like '00%')) order by (data1 = ? or data1 = ?) desc limit 1);",
+            {"%" + EscapeLikePattern(last), "%" + EscapeLikePattern(text), "%" + EscapeLikePattern(zeros), text,
+             zeros});
   } else {
-    rc = QueryFirst(m_hPBDB, {"select data1 from data where mimetype_id = 6 and raw_contact_id = (select "
-                              "raw_contact_id from data where mimetype_id = 5 and data1 like ? escape '\\');",
-                              {"%" + EscapeLikePattern(text)}});
+    sql.Add("data1 like ? escape '\\');", {"%" + EscapeLikePattern(text)});
   }
+  const _MEC_ERROR rc = QueryFirst(m_hPBDB, sql);
   if (rc != MEC_ERROR_SUCCESS) return rc;
 
   // A stored name reads family;given;;; with each ";" inside a part as "\;".

@@ -208,3 +208,37 @@ TEST(CtlCommonDialogs, PrintDialogChoosesAPrinterOrAFile) {
   pd.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
   EXPECT_FALSE(PrintDlgW(&pd));  // no default printer without a print server
 }
+
+// A message box shows its whole text: one of many lines grows downwards
+// (its buttons with it) until the text fits; a short one keeps its size.
+TEST(CtlMessageBox, GrowsToShowItsWholeText) {
+  namespace vt = velmar::testing;
+  struct Seen {
+    LONG boxHeight = 0, labelHeight = 0, needed = 0, labelBottom = 0, buttonTop = 0;
+  };
+  auto show = [](const std::u16string& text) {
+    Seen seen;
+    vt::AnswerNext({vt::ModalKind::MessageBox, 0, {}, IDOK, {}, [&seen](HWND box) {
+                      HWND label = GetWindow(GetWindow(box, GW_CHILD), GW_HWNDFIRST);
+                      RECT b{}, l{}, ok{};
+                      GetWindowRect(box, &b);
+                      GetWindowRect(label, &l);
+                      GetWindowRect(GetDlgItem(box, IDOK), &ok);
+                      seen = {b.bottom - b.top, l.bottom - l.top,
+                              static_cast<LONG>(SendMessageW(label, STM_VELMAR_TEXTHEIGHT, 0, 0)), l.bottom, ok.top};
+                      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                    }});
+    EXPECT_EQ(MessageBoxW(nullptr, text.c_str(), u"Velmar", MB_OK), IDOK);
+    return seen;
+  };
+  const Seen shortText = show(u"Saved.");
+  std::u16string longText = u"The backup has ended: 26 copied, 0 failed.";
+  for (int i = 0; i < 6; ++i) longText += u"\nOne more line of the text, long enough to be wrapped by the box at its width.";
+  const Seen longOne = show(longText);
+  EXPECT_GT(shortText.needed, 0);
+  EXPECT_GE(shortText.labelHeight, shortText.needed);
+  EXPECT_GT(longOne.needed, shortText.labelHeight);
+  EXPECT_GE(longOne.labelHeight, longOne.needed) << "the whole text shows";
+  EXPECT_EQ(longOne.boxHeight - shortText.boxHeight, longOne.labelHeight - shortText.labelHeight);
+  EXPECT_LE(longOne.labelBottom, longOne.buttonTop) << "the button stays below the text";
+}

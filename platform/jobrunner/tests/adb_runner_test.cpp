@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "platform/jobrunner/AdbRequests.h"
@@ -331,6 +332,26 @@ TEST_F(AdbRequests, ForwardReportsItsPort) {
   EXPECT_EQ(Ask(ADB_FORWARD, "tcp:1 localabstract:x").byResult, 0);
   EXPECT_EQ(Ask(ADB_FORWARD, "tcp:14913").byResult, 0);
   EXPECT_EQ(Ask(ADB_FORWARD, "tcp:0 tcp:0").byResult, 0) << "the phone's port is never picked";
+
+  // The list names the PC ports forwarding to one port of this phone, and
+  // no forward to another of its ports; a removed one is gone from it.
+  auto listed = [&](const std::string& phonePort) {
+    _BK_RES_T r = Ask(ADB_FORWARD, "--list tcp:" + phonePort);
+    std::set<uint32_t> ports;
+    for (size_t at = 0; r.byResult == 1 && at + sizeof(uint32_t) <= r.uDataLen; at += sizeof(uint32_t)) {
+      uint32_t p = 0;
+      std::memcpy(&p, r.byData + at, sizeof p);
+      ports.insert(p);
+    }
+    return ports;
+  };
+  _BK_RES_T other = Ask(ADB_FORWARD, "tcp:0 tcp:14914");
+  ASSERT_EQ(other.byResult, 1);
+  EXPECT_EQ(listed("14913"), (std::set<uint32_t>{free, port(picked)}));
+  EXPECT_EQ(listed("14914"), std::set<uint32_t>{port(other)});
+  EXPECT_EQ(Ask(ADB_FORWARD, "--remove tcp:" + std::to_string(free)).byResult, 1);
+  EXPECT_EQ(listed("14913"), std::set<uint32_t>{port(picked)});
+  EXPECT_EQ(Ask(ADB_FORWARD, "--list tcp:x").byResult, 0);
 }
 
 // A serial longer than 39 characters (as wireless debugging gives) is listed

@@ -141,6 +141,7 @@ TEST_F(QueueWithThePhone, BackupIntoADatedFolder) {
   CPackagesPaneDlg dlg;
   ASSERT_TRUE(dlg.CreateHidden());
   ShowConnected(dlg, kPanelInstalled, 120);
+  ASSERT_EQ(TreeTexts(dlg.Tree())[2], "Installed(25)");
   std::tm when = May6At090307();
   const std::time_t fixed = std::mktime(&when);
   dlg.InstalledPanel().m_clock = [fixed] { return fixed; };
@@ -152,7 +153,11 @@ TEST_F(QueueWithThePhone, BackupIntoADatedFolder) {
   const fs::path folder = fs::path(velmar::UserDataFolder()) / "ApkBackup" / "2012-5-6-9-3-7";
   ASSERT_TRUE(fs::is_directory(folder));
   EXPECT_FALSE(fs::exists(link_.Folder().path() / "ApkBackup"));
-  EXPECT_EQ(MessageBoxTexts().back(), u"The backup has ended: 26 copied, 0 failed.\nThe copies are in this folder:\n" +
+  // The suite's own package is copied too though the installed list (25)
+  // hides it: the end says so.
+  EXPECT_EQ(MessageBoxTexts().back(), u"The backup has ended: 26 copied, 0 failed.\nOf these, 1 is the suite's own app on "
+                                      u"the phone, which the list of installed apps does not show.\n"
+                                      u"The copies are in this folder:\n" +
                                           velmar::Utf8ToUtf16(folder.string()));
   EXPECT_EQ(fs::file_size(folder / "com.example.notes.apk"), 24576u);
   EXPECT_TRUE(fs::exists(folder / "qev.com.duduzu.apk")) << "the phone application's own package too";

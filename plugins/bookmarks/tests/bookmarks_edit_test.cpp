@@ -547,8 +547,10 @@ TEST_F(BookmarkEditTest, ExportWritesCheckedBookmarksAsShortcutsInsideTheFolder)
   device_.events.clear();
   CheckItems({0, 1, 2, 5, 6, 7, 8, 9, 10});
   ASSERT_TRUE(Click(kIdExport));
-  // Every bookmark written, the streaming one left out on purpose: no notice.
-  EXPECT_EQ(device_.events, Events{});
+  // Every bookmark written, the streaming one left out on purpose: the
+  // notice says how many went and into which folder.
+  const std::string done = "notice Bookmarks written to the favourites: 8.\nThe favourites folder is " + folder_.string();
+  EXPECT_EQ(device_.events, Events{done});
   // Read back by another reader of the format.
   const std::string script =
       "import configparser,os,sys\n"

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "device/services/facade/DeviceFacade.h"
+#include "device/types/ContactEntry.h"
 #include "platform/controls/commctrl.h"
 #include "platform/controls/ctl_testing.h"
 #include "platform/controls/paint.h"
@@ -24,6 +25,14 @@ using namespace calllog;
 using namespace calllog::test;
 
 namespace {
+
+// A contact of the PC store, "family;given" with one mobile number.
+void SavePcContact(const char* name, const char* number) {
+  PbkEntryHolder contact(MEC_LOCATION_PC);
+  ASSERT_TRUE(contact.Append(PBK_KIND_N, 0, name));
+  ASSERT_TRUE(contact.Append(PBK_KIND_TEL, PBK_TYPE_CELL, number));
+  ASSERT_EQ(MEC_NewContact(&contact.entry), MEC_ERROR_SUCCESS);
+}
 
 // The window with every question answered OK and the notices kept.
 class AnsweringWindow : public CHistoryPaneDlg {
@@ -45,10 +54,13 @@ TEST(CallLogWithThePhone, TheFixturesCallsReachTheWindowThroughTheFacade) {
   _MEC_DEVICE_INFO phone = link.DeviceInfo();
   ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
   // The phone's and the SIM's contacts in the PC store, as the contacts
-  // window leaves them after a load.
+  // window leaves them after a load; and the PC's own contacts, one of them
+  // named otherwise than the phone names the number.
   _MEC_SIM_TYPE sim{};
   ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, &sim), MEC_ERROR_SUCCESS);
   ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_SIM, &sim), MEC_ERROR_SUCCESS);
+  SavePcContact("Schmidt-Größ ☕;Änne", "+4930123456");
+  SavePcContact("Hansen;Ole", "+4791234567");
   {
     AnsweringWindow dlg;
     ASSERT_TRUE(dlg.CreateHidden());
@@ -67,17 +79,19 @@ TEST(CallLogWithThePhone, TheFixturesCallsReachTheWindowThroughTheFacade) {
     const std::string png = (velmar::test::BuildTestDir() / "calllog-phone.png").string();
     EXPECT_TRUE(velmar::RenderWindowToPng(w, png));
 
-    // Names by number: the same line whatever form it is stored in, never a
-    // contact of another country whose number ends in the same digits
-    // (+61 2 9123 4567 is not the SIM's +47 9123 4567).
+    // Names by number, from the PC's contacts only: the PC's name where the
+    // phone names the number otherwise, none where only the phone names it;
+    // the same line whatever form it is stored in, never a contact of
+    // another country whose number ends in the same digits (+61 2 9123 4567
+    // is not +47 9123 4567).
     auto nameOf = [&](const std::string& number) {
       const std::vector<std::string> numbers = ListColumn(dlg.List(), 1), names = ListColumn(dlg.List(), 2);
       for (size_t i = 0; i < numbers.size(); ++i)
         if (numbers[i] == number) return names[i];
       return std::string("(not listed)");
     };
-    EXPECT_EQ(nameOf("+8613800138000"), "Wei Lin");
-    EXPECT_EQ(nameOf("+4930123456"), "Anna Schmidt");
+    EXPECT_EQ(nameOf("+4930123456"), "Änne Schmidt-Größ ☕");
+    EXPECT_EQ(nameOf("+8613800138000"), "");
     EXPECT_EQ(nameOf("+61291234567"), "");
 
     // The rows come in the phone's order: no heading shows a sort. One the

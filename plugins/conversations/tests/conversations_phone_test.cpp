@@ -2,12 +2,13 @@
 // the simulated Android phone linked through the real adb client, the
 // device layer started in this process, and the conversations' adapter
 // binding the same facade by name. The fixture's messages are loaded,
-// grouped and named after the PC store's contacts.
+// grouped and named after the PC's own contacts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "device/services/facade/DeviceFacade.h"
+#include "device/types/ContactEntry.h"
 #include "platform/controls/paint.h"
 #include "platform/tracesink/TraceSink.h"
 #include "plugins/conversations/ConversationRows.h"
@@ -27,10 +28,27 @@ using namespace conversations::test;
 
 namespace {
 
+// A contact of the PC store, "family;given" with one mobile number.
+void SavePcContact(const char* name, const char* number) {
+  PbkEntryHolder contact(MEC_LOCATION_PC);
+  ASSERT_TRUE(contact.Append(PBK_KIND_N, 0, name));
+  ASSERT_TRUE(contact.Append(PBK_KIND_TEL, PBK_TYPE_CELL, number));
+  ASSERT_EQ(MEC_NewContact(&contact.entry), MEC_ERROR_SUCCESS);
+}
+
+// The phone's contacts loaded (into the PC store beside the PC's own, and
+// the device layer's list the picker reads), and the PC's own contacts of
+// two of its numbers: the names looked up, each other than the phone's
+// ("Lin;Wei" and "Schmidt;Anna" there).
+void LoadContacts() {
+  ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
+  SavePcContact("Lin ☕;Wei", "+8613800138000");
+  SavePcContact("Schmidt-Größ ☕;Änne", "+4930123456");
+}
+
 // The device layer of this process started on the simulated phone as the
-// main program starts it, the phone's contacts loaded (into the PC store,
-// where names are looked up, and the device layer's list the picker reads);
-// the windows' adapters bind the facade and the card formats by name.
+// main program starts it, and the contacts loaded; the windows' adapters
+// bind the facade and the card formats by name.
 void StartWithThePhone(phonelink::AndroidPhoneLink& link) {
   ASSERT_TRUE(link.Attach()) << link.Why();
   AddSkin(link.Folder().path());
@@ -40,7 +58,7 @@ void StartWithThePhone(phonelink::AndroidPhoneLink& link) {
   SetIniFileName(u"\\App.Config.ini");
   _MEC_DEVICE_INFO phone = link.DeviceInfo();
   ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
-  ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
+  LoadContacts();
 }
 
 }  // namespace
@@ -56,8 +74,8 @@ TEST(ConversationsWithThePhone, TheFixturesMessagesGroupByNumberAndNameTheirCont
   SetIniFileName(u"\\App.Config.ini");
   _MEC_DEVICE_INFO phone = link.DeviceInfo();
   ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
-  // The phone's contacts in the PC store, where the lookup by number looks.
-  ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
+  LoadContacts();
+  if (HasFatalFailure()) return;
 
   {
     ConversationsLoad job;
@@ -71,7 +89,7 @@ TEST(ConversationsWithThePhone, TheFixturesMessagesGroupByNumberAndNameTheirCont
     for (const RowTexts& r : rows) heads.push_back(Utf8(r.column0));
     // The two messages of +8613800138000 and the one of 13800138000 are one
     // conversation, newest first; "ab'c--" has no contact and no error.
-    EXPECT_EQ(heads, (std::vector<std::string>{"Wei Lin<+8613800138000>(3)\r\nYes, see you there.",
+    EXPECT_EQ(heads, (std::vector<std::string>{"Wei Lin ☕<+8613800138000>(3)\r\nYes, see you there.",
                                                " <ab'c-->(1)\r\nYour parcel is on its way.",
                                                " <10086>(1)\r\nYour balance is 12.50."}));
 
@@ -108,7 +126,7 @@ TEST(ConversationsWithThePhone, AReplyOnSim1ReachesThePhoneAndTheConversation) {
     SendMessageW(list.GetSafeHwnd(), kMsgActivate, 1, 0);
     int head = -1;
     for (int row = 0; row < list.List().GetItemCount(); row += 2) {
-      if (Utf8(list.List().GetItemText(row, 0)).rfind("Wei Lin<+8613800138000>", 0) == 0) head = row;
+      if (Utf8(list.List().GetItemText(row, 0)).rfind("Wei Lin ☕<+8613800138000>", 0) == 0) head = row;
     }
     ASSERT_GE(head, 0);
     ASSERT_TRUE(vt::ClickListItem(list.List().GetSafeHwnd(), head));
@@ -144,7 +162,7 @@ TEST(ConversationsWithThePhone, AReplyOnSim1ReachesThePhoneAndTheConversation) {
     for (const phonesim::SimMessage& m : link.Phone().Messages().Messages(6)) kept |= m.data == "See you at six" && m.status == 2;
     EXPECT_TRUE(kept);
     // The list window shows the reply as the conversation's newest message.
-    EXPECT_EQ(Utf8(list.List().GetItemText(0, 0)), "Wei Lin<+8613800138000>(4)\r\nSee you at six");
+    EXPECT_EQ(Utf8(list.List().GetItemText(0, 0)), "Wei Lin ☕<+8613800138000>(4)\r\nSee you at six");
   }
   MEC_Shutdown();
 }
@@ -183,9 +201,11 @@ TEST(ConversationsWithThePhone, ANewConversationToTwoPickedContactsReachesThePho
                       }
                       ASSERT_EQ(ticked, 2);
                       ASSERT_TRUE(vt::ClickButton(w, kIdNewPickerOk));
+                      // Named after the PC's contacts, as every window names
+                      // them, though picked among the phone's.
                       CString receivers;
                       d->m_edReceivers.GetWindowText(receivers);
-                      EXPECT_EQ(Utf8(receivers), "<Wei Lin>+8613800138000;<Anna Schmidt>+4930123456;");
+                      EXPECT_EQ(Utf8(receivers), "<Wei Lin ☕>+8613800138000;<Änne Schmidt-Größ ☕>+4930123456;");
                       ASSERT_TRUE(vt::TypeText(d->m_edCompose.GetSafeHwnd(), u"Meet at noon"));
                       const std::string png = (velmar::test::BuildTestDir() / "conversation-new.png").string();
                       EXPECT_TRUE(velmar::RenderWindowToPng(w, png));

@@ -61,14 +61,13 @@ inline void ClickBox(CMutiTreeCtrl& tree, HTREEITEM item) {
 // X-Priority, Importance and the body (repr), separated by "|".
 inline std::string ReadMaildir(const fs::path& root) {
   const std::string script =
-      "import mailbox,email,email.policy,sys,datetime\n"
+      "import mailbox,email,email.policy,sys\n"
       "md=mailbox.Maildir(sys.argv[1],factory=None,create=False)\n"
       "out=[]\n"
       "for name,box in [('Inbox',md)]+[(f,md.get_folder(f)) for f in md.list_folders()]:\n"
       "  for m in box:\n"
       "    e=email.message_from_bytes(m.as_bytes(),policy=email.policy.default)\n"
-      "    t=e['Date'].datetime\n"
-      "    d='now' if abs((t-datetime.datetime.now(t.tzinfo)).total_seconds())<3600 else t.strftime('%Y-%m-%d %H:%M:%S')\n"
+      "    d='no date' if e['Date'] is None else e['Date'].datetime.strftime('%Y-%m-%d %H:%M:%S')\n"
       "    f=[name,m.get_subdir(),m.get_flags(),d]+[str(e[h]) for h in "
       "('From','To','Cc','Bcc','Subject','X-Priority','Importance')]+[repr(e.get_content())]\n"
       "    out.append('|'.join(f))\n"

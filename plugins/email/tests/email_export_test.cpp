@@ -93,7 +93,8 @@ TEST_F(EMailExportTest, TheCheckedAccountsMailsGoToTheirMaildirFolders) {
       Mail(9, 0, 0, 0, Vmail("stranger.vmg", "SUBJECT:stranger\r\n")),
   };
   device_.mails[2] = {
-      Mail(1, 5, 4, 0, Vmail("sent.vmg", "SUBJECT:Re: Monday\r\nTOLIST:anna@example.org\r\nBODY:See you.\r\n")),
+      Mail(1, 5, 4, 0,
+           Vmail("sent.vmg", "SUBJECT:Re: Monday\r\nTOLIST:anna@example.org\r\nDATETIME:Monday\r\nBODY:See you.\r\n")),
       // Nothing but a body, in no declared character set.
       Mail(1, 3, 0, 1, Vmail("draft.vmg", "BODY:Caf\xE9 au lait\r\n")),
       // Line breaks in a header value start no header of their own.
@@ -116,16 +117,16 @@ TEST_F(EMailExportTest, TheCheckedAccountsMailsGoToTheirMaildirFolders) {
   EXPECT_EQ(device_.LoadedMailboxes(), (std::vector<int>{1, 2, 3, 0}));
 
   const std::string x = "'" + longLine + "\\n'";
-  // The subject's line break is a blank: no Bcc comes of it. Without a
-  // date the mail has the time of the export.
+  // The subject's line break is a blank: no Bcc comes of it. A mail
+  // without a date, or with one that reads as none, is given none.
   EXPECT_EQ(ReadMaildir(root_),
-            "Deleted|new||now|||||Hi  Bcc: evil@example.com|3 (Normal)|normal|" + x + "\n"
-            "Drafts|cur|S|now||||||3 (Normal)|normal|'Café au lait\\n'\n"
+            "Deleted|new||no date|||||Hi  Bcc: evil@example.com|3 (Normal)|normal|" + x + "\n"
+            "Drafts|cur|S|no date||||||3 (Normal)|normal|'Café au lait\\n'\n"
             "Inbox|cur|S|2012-05-06 12:34:00|Anna Berg <anna@example.org>|me@example.com|"
             "Jürgen <j@example.de>, wei@example.com|hidden@example.com|Grüße aus Berlin|1 (Highest)|high|"
             "'Hallo,\\nschöne Grüße\\n'\n"
-            "Inbox|new||now|||||every mailbox|3 (Normal)|normal|''\n"
-            "Sent|new||now||anna@example.org|||Re: Monday|5 (Lowest)|low|'See you.\\n'\n");
+            "Inbox|new||no date|||||every mailbox|3 (Normal)|normal|''\n"
+            "Sent|new||no date||anna@example.org|||Re: Monday|5 (Lowest)|low|'See you.\\n'\n");
   // Nothing was written outside the Maildir.
   for (const auto& entry : fs::recursive_directory_iterator(program_.path() / "desktop")) {
     const std::string rel = fs::relative(entry.path(), root_).string();

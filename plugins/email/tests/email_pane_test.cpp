@@ -195,7 +195,7 @@ TEST_F(EMailWindowTest, OKExportsTheCheckedAccountsTellsTheCountAndBringsTheMain
   EXPECT_EQ(device_.LoadedMailboxes(), (std::vector<int>{2, 2}));
   EXPECT_FALSE(IsWindowVisible(W()));
   EXPECT_TRUE(Heard(host_, WM_SYSCOMMAND, SC_PREVWINDOW));
-  EXPECT_EQ(ReadMaildir(root_), "Inbox|cur|S|now|||||one|3 (Normal)|normal|''\n");
+  EXPECT_EQ(ReadMaildir(root_), "Inbox|cur|S|no date|||||one|3 (Normal)|normal|''\n");
 
   // A second export writes nothing again, and says so.
   dlg_->notices.clear();
@@ -203,7 +203,7 @@ TEST_F(EMailWindowTest, OKExportsTheCheckedAccountsTellsTheCountAndBringsTheMain
   EXPECT_EQ(dlg_->notices,
             (std::vector<std::string>{"Mails exported: 0. Mails skipped: 0. Accounts that could not be read: 0.\n"
                                       "Already in the mail folders, so not written again: 1."}));
-  EXPECT_EQ(ReadMaildir(root_), "Inbox|cur|S|now|||||one|3 (Normal)|normal|''\n");
+  EXPECT_EQ(ReadMaildir(root_), "Inbox|cur|S|no date|||||one|3 (Normal)|normal|''\n");
 
   // An account whose mails cannot be read is counted.
   dlg_->notices.clear();

@@ -52,8 +52,8 @@ TEST(EMailWithThePhone, TheAccountsMailsReachTheDesktopMaildir) {
               (std::vector<std::string>{"Mails exported: 4. Mails skipped: 2. Accounts that could not be read: 0."}));
     EXPECT_FALSE(IsWindowVisible(w));
     EXPECT_EQ(ReadMaildir(root),
-              "Deleted|new||now|news@example.net||||Weekly news|3 (Normal)|normal|'Nothing new this week.\\n'\n"
-              "Drafts|new||now||shop@example.net|||Order 1234|3 (Normal)|normal|'Please send the invoice again.\\n'\n"
+              "Deleted|new||no date|news@example.net||||Weekly news|3 (Normal)|normal|'Nothing new this week.\\n'\n"
+              "Drafts|new||no date||shop@example.net|||Order 1234|3 (Normal)|normal|'Please send the invoice again.\\n'\n"
               "Inbox|cur|S|2012-05-06 12:34:00|Anna Berg <anna@example.org>|me@example.com|"
               "Ken Ito <ken@example.jp>, wei.lin@example.com||Grüße aus Berlin|1 (Highest)|high|"
               "'Hallo,\\nwir sehen uns am Montag. Schöne Grüße\\nAnna\\n'\n"

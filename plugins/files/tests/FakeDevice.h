@@ -51,7 +51,11 @@ class FakeDevice : public FilesDevice {
     ++timeQueries;
     return _MEC_DATE_TIME{2026, 12, 14, 9, 5, 0, 0, 0, 0};
   }
-  _MEC_ERROR Upload(const std::string&, const std::string&, const Progress&) override { return MEC_ERROR_FAILURE; }
+  _MEC_ERROR Upload(const std::string&, const std::string& phone, const Progress&) override {
+    callThreads.push_back(std::this_thread::get_id());
+    calls.push_back("up " + phone);
+    return MEC_ERROR_SUCCESS;
+  }
   // Writes the phone path as the file's bytes.
   _MEC_ERROR Download(const std::string& phone, const std::string& pc, const Progress&) override {
     downloadThreads.push_back(std::this_thread::get_id());

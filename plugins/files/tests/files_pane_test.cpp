@@ -3,6 +3,7 @@
 // plug-in as a host loads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -299,6 +300,57 @@ TEST_F(FilesPane, ToolbarButtonsAskForASourceAndKeepTheMenusRules) {
   Send(WM_COMMAND, kIdCopy);
   ASSERT_TRUE(dlg_->Clipboard().filled);
   EXPECT_EQ(dlg_->Clipboard().items[0].path, "/Photos/b.jpg");
+}
+
+// A folder chosen in either tree is a folder for the Paste button, as a
+// click into that side's list is.
+TEST_F(FilesPane, PasteIntoAFolderChosenInATree) {
+  velmar::test::TempDir home("home");
+  home.Write("Pictures/old.jpg", "x");
+  home.Write("notes.txt", "notes");
+  velmar::test::ScopedEnv env("HOME", home.path().string());
+  device_.dirs = ThreeLevels();
+  device_.files[1] = {{"b.jpg", "/Photos/", 10}};
+  Make();
+  Send(kMsgDeviceState, kLinkUp);
+  Send(kMsgPluginShow, 1);
+  ASSERT_TRUE(WaitLoaded());
+  CTreeCtrl& phoneTree = dlg_->PhoneTree();
+  CTreeCtrl& pcTree = dlg_->PcTree();
+  ASSERT_TRUE(dlg_->GoToPcFolder(home.path().string() + "/"));
+
+  // A phone photo copied, a PC folder clicked in the tree, Paste.
+  phoneTree.SelectItem(ChildNamed(phoneTree, dlg_->PhoneRoot(), "Photos"));
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 1));
+  Send(WM_COMMAND, kIdCopy);
+  ASSERT_TRUE(dlg_->Clipboard().filled);
+  HTREEITEM pictures = ChildNamed(pcTree, dlg_->PcItem(), "Pictures");
+  ASSERT_TRUE(pictures);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(pcTree.GetSafeHwnd(), pictures));
+  // A box that comes is answered (and read), so the test never waits on one.
+  Boxes boxes;
+  boxes.Answer();
+  Send(WM_COMMAND, kIdPaste);
+  EXPECT_FALSE(boxes.Saw("Choose a folder first.")) << ::testing::PrintToString(boxes.texts);
+  EXPECT_EQ(home.Read("Pictures/b.jpg"), "/Photos/b.jpg");
+  EXPECT_EQ(Column(dlg_->PcList(), 0), (std::vector<std::string>{"b.jpg", "old.jpg"}));
+
+  // A PC file copied, a phone folder clicked in the tree, Paste.
+  ASSERT_TRUE(dlg_->GoToPcFolder(home.path().string() + "/"));
+  const std::vector<std::string> pcRows = Column(dlg_->PcList(), 0);
+  const auto notes = std::find(pcRows.begin(), pcRows.end(), "notes.txt");
+  ASSERT_NE(notes, pcRows.end());
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PcList().GetSafeHwnd(), static_cast<int>(notes - pcRows.begin())));
+  Send(WM_COMMAND, kIdCopy);
+  ASSERT_TRUE(dlg_->Clipboard().filled);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(phoneTree.GetSafeHwnd(), ChildNamed(phoneTree, dlg_->PhoneRoot(), "Music")));
+  device_.calls.clear();
+  velmar::testing::ClearAnswers();
+  boxes.Answer();
+  Send(WM_COMMAND, kIdPaste);
+  EXPECT_FALSE(boxes.Saw("Choose a folder first.")) << ::testing::PrintToString(boxes.texts);
+  EXPECT_EQ(device_.calls, std::vector<std::string>{"up /Music/notes.txt"});
+  velmar::testing::ClearAnswers();
 }
 
 TEST_F(FilesPane, PreviewOpensACopyAndNeverAProgram) {

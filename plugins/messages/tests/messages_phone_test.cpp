@@ -11,6 +11,7 @@
 
 #include "tools/testsupport/TestSupport.h"
 #include "device/services/facade/DeviceFacade.h"
+#include "device/types/ContactEntry.h"
 #include "platform/controls/ctl_testing.h"
 #include "platform/controls/paint.h"
 #include "ui/toolkit/ComposerLink.h"
@@ -36,6 +37,13 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
   ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  // The phone's contacts in the PC store ("Lin;Wei" for +8613800138000),
+  // and the PC's own contact of that number, named otherwise.
+  ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
+  PbkEntryHolder contact(MEC_LOCATION_PC);
+  ASSERT_TRUE(contact.Append(PBK_KIND_N, 0, "Lin ☕;Wei"));
+  ASSERT_TRUE(contact.Append(PBK_KIND_TEL, PBK_TYPE_CELL, "+8613800138000"));
+  ASSERT_EQ(MEC_NewContact(&contact.entry), MEC_ERROR_SUCCESS);
 
   {
     CMessagesPaneDlg dlg;
@@ -61,6 +69,11 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
     ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg.RootItem(kStorePhone)));
     std::vector<std::string> contents = ListColumn(dlg.List(), 1);
     std::sort(contents.begin(), contents.end());
+    // Senders named after the PC's contact, the same line in either form.
+    std::vector<std::string> senders = ListColumn(dlg.List(), 0);
+    std::sort(senders.begin(), senders.end());
+    EXPECT_EQ(senders, (std::vector<std::string>{"+441632960000", "<Wei Lin ☕>+8613800138000", "<Wei Lin ☕>+8613800138000",
+                                                 "<Wei Lin ☕>13800138000", "ab'c--"}));
     EXPECT_EQ(contents, (std::vector<std::string>{"Are you back in town?", "Dinner at eight? Bring the photos from the trip.",
                                                   "Holiday pictures", "Yes, see you there.", "Your parcel is on its way."}));
     ASSERT_TRUE(velmar::testing::ClickListItem(dlg.List().GetSafeHwnd(), 0));

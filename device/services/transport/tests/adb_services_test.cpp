@@ -112,6 +112,47 @@ TEST_F(AdbServices, StartAndStopThePhoneSideServer) {
   EXPECT_EQ(forwards.find(" tcp:14913"), std::string::npos) << "the stop leaves no forward behind: " << forwards;
 }
 
+// Another program of the suite linked to the same phone (its forward to the
+// server there): a stop ends only this program's link. Its forward goes,
+// the server keeps running for the other, and the last one to stop ends it.
+// A port set in the settings that another program forwards already is
+// shared: used, never removed by this program.
+TEST_F(AdbServices, AStopEndsOnlyThisProgramsLink) {
+  auto forwards = [&] { return link_.AdbServer().Run({"forward", "--list"}).out; };
+  auto forwarded = [&](uint16_t port) {
+    return forwards().find(link_.Serial() + " tcp:" + std::to_string(port) + " tcp:14913") != std::string::npos;
+  };
+  const std::string theirs = link_.AdbServer().Run({"-s", link_.Serial(), "forward", "tcp:0", "tcp:14913"}).out;
+  const uint16_t other = static_cast<uint16_t>(std::stoi(theirs));
+  ASSERT_TRUE(forwarded(other)) << forwards();
+
+  ASSERT_EQ(link_.Start(), MEC_ERROR_SUCCESS) << link_.Why();
+  EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Phone().Broadcasts(), std::vector<std::string>{phonesim::kStartServerAction}) << "no stop";
+  EXPECT_TRUE(Phone().Server().Running());
+  EXPECT_TRUE(forwarded(other)) << forwards();
+  const std::string left = forwards();
+  EXPECT_EQ(left.find(" tcp:14913"), left.rfind(" tcp:14913")) << "this program's forward is gone: " << left;
+
+  // The other program's port set in the settings: shared, and left to it.
+  CloseComPort();
+  link_.SocketParams().uPort = other;
+  ASSERT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_SUCCESS);
+  EXPECT_TRUE(Phone().Server().Running());
+  EXPECT_TRUE(forwarded(other)) << forwards();
+
+  // The other program gone, the last one to stop ends the server.
+  CloseComPort();
+  link_.AdbServer().Run({"forward", "--remove", "tcp:" + std::to_string(other)});
+  link_.SocketParams().uPort = 0;
+  ASSERT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Phone().Broadcasts().back(), phonesim::kStopServerAction);
+  EXPECT_FALSE(Phone().Server().Running());
+  EXPECT_EQ(forwards().find(" tcp:14913"), std::string::npos) << forwards();
+}
+
 TEST_F(AdbServices, StartThatThePhoneRefuses) {
   Phone().SetBroadcastResult(1);
   EXPECT_EQ(link_.Start(), MEC_ERROR_ADB_REFUSED);

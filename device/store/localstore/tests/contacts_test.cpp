@@ -440,6 +440,37 @@ TEST_F(ContactStoreTest, NumberLookup) {
   EXPECT_EQ(Find(u"+3391234567", given, family), MEC_ERROR_NO_MORE_RECORDS);
 }
 
+// Every window names a caller after the PC's own contact of this user: the
+// phone's and the SIM's copies of the same number (written before it, so the
+// engine meets them first) and another user's PC contact never name it.
+TEST_F(ContactStoreTest, NumberLookupNamesThePcContactOfThisUserOnly) {
+  auto add = [&](const char* user, _MEC_LOCATION location, const std::string& family, const std::string& number) {
+    CBI_DBOP::SetName(user);
+    Contact c(location);
+    c.e.uContactId = 7;
+    c.Name(family, "x").Mobile(number);
+    ASSERT_EQ(store_->NewContact(&c.e), MEC_ERROR_SUCCESS);
+  };
+  add("ann", MEC_LOCATION_PHONE, "Phone", "+4930123456");
+  add("ann", MEC_LOCATION_SIM, "Sim", "+4930123456");
+  add("bob", MEC_LOCATION_PC, "Bob's", "+4930123456");
+  add("ann", MEC_LOCATION_PHONE, "OnlyOnThePhone", "5550001");
+  add("ann", MEC_LOCATION_PC, "Schmidt-Größ ☕", "+4930123456");
+
+  std::u16string given, family;
+  for (const std::u16string number : {u"+4930123456", u"30123456"}) {
+    SCOPED_TRACE(velmar::Utf16ToUtf8(number));
+    ASSERT_EQ(Find(number, given, family), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(family, u"Schmidt-Größ ☕");
+  }
+  EXPECT_EQ(Find(u"5550001", given, family), MEC_ERROR_NO_MORE_RECORDS);
+  CBI_DBOP::SetName("bob");
+  ASSERT_EQ(Find(u"+4930123456", given, family), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(family, u"Bob's");
+  CBI_DBOP::SetName("carl");
+  EXPECT_EQ(Find(u"+4930123456", given, family), MEC_ERROR_NO_MORE_RECORDS);
+}
+
 TEST_F(ContactStoreTest, NumberLookupNamesFitTheCallersBuffers) {
   std::string longPart(300, 'n');
   Contact c;
