@@ -443,6 +443,16 @@ TEST(ImageFiles, AProgressiveJpegOfTooManyScansIsRefusedAndOneWithinOpens) {
   EXPECT_EQ(picture.GetWidth(), 2000);
   picture.OpenImageFromFile(dir.File("scans.jpg").c_str());
   EXPECT_EQ(picture.IsEmptyOrNot(), 0);
+  // Four bytes after the first scan (a segment of a length the count
+  // cannot follow, which the decoder reads on past) hide the scans that
+  // follow: refused, however few they are.
+  for (const std::string& segment : {velmar::test::kJpegEmptyComment, velmar::test::kJpegShortComment,
+                                     velmar::test::kJpegEmptyApp5}) {
+    dir.Write("tricked.jpg", velmar::test::CraftedProgressiveJpeg(640, 480, 20, false, false, segment));
+    picture.OpenImageFromFile(dir.File("within.jpg").c_str());
+    picture.OpenImageFromFile(dir.File("tricked.jpg").c_str());
+    EXPECT_EQ(picture.IsEmptyOrNot(), 0);
+  }
 }
 
 TEST(ImageFiles, SavingReportsWhatTheWriterDidAndKeepsTheOldFileOnFailure) {
