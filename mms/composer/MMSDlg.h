@@ -139,6 +139,8 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // Whether the slide's picture is drawn (it is read off the window's
   // thread: false until it is there).
   bool PictureShown() const { return m_stPicture.Showing(); }
+  // The animated-picture control a GIF plays in.
+  const CPictureEx& GifPicture() const { return m_gifPicture; }
 
   // ---- editing a slide's picture, text and sound (SlideEditing.cpp); each
   // acts on the selected slide, nothing without one.

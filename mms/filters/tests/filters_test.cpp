@@ -44,6 +44,18 @@ TEST(ImageHolder, AssignedHoldersShareOnePictureAndReleaseItInAnyOrder) {
   }
   // The copies are gone; the first holder still has the picture.
   EXPECT_TRUE(SamePicture(Held(first), picture));
+  // A holder shares the picture it was assigned; an equal picture made
+  // apart, or an empty holder, is not the same.
+  CImageFiltersP shared = first, apart;
+  EXPECT_TRUE(SharesPicture(shared, first));
+  Hold(apart, picture.clone());
+  EXPECT_FALSE(SharesPicture(apart, first));
+  first.GrayToColorChange(&shared);  // three channels: kept as they are
+  EXPECT_TRUE(SharesPicture(shared, first));
+  first.CopyImage(&shared);
+  EXPECT_FALSE(SharesPicture(shared, first));
+  apart.ReleaseImage();
+  EXPECT_FALSE(SharesPicture(apart, apart));
 }
 
 TEST(ImageHolder, AResultLetsItsOldPictureGoAndMayBeTheObjectItself) {
