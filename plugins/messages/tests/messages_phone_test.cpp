@@ -457,3 +457,63 @@ TEST(MessagesWithThePhone, ADoubleClickOnThePhonesMmsOpensThePreviewWithItsSlide
   }
   MEC_Shutdown();
 }
+
+// Forward of the phone's MMS opens the real composer on its fetched file
+// (the fetch shows the folder again, and no message is selected by then);
+// the composer's Save keeps it as a new draft on the phone, beside the
+// received message, addressed to no one yet (not to its sender), and the
+// composer ends once it is stored.
+TEST(MessagesWithThePhone, AForwardedPhoneMmsSavedAsADraftIsStored) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  std::filesystem::copy_file(velmar::test::BuildBinDir() / mmslink::kComposerProgram,
+                             link.Folder().path() / mmslink::kComposerProgram);
+  std::vector<pid_t> started;
+  struct Reaper {
+    std::vector<pid_t>& pids;
+    ~Reaper() {
+      for (pid_t p : pids) velmar::launch::StopChild(p);
+    }
+  } reaper{started};
+  {
+    CMessagesPaneDlg dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    HWND w = dlg.GetSafeHwnd();
+    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
+    SendMessageW(w, kMsgActivate, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.PhoneLoaded() == 1; }, 30));
+    ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.RootItem(kStorePhone)));
+    const std::vector<std::string> rows = ListColumn(dlg.List(), 1);
+    const auto mms = std::find(rows.begin(), rows.end(), "Holiday pictures");
+    ASSERT_NE(mms, rows.end());
+    ASSERT_TRUE(vt::ClickListItem(dlg.List().GetSafeHwnd(), static_cast<int>(mms - rows.begin())));
+    ASSERT_NE(dlg.Model().Selected(), nullptr);
+    const size_t phoneBefore = link.Phone().Messages().Messages(msgwire::kMemoryPhone).size();
+    auto drafts = [&] {
+      size_t n = 0;
+      for (const MessageRef& m : dlg.Model().StoreCopy(MEC_LOCATION_PHONE))
+        n += m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT;
+      return n;
+    };
+    const size_t draftsBefore = drafts();
+
+    SendMessageW(w, WM_COMMAND, kCmdForward, 0);
+    started.push_back(dlg.Composed().ComposerPid());
+    HWND composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+    EXPECT_TRUE(PumpUntil([&] { return drafts() == draftsBefore + 1; }, 60));
+    const std::vector<phonesim::SimMessage> stored = link.Phone().Messages().Messages(msgwire::kMemoryPhone);
+    ASSERT_EQ(stored.size(), phoneBefore + 1);
+    const phonesim::SimMessage& draft = stored.back();
+    EXPECT_EQ(draft.status + 1, static_cast<uint32_t>(MEC_MSG_DRAFT));
+    EXPECT_EQ(draft.subject, "Holiday pictures");
+    EXPECT_EQ(draft.address, "");
+    EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const phonesim::SimMessage& m) { return m.subject == "Holiday pictures"; }),
+              2);
+    ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+}
