@@ -206,6 +206,14 @@ class PictureEditorTest : public ::testing::Test {
     vt::AnswerNext(answer);
     editor.DoModal();
   }
+  // Open in the editor, the picker answered with `path`.
+  static void OpenChosen(CImageFiltersEditMain& editor, const std::string& path) {
+    vt::Answer pick;
+    pick.kind = vt::ModalKind::FilePicker;
+    pick.text = velmar::Utf8ToUtf16(path);
+    vt::AnswerNext(pick);
+    editor.OnOpen();
+  }
   // The next modal dialog of this thread is driven by `drive`.
   static void DriveNextDialog(std::function<void(HWND)> drive) {
     vt::Answer answer;
@@ -456,11 +464,7 @@ TEST_F(PictureEditorTest, AGifAnimatesWithEditingOffAndSavesItsOwnBytes) {
     // The colour panel is open when the GIF comes: it closes too.
     e.TogglePanel(CImageFiltersEditMain::kColor);
     ASSERT_TRUE(e.PanelShown(CImageFiltersEditMain::kColor));
-    vt::Answer pick;
-    pick.kind = vt::ModalKind::FilePicker;
-    pick.text = velmar::Utf8ToUtf16(gif);
-    vt::AnswerNext(pick);
-    e.OnOpen();
+    OpenChosen(e, gif);
     EXPECT_TRUE(e.m_gifMode);
     EXPECT_TRUE(e.m_gif.IsAnimatedGIF());
     EXPECT_TRUE(e.m_gif.IsPlaying());
@@ -497,11 +501,7 @@ TEST_F(PictureEditorTest, AJpegNamedGifIsEditedAndAGifNamedJpegPlays) {
     EXPECT_FALSE(e.m_gifMode);
     EXPECT_EQ(e.m_state.m_currentPicture.GetWidth(), 8);
     EXPECT_TRUE(e.m_btResize.IsWindowEnabled());
-    vt::Answer pick;
-    pick.kind = vt::ModalKind::FilePicker;
-    pick.text = velmar::Utf8ToUtf16(gif);
-    vt::AnswerNext(pick);
-    e.OnOpen();
+    OpenChosen(e, gif);
     EXPECT_TRUE(e.m_gifMode);
     EXPECT_TRUE(e.m_gif.IsAnimatedGIF());
   });
@@ -513,11 +513,7 @@ TEST_F(PictureEditorTest, CompareShowsTheStartPictureAfterOpen) {
   CImageFiltersEditMain editor;
   editor.SetImagePath(W(start));
   RunEditor(editor, [&](CImageFiltersEditMain& e) {
-    vt::Answer pick;
-    pick.kind = vt::ModalKind::FilePicker;
-    pick.text = velmar::Utf8ToUtf16(other);
-    vt::AnswerNext(pick);
-    e.OnOpen();
+    OpenChosen(e, other);
     EXPECT_FALSE(e.m_gifMode);
     EXPECT_EQ(e.m_state.m_shownPicture.GetWidth(), 20);
     EXPECT_FALSE(e.m_original.IsWindowVisible());

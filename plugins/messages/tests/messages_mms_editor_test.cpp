@@ -357,6 +357,14 @@ class ComposedMmsTest : public MmsEditorTest {
     Drain();
   }
   std::string Text(const char16_t* key) { return Utf8(dlg_->GetString(key)); }
+  // The phone's "store full" dialog, answered with OK.
+  static void AnswerCapacityDialog() {
+    vt::Answer ok;
+    ok.threadId = GetCurrentThreadId();
+    ok.match = u"SMS Capacity";
+    ok.result = IDOK;
+    vt::AnswerNext(ok);
+  }
   // A stored PC message of `status`, in the device's list and the window's.
   StoredMessage Stored(int status, uint32_t box, uint32_t index) {
     StoredMessage m = InBox(MEC_LOCATION_PC, box, status, MEC_MSG_MMS);
@@ -524,11 +532,7 @@ TEST_F(ComposedMmsTest, AComposedDraftComesBackFromABackupOfThePc) {
 TEST_F(ComposedMmsTest, AFullPhoneShowsTheCapacityDialog) {
   std::filesystem::remove_all(Data());
   device_.saveResult = 4108;
-  vt::Answer ok;
-  ok.threadId = GetCurrentThreadId();
-  ok.match = u"SMS Capacity";
-  ok.result = IDOK;
-  vt::AnswerNext(ok);
+  AnswerCapacityDialog();
   HandBack(kEditorSave, u"5550001;");
   bool shown = false;
   for (const auto& r : vt::ModalJournal()) shown = shown || r.title == u"SMS Capacity";
@@ -583,13 +587,7 @@ TEST_F(ComposedMmsTest, EverySaveIsAnsweredToTheComposer) {
   for (const auto& c : cases) {
     AnsweredComposer composer;
     device_.saveResult = c.result;
-    if (c.result == 4108) {
-      vt::Answer ok;
-      ok.threadId = GetCurrentThreadId();
-      ok.match = u"SMS Capacity";
-      ok.result = IDOK;
-      vt::AnswerNext(ok);
-    }
+    if (c.result == 4108) AnswerCapacityDialog();
     HandBack(kEditorSave, u"5550001;");
     vt::PumpFor(50);
     EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{c.answer})) << c.name;
