@@ -6,14 +6,18 @@
 //   size_KB   the size the window shows (the message stays under the limit)
 //
 // A slide switch with a camera's picture: ten slides of 4000 x 3000 PNG
-// pictures (flat colours, as a message of 173 KB carries them), each shown
-// once (nothing kept from before). Per switch:
+// pictures (flat colours, as a message of 173 KB carries them), each a tab
+// of the window's strip, each a picture of its own, each switched to once
+// from the one before (nothing kept from before: the first slide, shown
+// when the window opens, has none). Per switch:
 //
 //   window_ms   CPU of the window's thread from the tab's click until the
-//               picture is drawn on the window and its page
+//               slide's own picture is drawn on the window and its page
 //   shown_ms    the time until then (the iteration's time)
 //   convert_ms  ImageMagick's convert reading the same file and shrinking
 //               it to the window's picture area, in the same run
+//   switches    the switches made, each checked: its tab selected, its
+//               own picture on the page
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
@@ -112,27 +116,36 @@ void BM_SlideSwitch12MP(benchmark::State& state) {
   CMMSDlg dlg({"Con"});
   if (!dlg.Create(composer::kTemplateMain)) return state.SkipWithError("the composer window cannot be made");
   const fs::path work = folder.path() / mmslink::kComposerWorkFolder / mmslink::kImageFolder;
-  std::vector<std::string> files;
-  for (int i = 0; i < kCameraSlides; ++i) {
-    if (i > 0) dlg.Model().Slides().Append();
+  // The window opens with its first slide, without a picture; a tab and a
+  // picture of its own for each of the slides after it.
+  std::vector<std::string> files(1);
+  for (int i = 1; i <= kCameraSlides; ++i) {
+    if (dlg.AddSlide() != 0) return state.SkipWithError("a slide cannot be added");
     files.push_back(CameraPng(work / ("camera_" + std::to_string(i) + ".png"), i));
     dlg.Model().Slides().SetMedia(i, MEDIA_IMAGE, velmar::Utf8ToUtf16(files.back()));
   }
+  if (dlg.Tabs().GetItemCount() != kCameraSlides + 1) return state.SkipWithError("the strip lacks a slide's tab");
+  dlg.Tabs().SetCurSel(0);
+  LRESULT result = 0;
+  dlg.OnSelectSlide(nullptr, &result);
   CRect area;
   ::GetClientRect(::GetDlgItem(dlg.m_hWnd, composer::kIdPicture), &area);
   double windowMs = 0, convertMs = 0;
-  int slide = 0;
+  int tab = 0, switches = 0;
   for (auto _ : state) {
-    const int tab = slide++ % kCameraSlides;
+    ++tab;
     const auto start = std::chrono::steady_clock::now();
     const double cpu = ThreadCpuMs();
     dlg.Tabs().SetCurSel(tab);
-    LRESULT result = 0;
     dlg.OnSelectSlide(nullptr, &result);
+    if (dlg.Tabs().GetCurSel() != tab || dlg.Current() != tab) return state.SkipWithError("the tab was not selected");
+    const std::u16string own = velmar::Utf8ToUtf16(files[static_cast<size_t>(tab)]);
+    if (dlg.Preview()->PicturePath() != own) return state.SkipWithError("the page waits for another picture");
     if (!velmar::testing::WaitUntil([&] { return dlg.PictureShown() && dlg.Preview()->PictureShown(); }, 60000))
       return state.SkipWithError("the picture was not shown");
     windowMs += ThreadCpuMs() - cpu;
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    ++switches;
     // The outside decoder on the same file, to the same size, beside it.
     const auto before = std::chrono::steady_clock::now();
     const std::string command = "convert " + files[static_cast<size_t>(tab)] + " -resize " +
@@ -143,7 +156,8 @@ void BM_SlideSwitch12MP(benchmark::State& state) {
   }
   state.counters["window_ms"] = windowMs / static_cast<double>(state.iterations());
   state.counters["convert_ms"] = convertMs / static_cast<double>(state.iterations());
-  state.counters["file_KB"] = static_cast<double>(fs::file_size(files[0])) / 1024;
+  state.counters["file_KB"] = static_cast<double>(fs::file_size(files[1])) / 1024;
+  state.counters["switches"] = switches;
   dlg.DestroyWindow();
 }
 BENCHMARK(BM_SlideSwitch12MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kCameraSlides);

@@ -138,6 +138,16 @@ std::string_view ExtensionOf(std::string_view contentType) {
 
 }  // namespace
 
+std::string DistinctPartName(std::string_view name, int number, std::string_view contentType,
+                             std::set<std::string>& taken) {
+  std::string chosen = ConfinedPartName(name, number, contentType);
+  if (taken.insert(chosen).second) return chosen;
+  const std::string fallback = ConfinedPartName("", number, contentType);
+  chosen = fallback;
+  for (int k = number; !taken.insert(chosen).second; ++k) chosen = std::to_string(k) + "_" + fallback;
+  return chosen;
+}
+
 std::string ConfinedPartName(std::string_view name, int number, std::string_view contentType) {
   const size_t slash = name.find_last_of("/\\");
   const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);

@@ -1,5 +1,6 @@
 #pragma once
 // Well-known content-type codes and the names the writer gives its parts.
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -27,3 +28,9 @@ std::string MakeAttachmentName(int number, std::string_view fileName);
 // extension of `contentType` ("Attach3.jpg"; no extension for a type not
 // known here).
 std::string ConfinedPartName(std::string_view name, int number, std::string_view contentType);
+// ConfinedPartName kept apart from the names in `taken`, which it joins:
+// two parts of one name (two "photo.jpg") are written to two files, the
+// second as "Attach<number>" with its type's extension, else with a number
+// and "_" before that until no name taken has it.
+std::string DistinctPartName(std::string_view name, int number, std::string_view contentType,
+                             std::set<std::string>& taken);

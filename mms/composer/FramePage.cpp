@@ -3,6 +3,7 @@
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerTemplates.h"
 #include "mms/composer/SlideModel.h"
+#include "mms/slides/PictureKind.h"
 #include "platform/core/utf.h"
 #include "platform/controls/paint.h"
 #include "platform/gdi/afxgdi.h"
@@ -122,8 +123,8 @@ BOOL CFramePageDlg::OnEraseBkgnd(CDC* dc) {
 void CFramePageDlg::SetPicture(const CString& path) {
   m_stPictureHint.ShowWindow(path.IsEmpty() ? SW_SHOW : SW_HIDE);
   const std::u16string wide = path.GetString();
-  const std::u16string ext = GetFileExtension(wide);
-  const bool gif = !path.IsEmpty() && CString(ext.c_str()).CompareNoCase(u"GIF") == 0;
+  // A GIF plays by its content, whatever its name (the main window's rule).
+  const bool gif = !wide.empty() && mmsslides::DetectPictureFile(velmar::Utf16ToUtf8(wide)) == mmsslides::PictureKind::kGif;
   if (gif) {
     m_picture.ReleaseImage();
     m_stPicture.Show(nullptr);

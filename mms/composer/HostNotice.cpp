@@ -1,11 +1,14 @@
 // The hand-off to the messages window: the message written into the
 // hand-off file, and the notice record sent by WM_COPYDATA to the window
-// "MMS_manageRas". Send and Save end the composer only once the messages
-// window has the message; every other way out tells it the composer closes.
+// "MMS_manageRas". Send ends the composer once the messages window has the
+// message, Save once it answers that the draft is stored (a store that
+// refuses it leaves the user's message here); every other way out tells it
+// the composer closes.
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/MMSDlg.h"
 #include "platform/core/utf.h"
+#include "platform/window/window.h"
 
 using namespace composer;
 
@@ -45,11 +48,30 @@ void CMMSDlg::OnSend() {
 }
 
 void CMMSDlg::OnSaveDraft() {
-  if (m_openedUnloaded || !m_btSave.IsWindowEnabled()) return;
+  if (m_openedUnloaded || m_awaitingDraft || !m_btSave.IsWindowEnabled()) return;
   if (!UpdateData(TRUE) || !NotifyHost(mmslink::kEditorSave)) return;
-  ClearFolder(m_folders.pictureEditor);
-  ClearFolder(m_folders.textEditor);
-  EndComposer(IDOK);
+  // Nothing goes twice while the draft is stored.
+  m_awaitingDraft = true;
+  m_btSave.EnableWindow(FALSE);
+  EnableSend();
+}
+
+LRESULT CMMSDlg::OnDraftFiled(WPARAM filed, LPARAM) {
+  DWORD host = 0;
+  if (!m_awaitingDraft || m_ended || !m_hostWindow || !::GetWindowThreadProcessId(m_hostWindow, &host) ||
+      host != velmar::CurrentMessageSenderProcessId())
+    return 0;
+  m_awaitingDraft = false;
+  if (filed == mmslink::kDraftStored) {
+    ClearFolder(m_folders.pictureEditor);
+    ClearFolder(m_folders.textEditor);
+    EndComposer(IDOK);
+    return 1;
+  }
+  m_btSave.EnableWindow(!m_openedUnloaded);
+  EnableSend();
+  if (filed != mmslink::kDraftRefused) Tell(u"UI_MMS_DRAFT_NOT_SAVED");
+  return 1;
 }
 
 void CMMSDlg::OnPickRecipients() { NotifyHost(mmslink::kEditorPick); }

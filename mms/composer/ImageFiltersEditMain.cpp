@@ -128,7 +128,7 @@ BOOL CImageFiltersEditMain::OnInitDialog() {
   // Without a picture no working file may come from an earlier run's path.
   m_state.SetWorkingFile(m_imagePath);
   if (m_imagePath.IsEmpty()) return TRUE;
-  if (IsGifPath(m_imagePath)) {
+  if (IsGifFile(m_imagePath)) {
     ShowGif(m_imagePath);
     return TRUE;
   }
@@ -215,7 +215,7 @@ void CImageFiltersEditMain::OnOpen() {
     case PictureEditState::Opened::kDone: break;
   }
   m_imagePath = chosen;
-  if (IsGifPath(chosen)) {
+  if (IsGifFile(m_state.WorkingFile())) {
     ShowGif(m_state.WorkingFile());
   } else {
     HideGif();

@@ -3,6 +3,7 @@
 // the attachments written into the Attach folder and listed, and the
 // durations and totals taken from the pages.
 #include <cstdio>
+#include <set>
 
 #include "mms/codec/MmsCodec.h"
 #include "mms/codec/MmsContentTypes.h"
@@ -82,10 +83,14 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
   }
 
   MmsAttachmentInfo attachment;
+  std::set<std::string> taken;
   for (int i = 0; codec.fnPAR_GetAttachment(i, &attachment); ++i) {
-    // The name comes from the message: it never chooses the folder.
+    // The name comes from the message: it never chooses the folder, and two
+    // attachments of one name keep a file each (the second written over the
+    // first was lost, and went twice into the message). The list shows the
+    // message's own name.
     const std::string name = ConfinedPartName(attachment.name, i, attachment.contentType);
-    const std::string file = m_folders.attach + "/" + name;
+    const std::string file = m_folders.attach + "/" + DistinctPartName(attachment.name, i, attachment.contentType, taken);
     if (!WriteWhole(file, attachment.data, static_cast<size_t>(std::max(attachment.size, 0)))) continue;
     AddLoadedAttachment(Wide(file), Wide(name));
   }

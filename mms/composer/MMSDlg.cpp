@@ -40,6 +40,7 @@ ON_WM_NCHITTEST()
 ON_WM_DESTROY()
 ON_MESSAGE(mmslink::kMsgLanguageChanged, &CMMSDlg::OnLanguageChanged)
 ON_MESSAGE(mmslink::kMsgEditorQuit, &CMMSDlg::OnHostClose)
+ON_MESSAGE(mmslink::kMsgDraftFiled, &CMMSDlg::OnDraftFiled)
 ON_MESSAGE(mmslink::kMsgContactsChosen, &CMMSDlg::OnPasteRecipients)
 ON_BN_CLICKED(kIdPickReceivers, &CMMSDlg::OnPickRecipients)
 ON_BN_CLICKED(kIdPlay, &CMMSDlg::OnPlay)
@@ -267,7 +268,8 @@ void CMMSDlg::CreatePlayer() {
 
 void CMMSDlg::EnableSend() {
   // Without a connection word nothing can be sent.
-  const bool can = !m_openedUnloaded && !m_message.Receivers().empty() && m_connection == CString(u"Con");
+  const bool can =
+      !m_openedUnloaded && !m_awaitingDraft && !m_message.Receivers().empty() && m_connection == CString(u"Con");
   m_btSend.EnableWindow(can);
 }
 

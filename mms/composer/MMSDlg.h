@@ -83,7 +83,15 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // takes notices.
   bool NotifyHost(int32_t op);
   void OnSend();
+  // Hands the message over to be stored as a draft, then waits for the
+  // messages window's answer (OnDraftFiled), Save and Send off meanwhile.
   void OnSaveDraft();
+  // The messages window's answer to a Save (mmslink::DraftFiled), taken
+  // only from the process of the window the notice went to: the composer
+  // ends once the draft is stored; otherwise it says so (unless the
+  // messages window has said why) and stays open with the message.
+  LRESULT OnDraftFiled(WPARAM filed, LPARAM);
+  bool AwaitingDraft() const { return m_awaitingDraft; }
   void OnPickRecipients();
   void OnCloseButton();
   LRESULT OnHostClose(WPARAM, LPARAM);
@@ -139,6 +147,8 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // Whether the slide's picture is drawn (it is read off the window's
   // thread: false until it is there).
   bool PictureShown() const { return m_stPicture.Showing(); }
+  // The animated-picture control a GIF plays in.
+  const CPictureEx& GifPicture() const { return m_gifPicture; }
 
   // ---- editing a slide's picture, text and sound (SlideEditing.cpp); each
   // acts on the selected slide, nothing without one.
@@ -229,6 +239,8 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // The command line opened a stored message that is not loaded: Save and
   // Send stay off, so the stored message is never replaced by an empty one.
   bool m_openedUnloaded = false;
+  // A Save was handed over and its answer has not come.
+  bool m_awaitingDraft = false;
 
   // Controls.
   CEdit m_edReceivers, m_edSubject, m_edSize, m_edTotal, m_edSlideSeconds;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "mms/slides/PictureKind.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "ui/toolkit/ComposerLink.h"
@@ -37,10 +38,8 @@ CString ExtensionOf(const CString& path) {
   return dot < 0 ? path : path.Mid(dot + 1);
 }
 
-bool IsGifPath(const CString& path) {
-  CString extension = ExtensionOf(path);
-  extension.MakeUpper();
-  return extension == CString(u"GIF");
+bool IsGifFile(const CString& path) {
+  return !path.IsEmpty() && mmsslides::DetectPictureFile(Utf8(path)) == mmsslides::PictureKind::kGif;
 }
 
 CString NextWorkingFile(const std::string& folder, const CString& current, int counter) {
@@ -63,6 +62,11 @@ void PictureEditState::LoadPicture(const CString& path) {
   Share(m_basePicture, &m_shownPicture);
   Share(m_shownPicture, &m_currentPicture);
   Share(m_basePicture, &m_previousPicture);
+  m_filePicture = m_basePicture;
+}
+
+bool PictureEditState::Edited() const {
+  return m_shownPicture.IsEmptyOrNot() && !SharesPicture(m_shownPicture, m_filePicture);
 }
 
 bool PictureEditState::WriteWorkingFile() {
@@ -72,9 +76,9 @@ bool PictureEditState::WriteWorkingFile() {
   const std::string target = Utf8(next);
   fs::copy_file(Utf8(m_workingFile), target, fs::copy_options::overwrite_existing, ec);
   bool written = !ec && fs::is_regular_file(target, ec);
-  // A GIF stays the copied bytes; any other picture is the one the editor shows.
-  if (!IsGifPath(m_workingFile) && m_shownPicture.IsEmptyOrNot())
-    written = WritePictureFile(m_shownPicture, next);
+  // A GIF stays the copied bytes, and so does a picture no edit changed;
+  // an edited one is the picture the editor shows.
+  if (!IsGifFile(m_workingFile) && Edited()) written = WritePictureFile(m_shownPicture, next);
   if (!written) {
     // Never current: the caller's slide would point to a file that is not
     // there, or to an older picture under the new name.
@@ -82,6 +86,7 @@ bool PictureEditState::WriteWorkingFile() {
     return false;
   }
   m_workingFile = next;
+  if (m_shownPicture.IsEmptyOrNot()) m_filePicture = m_shownPicture;
   ++m_counter;
   return true;
 }
@@ -101,7 +106,7 @@ PictureEditState::Opened PictureEditState::OpenFile(const CString& path) {
   }
   m_workingFile = next;
   ++m_counter;
-  if (!IsGifPath(path)) LoadPicture(next);
+  if (!IsGifFile(next)) LoadPicture(next);
   return Opened::kDone;
 }
 
@@ -193,11 +198,16 @@ void PictureEditState::Undo() {
 void PictureEditState::TakeTurned(CImageFiltersP& turned) {
   Share(m_currentPicture, &m_previousPicture);
   Settle(turned);
+  m_filePicture = m_shownPicture;
 }
 
 void PictureEditState::BeforeResize() { Share(m_currentPicture, &m_previousPicture); }
 
 void PictureEditState::Resize(int width, int height) {
+  if (width == m_currentPicture.GetWidth() && height == m_currentPicture.GetHeight()) {
+    Settle(m_currentPicture);
+    return;
+  }
   m_scaledPicture.ReleaseImage();
   m_currentPicture.ZoomImage(width, height, &m_scaledPicture);
   Settle(m_scaledPicture);

@@ -42,8 +42,10 @@ std::string PictureWorkFolder();
 // whole kilobytes.
 int PictureKilobytes(int width, int height);
 
-// The text after the last "." (the whole text without one) is "GIF" in any case.
-bool IsGifPath(const CString& path);
+// The file holds a GIF, whatever its name: a GIF plays in the editor and is
+// only copied; anything else is read as a picture (a JPEG named ".gif"
+// would otherwise go through the animation's decoder, many times slower).
+bool IsGifFile(const CString& path);
 // The text after the last "." of `path`, or the whole path without one.
 CString ExtensionOf(const CString& path);
 // `folder` + "/img" + counter + "." + extension of the current working file.
@@ -68,13 +70,19 @@ class PictureEditState {
   void SetCounter(int counter) { m_counter = counter; }
 
   // Reads `path` into the base picture and makes it shown, current and the
-  // undo picture (an unreadable file leaves them empty).
+  // undo picture (an unreadable file leaves them empty); the current working
+  // file's bytes hold that picture.
   void LoadPicture(const CString& path);
   // The working file as the editor writes it: the current working file
-  // copied to the next name, then (but for a GIF) the shown picture written
-  // over it. False (nothing made current, the counter unchanged) when the
-  // file could not be made.
+  // copied to the next name, then, when the shown picture is not the one
+  // those bytes hold (an edit made it), the shown picture written over it.
+  // An unchanged picture keeps its exact bytes (a camera's JPEG its size
+  // and Exif: encoded again it grew three times); a GIF is only copied.
+  // False (nothing made current, the counter unchanged) when the file could
+  // not be made.
   bool WriteWorkingFile();
+  // Whether the shown picture is another than the current working file holds.
+  bool Edited() const;
   // A file the user chose becomes the next working file, byte for byte; a
   // picture that is not a GIF is then read from it. Nothing changes when
   // the file is no regular file that reads (a FIFO, a folder, a missing
@@ -109,12 +117,13 @@ class PictureEditState {
   void ResetEffect() { ResetTo(m_beforeEffect); }
   // Undo and Redo are one swap of the picture before and after the last change.
   void Undo();
-  // The picture the rotate dialog turned becomes current; Undo goes back to
-  // the picture before the turns.
+  // The picture the rotate dialog turned (and wrote as the current working
+  // file) becomes current; Undo goes back to the picture before the turns.
   void TakeTurned(CImageFiltersP& turned);
   // Keeps the picture for Undo before the resize dialog opens.
   void BeforeResize();
-  // The current picture scaled to exactly width x height.
+  // The current picture scaled to exactly width x height; at its own size
+  // it stays the same picture (a cancelled resize changes nothing).
   void Resize(int width, int height);
 
   // The values last received from the panels.
@@ -142,6 +151,8 @@ class PictureEditState {
 
   std::string m_workFolder;
   CString m_workingFile;
+  // The picture the current working file's bytes hold (shares its pixels).
+  CImageFiltersP m_filePicture;
   int m_counter = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/HintBoxes.h"
 #include "mms/composer/MMSDlg.h"
+#include "mms/slides/PictureKind.h"
 #include "platform/controls/paint.h"
 #include "platform/core/utf.h"
 
@@ -311,7 +312,10 @@ void CMMSDlg::ShowSlidePicture(const std::u16string& path) {
   m_picture.ReleaseImage();
   m_stPicture.Show(nullptr);
   m_stPicture.PictureChanged();
-  const bool gif = !path.empty() && C(GetFileExtension(path)).CompareNoCase(u"GIF") == 0;
+  // The road by the file's content, as its content type: a JPEG named
+  // ".gif" through the animation's decoder would hold the window for
+  // seconds, where the loader reads it off the window's thread.
+  const bool gif = !path.empty() && mmsslides::DetectPictureFile(velmar::Utf16ToUtf8(path)) == mmsslides::PictureKind::kGif;
   m_shownPicture = gif ? std::u16string() : path;
   if (gif) m_pictures.Load({});
   if (gif) {

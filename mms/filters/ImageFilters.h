@@ -160,3 +160,9 @@ class __attribute__((visibility("default"))) CImageFiltersP {
 
 // Embedded by value in its callers' objects: the holder is one pointer.
 static_assert(sizeof(CImageFiltersP) == sizeof(void*));
+
+// Whether `a` and `b` hold the very same picture: one shares the other's
+// pixels, as an assignment or a copy of the holder makes it (two equal
+// pictures made apart are not the same); false when either is empty. No
+// operation changes a held picture, so the same picture is an unchanged one.
+__attribute__((visibility("default"))) bool SharesPicture(const CImageFiltersP& a, const CImageFiltersP& b);

@@ -36,6 +36,12 @@ cv::Mat ThreeChannelView(const cv::Mat& picture) {
 
 }  // namespace imagefilters
 
+bool SharesPicture(const CImageFiltersP& a, const CImageFiltersP& b) {
+  const cv::Mat* x = ImageFiltersAccess::Held(a);
+  const cv::Mat* y = ImageFiltersAccess::Held(b);
+  return x && y && x->data == y->data && x->size == y->size && x->type() == y->type() && x->step == y->step;
+}
+
 CImageFiltersP::CImageFiltersP() : m_pImage(nullptr) {}
 
 CImageFiltersP::~CImageFiltersP() { ReleaseImage(); }

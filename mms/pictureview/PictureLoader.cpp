@@ -80,7 +80,10 @@ void PictureLoader::Ended() {
     cache_.push_front(Kept{done->path, done->stamp, done->shown});
     if (cache_.size() > kept_) cache_.pop_back();
   }
-  if (done && done->path == wanted_) {
+  // The file asked for, as it was read: a file written anew under the same
+  // name meanwhile (the preview's part files of the next message) is read
+  // again.
+  if (done && done->path == wanted_ && done->stamp == StampOf(wanted_)) {
     wanted_.clear();
     if (ready_) ready_(done->path, done->shown);
     return;

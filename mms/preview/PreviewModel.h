@@ -58,6 +58,9 @@ class PreviewModel {
   bool PlayingThrough() const { return playThrough_; }
   // Whether a tick may still show a slide.
   bool Advancing() const { return playThrough_ && !stepped_ && nextSlide_ < slideCount_; }
+  // Whether the slide shown is timed: the show plays through and no step
+  // by hand has ended its advance.
+  bool Timed() const { return playThrough_ && !stepped_; }
   // The slide at `index`, null when there is none.
   const CMMSResContent* Slide(int index) const;
   // "<slide>/<count>" for the current slide, "0/0" without slides.

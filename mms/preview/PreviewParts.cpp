@@ -114,15 +114,9 @@ SaveCount SaveAttachments(const MmsCodec& codec, const std::string& folder) {
   for (int i = 0; codec.fnPAR_GetAttachment(i, &attachment); ++i) {
     // A part without a name of its own is saved as "Attach<k>".
     const std::string_view own = attachment.name == kUnnamedAttachment ? std::string_view() : attachment.name;
-    std::string name = ConfinedPartName(own, i, attachment.contentType);
-    // Two attachments of one name: the second keeps a name of its own,
-    // "Attach<k>", else a number before it until no earlier one of this
-    // save has it, so no file of this save is written over another.
-    if (!taken.insert(name).second) {
-      const std::string fallback = ConfinedPartName("", i, attachment.contentType);
-      name = fallback;
-      for (int k = i; !taken.insert(name).second; ++k) name = std::to_string(k) + "_" + fallback;
-    }
+    // Two attachments of one name: no file of this save is written over
+    // another.
+    const std::string name = DistinctPartName(own, i, attachment.contentType, taken);
     // The user's own files: the usual mode, not the part files' private one.
     const std::string bytes(reinterpret_cast<const char*>(attachment.data), Bytes(attachment.size));
     if (velmar::ReplaceFileContents(folder + "/" + name, bytes))

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mms/preview/PreviewIds.h"
+#include "mms/slides/PictureKind.h"
 #include "platform/controls/commdlg.h"
 #include "platform/controls/paint.h"
 #include "platform/core/paths.h"
@@ -92,8 +93,15 @@ void CUIPreviewDlg::OnViewAttachment() {
 
 BOOL CUIPreviewDlg::OnInitDialog() {
   if (!CDialog::OnInitDialog()) return FALSE;
-  m_stPicture.Hold(&m_picture);
   m_stMusicIcon.Hold(&m_musicIcon);
+  // The area keeps its size wherever a slide puts it. Setting it forgets
+  // what an earlier preview kept: the part files have the same names.
+  CRect area;
+  m_stPicture.GetClientRect(&area);
+  m_pictures.SetSizes({{area.Width(), area.Height()}});
+  m_pictures.OnReady([this](const std::u16string& path, const pictureview::PictureLoader::Shown& shown) {
+    PictureRead(path, shown);
+  });
   m_skinFolder = GetIniString(u"APP_SECTION", u"APP_SKIN_FOLDER", u"\\Resource\\SKIN\\DEFAULT\\");
   ApplySkin();
   m_stSubjectCaption.SetTextColor(kWhite);
@@ -137,7 +145,9 @@ void CUIPreviewDlg::SetLabel(CColorStatic& label, const CString& text) {
 }
 
 bool CUIPreviewDlg::IsGif(const CString& path) const {
-  return !path.IsEmpty() && C(GetFileExtension(path.GetString())).CompareNoCase(u"GIF") == 0;
+  // By the file's content, as its part file's name was made.
+  return !path.IsEmpty() &&
+         mmsslides::DetectPictureFile(velmar::Utf16ToUtf8(path.GetString())) == mmsslides::PictureKind::kGif;
 }
 
 // ---------------------------------------------------------------- slides
@@ -147,31 +157,59 @@ void CUIPreviewDlg::ShowSlide(std::optional<int> index) {
   const CMMSResContent* shown = index ? m_model.Slide(*index) : nullptr;
   if (!shown) return;
   const CMMSResContent& slide = *shown;
-  SetTimer(kTimerSlideShow, m_model.DurationMs(*index), nullptr);
+  // The slide before is over; this one's time starts when its picture shows.
+  KillTimer(kTimerSlideShow);
   m_edText.SetWindowText(C(slide.text));
-  ShowPicture(C(slide.picture));
+  const CString picture = C(slide.picture);
+  const bool gif = IsGif(picture);
+  const bool waited = ShowPicture(picture, gif);
   PlayAudio(C(slide.music));
   ShowMusicIcon(C(slide.music));
-  // A picture refused (past the bounds) or unreadable is laid out as none:
-  // its area stays empty without leaving a gap of its shape.
-  const CString picture = C(slide.picture);
-  const bool drawn = IsGif(picture) ? m_gif.GetFrameCount() > 0 : m_picture.IsEmptyOrNot() != 0;
+  // A still picture is laid out while it is read; a GIF refused (past the
+  // bounds) or unreadable is laid out as none: its area stays empty without
+  // leaving a gap of its shape.
+  const bool drawn = gif ? m_gif.GetFrameCount() > 0 : waited;
   LayoutSlide(drawn ? picture : CString(), C(slide.text), C(slide.music));
-}
-
-void CUIPreviewDlg::ShowPicture(const CString& path) {
-  if (IsGif(path)) {
-    m_picture.ReleaseImage();
-    Invalidate();
-    m_gif.Stop();
-    if (m_gif.Load(path)) m_gif.Draw();
+  if (waited) {
+    // Asked last: a picture kept from before comes at once, into the
+    // layout made for it.
+    m_waitedPicture = slide.picture;
+    m_pictures.Load(slide.picture);
     return;
   }
+  StartSlideTime();
+}
+
+bool CUIPreviewDlg::ShowPicture(const CString& path, bool gif) {
+  m_stPicture.Show(nullptr);
+  m_waitedPicture.clear();
+  m_pictures.Load({});
+  Invalidate();
+  if (gif) {
+    m_gif.Stop();
+    if (m_gif.Load(path)) m_gif.Draw();
+    return false;
+  }
   m_gif.Stop();
-  m_picture.ReleaseImage();
-  m_picture.OpenImageFromFile(velmar::Utf16ToUtf8(path.GetString()).c_str());
-  if (!m_picture.IsEmptyOrNot()) Invalidate();
-  m_stPicture.PictureChanged();
+  return !path.IsEmpty();
+}
+
+void CUIPreviewDlg::PictureRead(const std::u16string& path, const pictureview::PictureLoader::Shown& shown) {
+  if (path.empty() || path != m_waitedPicture) return;
+  m_waitedPicture.clear();
+  const std::shared_ptr<const pictureview::ShownPicture> picture = shown.empty() ? nullptr : shown[0];
+  m_stPicture.Show(picture);
+  if (!picture) {
+    // Refused (past the bounds) or unreadable: laid out again as a slide
+    // without a picture.
+    if (const CMMSResContent* slide = m_model.Slide(m_model.Current()))
+      LayoutSlide(CString(), C(slide->text), C(slide->music));
+  }
+  StartSlideTime();
+}
+
+void CUIPreviewDlg::StartSlideTime() {
+  if (m_model.Timed()) SetTimer(kTimerSlideShow, m_model.DurationMs(m_model.Current()), nullptr);
 }
 
 void CUIPreviewDlg::PlayAudio(const CString& path) {
@@ -224,7 +262,11 @@ void CUIPreviewDlg::LayoutSlide(const CString& picture, const CString& text, con
 
 void CUIPreviewDlg::ClearSlides() {
   m_model.Clear();
-  m_picture.ReleaseImage();
+  // A picture still being read is let go: its decode ends on the job, and
+  // nothing of it is shown.
+  m_waitedPicture.clear();
+  m_pictures.Load({});
+  m_stPicture.Show(nullptr);
   m_musicIcon.ReleaseImage();
   m_gif.Stop();
 }

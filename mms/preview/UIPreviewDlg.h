@@ -7,6 +7,12 @@
 // window draws what its model (PreviewModel.h) says and forwards its timer
 // and buttons to it.
 //
+// A still picture is read off the window's thread, by the loader the
+// composer shows its slides with (pictureview::PictureLoader), and drawn
+// there at the picture area's size: a camera's 12 megapixels no longer hold
+// the window at each slide. A slide's time starts when its picture shows,
+// so every slide is seen for its whole time.
+//
 // One object per process, reused by every call; its window exists only
 // while the dialog runs, and every way it ends empties the slide list.
 #include <optional>
@@ -14,6 +20,7 @@
 
 #include "mms/filters/ImageFilters.h"
 #include "mms/pictureview/PictureArea.h"
+#include "mms/pictureview/PictureLoader.h"
 #include "mms/preview/PreviewModel.h"
 #include "platform/controls/afxctl.h"
 #include "platform/controls/picture.h"
@@ -41,9 +48,11 @@ class CUIPreviewDlg : public CDialog, public CCommonManager {
   // The boxes the window shows: its own notice boxes until SetNotices hands
   // it others (the caller keeps them alive).
   void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
-  // What the window shows: the still picture, the music sign, the animated
-  // picture, and the player with whether it could be made.
-  const CImageFiltersP& Picture() const { return m_picture; }
+  // What the window shows: whether the still picture is drawn, whether it
+  // is still being read, the music sign, the animated picture, and the
+  // player with whether it could be made.
+  bool PictureShown() const { return m_stPicture.Showing(); }
+  bool PictureWaited() const { return !m_waitedPicture.empty(); }
   const CImageFiltersP& MusicIcon() const { return m_musicIcon; }
   const CPictureEx& Gif() const { return m_gif; }
   CMediaPlayer2& Player() { return m_player; }
@@ -69,10 +78,16 @@ class CUIPreviewDlg : public CDialog, public CCommonManager {
   void CreatePlayer();
   void SetLabel(CColorStatic& label, const CString& text);
   bool IsGif(const CString& path) const;
-  // Shows the model's slide `index`: indicator, timer, text, picture, sound
-  // and music sign, and the areas laid out for what it has.
+  // Shows the model's slide `index`: indicator, text, picture, sound and
+  // music sign, and the areas laid out for what it has; its time starts
+  // once its picture shows (at once without a still picture).
   void ShowSlide(std::optional<int> index);
-  void ShowPicture(const CString& path);
+  // A GIF plays at once; a still picture is asked of the loader (true: it
+  // comes later, through PictureRead).
+  bool ShowPicture(const CString& path, bool gif);
+  void PictureRead(const std::u16string& path, const pictureview::PictureLoader::Shown& shown);
+  // Starts the shown slide's time while the show plays through.
+  void StartSlideTime();
   void PlayAudio(const CString& path);
   void ShowMusicIcon(const CString& path);
   void LayoutSlide(const CString& picture, const CString& text, const CString& music);
@@ -83,7 +98,10 @@ class CUIPreviewDlg : public CDialog, public CCommonManager {
   CMediaPlayer2 m_player;
   bool m_playerReady = false;
   std::string m_programFolder;
-  CImageFiltersP m_picture, m_musicIcon;
+  CImageFiltersP m_musicIcon;
+  pictureview::PictureLoader m_pictures;
+  // The still picture of the slide shown while it is read.
+  std::u16string m_waitedPicture;
   CString m_skinFolder;
 
   CPictureArea m_stPicture, m_stMusicIcon;

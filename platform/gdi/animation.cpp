@@ -87,16 +87,21 @@ bool PictureFrames::Load(const std::string& path) {
   std::string bytes = read.bytes;
   const PictureHeader header =
       ReadPictureHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  if (header.known && !WithinPictureBounds(header)) return false;
+  // A file that begins as a bounded kind is decoded only within the
+  // bounds, its header read or not: a JPEG reader passes over bytes that
+  // stop the walk, and would decode what the walk never counted.
+  if (header.recognised && !WithinPictureBounds(header)) return false;
   std::vector<int> fileDelays;
   std::vector<size_t> frameEnds;
   bool gif = ReadGifTimings(bytes, fileDelays, &frameEnds);
   // Every frame is decoded whole, as its descriptor declares it, and then
-  // composed to the whole picture: too many of them for either bound, and
+  // composed to the whole picture: too many of them for any bound, and
   // only the first is kept, the rest of the file never decoded.
-  const int64_t composed = header.width * header.height * static_cast<int64_t>(fileDelays.size());
+  const int64_t count = static_cast<int64_t>(fileDelays.size());
+  const int64_t composed = header.width * header.height * count;
   if (gif && header.known &&
-      (composed * 4 > kMaxFramesBytes || header.allFramePixels + kComposeCost * composed > kMaxFramesWork)) {
+      (count > kMaxFrames || composed * 4 > kMaxFramesBytes ||
+       header.allFramePixels + kComposeCost * composed > kMaxFramesWork)) {
     bytes.resize(frameEnds.front());
     bytes.push_back('\x3B');
     fileDelays.resize(1);

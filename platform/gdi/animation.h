@@ -33,11 +33,17 @@ class PictureFrames {
   // loaded at all.
   static constexpr int64_t kMaxFramesWork = 96'000'000;
   static constexpr int64_t kComposeCost = 4;
+  // The most frames of one animation, however small: stepping through the
+  // decoder's frames costs time growing with the square of their count (a
+  // GIF of 10,000 frames of one pixel, 150 KB, took 0.6 s, one of 80,000
+  // two minutes). 2,000 frames take about 25 ms; past them it shows its
+  // first frame only.
+  static constexpr int64_t kMaxFrames = 2000;
 
-  // False when the file cannot be read or decoded, or is no regular file or
-  // declares sides past the picture bounds (pictureheader.h), its own or a
-  // frame's; what was
-  // loaded before is gone either way.
+  // False when the file cannot be read or decoded, or is no regular file, or
+  // begins as a BMP, GIF, JPEG or PNG and is not within the picture bounds
+  // (pictureheader.h: its sides, a frame's, its scans); what was loaded
+  // before is gone either way.
   bool Load(const std::string& path);
   bool Load(LPCWSTR path);
   void Unload();

@@ -48,18 +48,22 @@ int64_t CoefficientBytes(const Bytes& b, size_t frame, int64_t width, int64_t he
 // The scans from `pos` to the end of the picture, found as a decoder finds
 // its markers: whatever is not a marker (a scan's data with its stuffed and
 // restart bytes, or anything else) is passed over byte by byte, and every
-// segment is skipped by its length.
-int64_t CountScans(const Bytes& b, size_t pos) {
-  int64_t scans = 0;
+// segment is skipped by its length. False when a length is below 2, which
+// counts not even itself: a decoder reads on from just past it, and four
+// bytes there (a comment or APPn segment of length 0 or 1 after the first
+// scan) would hide every scan that follows from the count.
+bool CountScans(const Bytes& b, size_t pos, int64_t& scans) {
+  scans = 0;
   while (true) {
     while (b.Has(pos, 1) && b.data[pos] != 0xFF) ++pos;
     while (b.Has(pos, 1) && b.data[pos] == 0xFF) ++pos;
-    if (!b.Has(pos, 1)) return scans;
+    if (!b.Has(pos, 1)) return true;
     const unsigned char marker = b.data[pos++];
     if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
-    if (marker == 0xD9) return scans;
+    if (marker == 0xD9) return true;
     if (marker == 0xDA) ++scans;
-    if (!b.Has(pos, 2) || b.Be16(pos) < 2) return scans;
+    if (!b.Has(pos, 2)) return true;  // the picture ends here for a decoder too
+    if (b.Be16(pos) < 2) return false;
     pos += b.Be16(pos);
   }
 }
@@ -85,7 +89,7 @@ PictureHeader Jpeg(const Bytes& b) {
     if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
       if (!b.Has(pos + 5, 4)) return {};
       PictureHeader header = Sides(b.Be16(pos + 7), b.Be16(pos + 5));
-      header.scans = CountScans(b, pos + 2 + length);
+      header.followed = CountScans(b, pos + 2 + length, header.scans);
       // Progressive frames (C2, C6, CA, CE), and sequential ones coded in
       // more than one scan, are decoded from the whole picture's coefficients.
       if ((marker & 3) == 2 || header.scans > 1)
@@ -112,9 +116,7 @@ PictureHeader Gif(const Bytes& b) {
   return header;
 }
 
-}  // namespace
-
-PictureHeader ReadPictureHeader(const unsigned char* data, size_t size) {
+PictureHeader ReadKnownHeader(const unsigned char* data, size_t size) {
   const Bytes b{data, data ? size : 0};
   if (b.Starts("\x89PNG\r\n\x1A\n", 8)) {
     if (!b.Has(12, 12) || std::memcmp(b.data + 12, "IHDR", 4) != 0) return {};
@@ -135,12 +137,22 @@ PictureHeader ReadPictureHeader(const unsigned char* data, size_t size) {
   return {};
 }
 
+}  // namespace
+
+PictureHeader ReadPictureHeader(const unsigned char* data, size_t size) {
+  PictureHeader header = ReadKnownHeader(data, size);
+  const Bytes b{data, data ? size : 0};
+  header.recognised = b.Starts("\x89PNG\r\n\x1A\n", 8) || b.Starts("\xFF\xD8", 2) || b.Starts("GIF8", 4) ||
+                      b.Starts("BM", 2);
+  return header;
+}
+
 int64_t JpegScanLimit(int64_t pixels) {
   return pixels <= 0 ? kMaxJpegScans : std::min(kMaxJpegScans, kMaxJpegScanPixels / pixels);
 }
 
 bool WithinPictureBounds(const PictureHeader& header) {
-  return header.known && header.width >= 1 && header.height >= 1 && header.width <= kMaxPictureSide &&
+  return header.known && header.followed && header.width >= 1 && header.height >= 1 && header.width <= kMaxPictureSide &&
          header.height <= kMaxPictureSide && header.width * header.height <= kMaxPicturePixels &&
          header.frameSide <= kMaxPictureSide && header.framePixels <= kMaxPicturePixels &&
          header.scans <= JpegScanLimit(header.width * header.height) &&

@@ -23,6 +23,14 @@ struct PictureHeader {
   // coefficients a decoder keeps for the whole picture when they come in
   // more than one scan (progressive pictures), 0 when it decodes row by row.
   int64_t scans = 0, coefficientBytes = 0;
+  // The walk followed every segment to the end of the picture. A segment
+  // length it cannot follow (below 2: a decoder reads on past it, through
+  // scans the walk never saw) leaves a picture it cannot bound.
+  bool followed = true;
+  // The data begins as a BMP, GIF, JPEG or PNG does, whether or not its
+  // header could be read: a decoder takes it as one (a JPEG's reader passes
+  // over bytes the walk stops at).
+  bool recognised = false;
 };
 
 // The header of a BMP, GIF (its logical screen), JPEG (its first frame) or
@@ -49,7 +57,8 @@ inline constexpr int64_t kMaxJpegCoefficientBytes = 96LL << 20;
 int64_t JpegScanLimit(int64_t pixels);
 
 // A known header whose sides are at least 1 and within the bounds, and so
-// are the sides of each of its frames, its scans and its coefficients.
+// are the sides of each of its frames, its scans (every one of them
+// counted) and its coefficients.
 bool WithinPictureBounds(const PictureHeader& header);
 
 // One frame of a GIF as its blocks declare it.

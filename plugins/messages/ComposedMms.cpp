@@ -54,8 +54,7 @@ ComposedMms::DraftPlan ComposedMms::PlanDraft(int currentStore) const {
 }
 
 ComposedMms::DraftStore ComposedMms::DraftRecord(const DraftPlan& plan, int currentStore, const uint32_t (&boxIds)[8],
-                                                 const StoredMessage* selected, const std::string& copy,
-                                                 StoredMessage& record) const {
+                                                 const std::string& copy, StoredMessage& record) const {
   if (!plan.edit || !m_record) {
     const int target = TargetStore(currentStore);
     record = StoredMessage();
@@ -71,13 +70,18 @@ ComposedMms::DraftStore ComposedMms::DraftRecord(const DraftPlan& plan, int curr
     record.fields.eLocation = currentStore;
     record.fields.uBoxID = BoxesOfStore(boxIds, currentStore).draft;
   }
-  if (selected) record.fields.eStatus = selected->Status();
   FillComposed(record, copy);
   // Only a draft edited in place replaces its stored self; a received, sent
-  // or unsent message stays beside the new draft made of it.
+  // or unsent message stays beside the new draft made of it, which takes
+  // nothing of its place, time or numbers: a store gives it its own, and
+  // a forward saved before a receiver is typed has none (not the sender's).
   const int status = record.Status();
   if (status >= MEC_MSG_RECEIVED_READ && status <= MEC_MSG_UNSENT) {
     record.fields.eStatus = MEC_MSG_DRAFT;
+    record.fields.uIndex = 0;
+    record.fields.time = _MEC_DATE_TIME{};
+    record.from.clear();
+    record.sca.clear();
     return DraftStore::New;
   }
   if (status == MEC_MSG_DRAFT) return DraftStore::Replace;

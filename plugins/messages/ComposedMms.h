@@ -74,11 +74,12 @@ class ComposedMms {
   // How a draft's record is stored: as a new message, over its stored self,
   // or not at all (an edited message of another status).
   enum class DraftStore { New, Replace, None };
-  // The draft's record with the composed file's copy `copy`; `selected` is
-  // the message selected in the list (null: none), whose status an edited
-  // record takes.
-  DraftStore DraftRecord(const DraftPlan& plan, int currentStore, const uint32_t (&boxIds)[8],
-                         const StoredMessage* selected, const std::string& copy, StoredMessage& record) const;
+  // The draft's record with the composed file's copy `copy`. An edited
+  // record keeps the status of the message the composer opened: the list's
+  // selection by the time of the save may be none (a fetch for a forward
+  // shows the folder again) or another message.
+  DraftStore DraftRecord(const DraftPlan& plan, int currentStore, const uint32_t (&boxIds)[8], const std::string& copy,
+                         StoredMessage& record) const;
   // The hand-back was handled: an edit ends unless the draft was stored
   // over itself; an edited record is done with.
   void DraftHandled(const DraftPlan& plan, bool inPlace);

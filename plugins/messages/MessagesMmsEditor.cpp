@@ -47,7 +47,11 @@ BOOL CUIMsgDlg::OnCopyData(CWnd* from, COPYDATASTRUCT* data) {
     case kEditorSend:
     case kEditorSave: {
       const std::string work = Narrow(m_pOwner->ProgramFolder()) + "/" + kComposerWorkFolder;
-      if (!FileInsideFolder(velmar::Utf16ToUtf8(notice->path), work)) return result;
+      if (!FileInsideFolder(velmar::Utf16ToUtf8(notice->path), work)) {
+        // Our composer, whose Save waits for an answer: none was stored.
+        if (notice->operation == kEditorSave) m_pOwner->AnswerComposer(mmslink::kDraftNotStored);
+        return result;
+      }
       m_pOwner->Composed().TakeTexts(*notice);
       if (notice->operation == kEditorSend) {
         ::PostMessageW(owner, kMsgEditorSend, kDoSend, 0);
@@ -104,33 +108,49 @@ LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM wParam, LPARAM) {
 
 // ------------------------------------------------------ the composed file
 
-void CMessagesPaneDlg::SaveComposedMms() {
+void CMessagesPaneDlg::SaveComposedMms() { AnswerComposer(StoreComposedDraft()); }
+
+mmslink::DraftFiled CMessagesPaneDlg::StoreComposedDraft() {
   m_model.SetPending(1);
   const int store = m_model.CurrentStore();
   const ComposedMms::DraftPlan plan = m_composed.PlanDraft(store);
-  if (plan.roomStore >= 0 && IsStoreFull(plan.roomStore)) return SendNotice(plan.fullKey);
+  if (plan.roomStore >= 0 && IsStoreFull(plan.roomStore)) {
+    SendNotice(plan.fullKey);
+    return mmslink::kDraftRefused;
+  }
   const std::string copy = m_composed.CopyComposedFile();
-  if (copy.empty()) return;
+  if (copy.empty()) return mmslink::kDraftNotStored;
   auto record = std::make_unique<StoredMessage>();
-  const ComposedMms::DraftStore how = m_composed.DraftRecord(plan, store, m_model.BoxIds(), m_model.Selected().get(), copy, *record);
+  const ComposedMms::DraftStore how = m_composed.DraftRecord(plan, store, m_model.BoxIds(), copy, *record);
   _MEC_ERROR result = MEC_ERROR_FAILURE;
   if (how != ComposedMms::DraftStore::None) result = SaveByJob(*record, how == ComposedMms::DraftStore::Replace);
   if (!plan.edit && static_cast<int>(result) == kStoreFullResult) {
     ComposedMms::RemoveCopy(copy);
     CMessagesPaneCapacityFullDlg full(this);
     full.DoModal();
-    return;
+    return mmslink::kDraftRefused;
   }
-  const bool inPlace = how == ComposedMms::DraftStore::Replace;
-  m_composed.DraftHandled(plan, inPlace);
+  // The edit stays for a save that failed: the composer keeps the message
+  // and its Save comes again for the same message.
   if (result != MEC_ERROR_SUCCESS) {
     ComposedMms::RemoveCopy(copy);
     ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, 0, 0);
-    return;
+    return mmslink::kDraftNotStored;
   }
+  const bool inPlace = how == ComposedMms::DraftStore::Replace;
+  m_composed.DraftHandled(plan, inPlace);
   const StoredMessage synced = *record;
   ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, reinterpret_cast<WPARAM>(record.release()), 1);
   if (inPlace) SyncMessageData(synced);
+  return mmslink::kDraftStored;
+}
+
+void CMessagesPaneDlg::AnswerComposer(mmslink::DraftFiled filed) {
+  // The composer this window started, and no other window of its class.
+  HWND composer = ::FindWindowW(mmslink::kComposerWindowClass, nullptr);
+  DWORD pid = 0;
+  if (!composer || !::GetWindowThreadProcessId(composer, &pid) || !m_composed.FromComposer(pid)) return;
+  ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, 0);
 }
 
 void CMessagesPaneDlg::SendComposedMms() {

@@ -174,7 +174,12 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void OpenMmsEditor(const CString& subject, const CString& path, const CString& receivers);
   // What the composer handed back (the editor texts): stored as a draft, or
   // sent.
+  // Stores the composed MMS as a draft and answers the composer with what
+  // became of it (mmslink::DraftFiled): it ends only once the draft is
+  // stored, so nothing the user made is lost when the store refuses it.
   void SaveComposedMms();
+  mmslink::DraftFiled StoreComposedDraft();
+  void AnswerComposer(mmslink::DraftFiled filed);
   void SendComposedMms();
   // The composer started, its hand-back and the edit it belongs to.
   messages::ComposedMms& Composed() { return m_composed; }

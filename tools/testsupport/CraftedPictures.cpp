@@ -100,7 +100,8 @@ std::string CraftedGif(int screenWidth, int screenHeight, const std::vector<Craf
   return gif;
 }
 
-std::string CraftedProgressiveJpeg(int width, int height, int emptyScans, bool colour, bool fullColour) {
+std::string CraftedProgressiveJpeg(int width, int height, int emptyScans, bool colour, bool fullColour,
+                                   const std::string& afterFirstScan) {
   const int components = colour ? 3 : 1;
   const int luma = colour && !fullColour ? 0x22 : 0x11;
   std::string jpeg("\xFF\xD8", 2);
@@ -133,6 +134,7 @@ std::string CraftedProgressiveJpeg(int width, int height, int emptyScans, bool c
   const int64_t units = static_cast<int64_t>((width + 8 * most - 1) / (8 * most)) * ((height + 8 * most - 1) / (8 * most));
   const int64_t bitsPerUnit = components == 1 ? 1 : most * most + 2;
   jpeg += std::string(static_cast<size_t>((units * bitsPerUnit + 7) / 8), '\0');
+  jpeg += afterFirstScan;
   // Refinements of the first component's DC that carry no data.
   const std::string empty("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x10", 10);
   for (int i = 0; i < emptyScans; ++i) jpeg += empty;

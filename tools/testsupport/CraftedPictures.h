@@ -26,6 +26,14 @@ std::string CraftedGif(int screenWidth, int screenHeight, const std::vector<Craf
 // `fullColour`): one scan of the DC values of every block, all flat, then
 // `emptyScans` scans that refine the first component's DC by nothing (ten
 // bytes each; a decoder still passes over every block of it for each).
-std::string CraftedProgressiveJpeg(int width, int height, int emptyScans, bool colour = true, bool fullColour = false);
+// `afterFirstScan` goes between the first scan and the empty ones.
+std::string CraftedProgressiveJpeg(int width, int height, int emptyScans, bool colour = true, bool fullColour = false,
+                                   const std::string& afterFirstScan = {});
+
+// Segments of a length a decoder reads on past, four bytes each: a comment
+// of length 0 and of length 1, an APP5 segment of length 0.
+inline const std::string kJpegEmptyComment("\xFF\xFE\x00\x00", 4);
+inline const std::string kJpegShortComment("\xFF\xFE\x00\x01", 4);
+inline const std::string kJpegEmptyApp5("\xFF\xE5\x00\x00", 4);
 
 }  // namespace velmar::test

@@ -69,5 +69,13 @@ using PFN_PreviewMms = void (*)(CString title, CString path);
 using hostmsg::kMsgLanguageChanged;  // from the main program
 using hostmsg::kMsgContactsChosen;  // from the contact picker
 inline constexpr UINT kMsgEditorQuit = hostmsg::kMsgComposerQuit;  // from the main program's quit
+// From the messages window, after a Save: the composer ends once the
+// draft is stored, and otherwise stays open with the message it holds.
+inline constexpr UINT kMsgDraftFiled = hostmsg::kMsgComposerDraftFiled;
+enum DraftFiled : WPARAM {
+  kDraftNotStored = 0,  // the store refused it or it could not be copied: the composer says so
+  kDraftStored = 1,
+  kDraftRefused = 2,  // not stored, and the messages window has said why (a full store)
+};
 
 }  // namespace mmslink

@@ -71,6 +71,11 @@ inline constexpr UINT kMsgProfileMatchApn = 2008;
 inline constexpr UINT kMsgDialerQuit = 2005;
 inline constexpr UINT kMsgComposerQuit = 2010;
 
+// The messages window to the MMS composer once it has handled the
+// composer's Save (posted; wParam what became of the draft,
+// mmslink::DraftFiled; lParam 0).
+inline constexpr UINT kMsgComposerDraftFiled = 2011;
+
 // The update options window to the main program: the request message it
 // was created with (kMsgPluginRequest), wParam one of these, lParam 0.
 inline constexpr WPARAM kRequestUpdateNow = 2604;             // check now, as the user asked

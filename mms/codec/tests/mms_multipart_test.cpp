@@ -164,6 +164,11 @@ TEST(MmsContentTypes, ANameFromAMessageIsConfinedToItsFolder) {
       {std::string(201, 'n'), "image/png", "Attach4.png"},
   };
   for (const auto& c : cases) EXPECT_EQ(ConfinedPartName(c.name, 4, c.type), c.confined) << c.name;
+  // Parts of one name keep a name each.
+  std::set<std::string> taken;
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; ++i) names.push_back(DistinctPartName(i == 1 ? "Attach3.jpg" : "photo.jpg", i, "image/jpeg", taken));
+  EXPECT_EQ(names, (std::vector<std::string>{"photo.jpg", "Attach3.jpg", "Attach2.jpg", "3_Attach3.jpg"}));
 }
 
 TEST(MmsMultipartRead, PartsFromHandMadeBodies) {

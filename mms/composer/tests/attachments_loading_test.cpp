@@ -423,6 +423,34 @@ TEST_F(LoadingTest, AttachmentNamesFromTheMessageStayInsideTheAttachFolder) {
   EXPECT_FALSE(fs::exists("/tmp/ab.TXT"));
 }
 
+// Two attachments of one name: each keeps a file of its own (the second was
+// written over the first, and the message then carried it twice), both are
+// listed under that name, and the message saved again carries each once
+// with its own bytes.
+TEST_F(LoadingTest, TwoAttachmentsOfOneNameKeepAFileEach) {
+  std::vector<BYTE> message = Encode({}, {"first", "second"});
+  message = Replaced(Replaced(message, "Attach0.TXT", "picture.TXT"), "Attach1.TXT", "picture.TXT");
+  CMMSDlg& dlg = Open(message, "same-names.mms");
+  ASSERT_EQ(dlg.Model().Attachments().size(), 2u);
+  const std::u16string first = dlg.Model().Attachments()[0].path, second = dlg.Model().Attachments()[1].path;
+  EXPECT_NE(first, second);
+  EXPECT_EQ(velmar::test::ReadFile(velmar::Utf16ToUtf8(first)), "first");
+  EXPECT_EQ(velmar::test::ReadFile(velmar::Utf16ToUtf8(second)), "second");
+  ASSERT_EQ(dlg.AttachmentList().GetCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    CString listed;
+    dlg.AttachmentList().GetLBText(i, listed);
+    EXPECT_EQ(listed, CString(u"picture.TXT")) << i;
+  }
+  MmsCodec reader;
+  SaveAgain(dlg, reader);
+  std::vector<std::string> carried;
+  MmsAttachmentInfo attachment;
+  for (int i = 0; reader.fnPAR_GetAttachment(i, &attachment); ++i)
+    carried.emplace_back(reinterpret_cast<const char*>(attachment.data), static_cast<size_t>(attachment.size));
+  EXPECT_EQ(carried, (std::vector<std::string>{"first", "second"}));
+}
+
 // The pictures' kinds are the shared module's (mms/slides); the sounds':
 TEST(ComposerRules, SoundTypesOfAStoredMessage) {
   const struct {

@@ -228,11 +228,56 @@ TEST_F(NoticeTest, SaveHandsOverTheWrittenMessageAndEndsWithoutAClosingNotice) {
   ASSERT_FALSE(body.empty());
   EXPECT_EQ(body[0], 0x84);
   EXPECT_NE(DecodeMultipartBody(body.data(), static_cast<int>(body.size())), nullptr);
-  // The editors' folders are emptied and kept; the window ends.
+  // Once the messages window answers that the draft is stored, the
+  // editors' folders are emptied and kept, and the window ends.
+  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.IsWindowVisible(); }));
   EXPECT_TRUE(fs::is_empty(Work() / "img"));
   EXPECT_TRUE(fs::is_empty(Work() / "Text"));
-  EXPECT_FALSE(dlg.IsWindowVisible());
   EXPECT_EQ(receiver.records.size(), 1u) << "no closing notice after a hand-over";
+}
+
+// A draft the messages window could not store: the composer says so and
+// stays open with the message, Save and Send on again; while the answer is
+// awaited nothing goes twice, and an answer with no Save handed over is
+// not taken.
+TEST_F(NoticeTest, ADraftThatIsNotStoredIsSaidAndTheMessageStays) {
+  NoticeReceiver receiver;
+  receiver.draftAnswer = -1;
+  CMMSDlg& dlg = Make({"Con"});
+  vt::TypeText(Control(kIdReceivers), u"5550123");
+  vt::TypeText(Control(kIdSubject), u"Trip");
+  EXPECT_EQ(SendMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftStored, 0), 0) << "no Save handed over";
+  velmar::test::WriteFile(Work() / "img" / "temp1.jpg", "x");
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
+  EXPECT_TRUE(dlg.AwaitingDraft());
+  EXPECT_FALSE(Enabled(kIdSave));
+  EXPECT_FALSE(Enabled(kIdSend));
+  SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave})) << "nothing twice";
+
+  CollectBox();
+  PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftNotStored, 0);
+  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingDraft(); }));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(Utf8(Text(u"UI_MMS_DRAFT_NOT_SAVED"))), std::string::npos) << boxes_[0];
+  EXPECT_TRUE(dlg.IsWindowVisible());
+  EXPECT_TRUE(Enabled(kIdSave));
+  EXPECT_TRUE(Enabled(kIdSend));
+  EXPECT_EQ(TextOf(kIdSubject), u"Trip");
+  EXPECT_TRUE(fs::exists(Work() / "img" / "temp1.jpg")) << "the editors' files stay";
+
+  // Refused with the messages window's own notice: open, nothing more said.
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
+  PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftRefused, 0);
+  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingDraft(); }));
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(dlg.IsWindowVisible());
+
+  // Saved again and stored: it ends.
+  receiver.draftAnswer = mmslink::kDraftStored;
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.IsWindowVisible(); }));
+  EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>(3, mmslink::kEditorSave)));
 }
 
 TEST_F(NoticeTest, EveryOtherWayOutSaysTheComposerClosed) {

@@ -168,6 +168,20 @@ class PictureEditorTest : public ::testing::Test {
     picture.SaveImagetoFile(path.c_str());
     return path;
   }
+  // A camera's JPEG as the editor meets it: its Exif segment after the
+  // start, pixels that change everywhere, encoded at another quality than
+  // the editor's; encoded again it would not be the same file.
+  std::string CameraJpeg(const char* name) {
+    CImageFiltersP picture;
+    picture.OpenImageFromFile(VariedPicture("camera-source.bmp").c_str());
+    const std::string plain = dir_.File("camera-plain.jpg");
+    EXPECT_EQ(picture.SaveImagetoFile(plain.c_str()), 1);
+    std::string bytes = velmar::test::ReadFile(plain);
+    bytes.insert(2, std::string("\xFF\xE1\x00\x10" "Exif\0\0" "II*\0\x08\0\0\0", 18));
+    const std::string path = dir_.File(name);
+    velmar::test::WriteFile(path, bytes);
+    return path;
+  }
   std::string Gif() {
     const std::string path = dir_.File("anim.gif");
     fs::copy_file(velmar::test::BuildBinDir() / "SKIN" / "DEFAULT" / "Loading.gif", path);
@@ -191,6 +205,14 @@ class PictureEditorTest : public ::testing::Test {
     };
     vt::AnswerNext(answer);
     editor.DoModal();
+  }
+  // Open in the editor, the picker answered with `path`.
+  static void OpenChosen(CImageFiltersEditMain& editor, const std::string& path) {
+    vt::Answer pick;
+    pick.kind = vt::ModalKind::FilePicker;
+    pick.text = velmar::Utf8ToUtf16(path);
+    vt::AnswerNext(pick);
+    editor.OnOpen();
   }
   // The next modal dialog of this thread is driven by `drive`.
   static void DriveNextDialog(std::function<void(HWND)> drive) {
@@ -327,8 +349,10 @@ TEST_F(PictureStateTest, WorkingFilesAreNumberedCopiesAndAFailedWriteStaysOut) {
   EXPECT_TRUE(SameBytes(gif, Working(2, ".gif")));
   EXPECT_EQ(state_.Counter(), 3);
 
-  // An extension no encoder knows: nothing is made current, no file stays.
+  // An edit in an extension no encoder knows: nothing is made current, no
+  // file stays.
   state_.SetWorkingFile(W(Plain("odd.xyz", 4, 2, RGB(1, 2, 3))));
+  state_.ApplyColor({50, 100, 100});
   EXPECT_FALSE(state_.WriteWorkingFile());
   EXPECT_EQ(Utf8Of(state_.WorkingFile()), dir_.File("odd.xyz"));
   EXPECT_EQ(state_.Counter(), 3);
@@ -343,17 +367,50 @@ TEST_F(PictureStateTest, WorkingFilesAreNumberedCopiesAndAFailedWriteStaysOut) {
   EXPECT_EQ(Utf8Of(blocked.WorkingFile()), dir_.File("slide.bmp"));
 }
 
+// A picture no edit changed keeps its exact bytes (a camera's JPEG its size
+// and Exif): an edit undone and a resize to its own size change nothing;
+// only an edit is encoded anew, and once written it is what the file holds.
+TEST_F(PictureStateTest, AnUnchangedPictureKeepsItsBytesAndOnlyAnEditIsEncoded) {
+  const std::string camera = CameraJpeg("camera.jpg");
+  state_.SetWorkingFile(W(camera));
+  state_.LoadPicture(W(camera));
+  ASSERT_EQ(state_.m_shownPicture.GetWidth(), 24);
+  ASSERT_TRUE(state_.WriteWorkingFile());
+  EXPECT_TRUE(SameBytes(camera, Working(0, ".jpg")));
+  state_.ApplyColor({50, 100, 100});
+  state_.Undo();
+  ASSERT_TRUE(state_.WriteWorkingFile());
+  EXPECT_TRUE(SameBytes(camera, Working(1, ".jpg")));
+  state_.BeforeResize();
+  state_.Resize(state_.m_currentPicture.GetWidth(), state_.m_currentPicture.GetHeight());
+  EXPECT_FALSE(state_.Edited());
+  ASSERT_TRUE(state_.WriteWorkingFile());
+  EXPECT_TRUE(SameBytes(camera, Working(2, ".jpg")));
+
+  state_.ApplyColor({0, 100, 100});
+  EXPECT_TRUE(state_.Edited());
+  ASSERT_TRUE(state_.WriteWorkingFile());
+  EXPECT_FALSE(SameBytes(camera, Working(3, ".jpg")));
+  EXPECT_LE(Pillow(Working(3, ".jpg")).At(5, 5)[0], 8) << "the edit is in the file";
+  EXPECT_FALSE(state_.Edited());
+  ASSERT_TRUE(state_.WriteWorkingFile());
+  EXPECT_TRUE(SameBytes(Working(3, ".jpg"), Working(4, ".jpg")));
+}
+
 TEST(PictureRules, GifTestExtensionAndMeasure) {
   const struct {
     const char16_t* path;
-    bool gif;
     const char16_t* extension;
-  } cases[] = {{u"/a/b.gif", true, u"gif"}, {u"/a/b.GiF", true, u"GiF"}, {u"/a/b.jpg", false, u"jpg"},
-               {u"GIF", true, u"GIF"},      {u"/a.gif/b", false, u"gif/b"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(IsGifPath(c.path), c.gif) << velmar::Utf16ToUtf8(c.path);
-    EXPECT_EQ(ExtensionOf(c.path), CString(c.extension));
-  }
+  } cases[] = {{u"/a/b.gif", u"gif"}, {u"/a/b.GiF", u"GiF"}, {u"/a/b.jpg", u"jpg"}, {u"GIF", u"GIF"}, {u"/a.gif/b", u"gif/b"}};
+  for (const auto& c : cases) EXPECT_EQ(ExtensionOf(c.path), CString(c.extension));
+  // A GIF by its bytes, whatever its name.
+  velmar::test::TempDir dir;
+  dir.Write("still.gif", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10));
+  dir.Write("moving.jpg", "GIF89a\x01\0\x01\0\0\0\0;");
+  EXPECT_FALSE(IsGifFile(CString(velmar::Utf8ToUtf16(dir.File("still.gif")).c_str())));
+  EXPECT_TRUE(IsGifFile(CString(velmar::Utf8ToUtf16(dir.File("moving.jpg")).c_str())));
+  EXPECT_FALSE(IsGifFile(CString(velmar::Utf8ToUtf16(dir.File("gone.gif")).c_str())));
+  EXPECT_FALSE(IsGifFile(CString()));
   EXPECT_EQ(PictureKilobytes(640, 480), 900);
   EXPECT_EQ(PictureKilobytes(400, 240), 281);
   EXPECT_EQ(PictureKilobytes(320, 240), 225);
@@ -407,11 +464,7 @@ TEST_F(PictureEditorTest, AGifAnimatesWithEditingOffAndSavesItsOwnBytes) {
     // The colour panel is open when the GIF comes: it closes too.
     e.TogglePanel(CImageFiltersEditMain::kColor);
     ASSERT_TRUE(e.PanelShown(CImageFiltersEditMain::kColor));
-    vt::Answer pick;
-    pick.kind = vt::ModalKind::FilePicker;
-    pick.text = velmar::Utf8ToUtf16(gif);
-    vt::AnswerNext(pick);
-    e.OnOpen();
+    OpenChosen(e, gif);
     EXPECT_TRUE(e.m_gifMode);
     EXPECT_TRUE(e.m_gif.IsAnimatedGIF());
     EXPECT_TRUE(e.m_gif.IsPlaying());
@@ -435,17 +488,32 @@ TEST_F(PictureEditorTest, AGifAnimatesWithEditingOffAndSavesItsOwnBytes) {
   EXPECT_EQ(editor.GetResult().nextNumber, 3);
 }
 
+// The editor tells a GIF by its bytes: a JPEG named ".gif" is edited as a
+// picture, a GIF named ".jpg" plays.
+TEST_F(PictureEditorTest, AJpegNamedGifIsEditedAndAGifNamedJpegPlays) {
+  const std::string jpeg = dir_.File("photo.gif");
+  fs::copy_file(Jpeg("slide.jpg", 8, 6), jpeg);
+  const std::string gif = dir_.File("anim.jpg");
+  fs::copy_file(Gif(), gif);
+  CImageFiltersEditMain editor;
+  editor.SetImagePath(W(jpeg));
+  RunEditor(editor, [&](CImageFiltersEditMain& e) {
+    EXPECT_FALSE(e.m_gifMode);
+    EXPECT_EQ(e.m_state.m_currentPicture.GetWidth(), 8);
+    EXPECT_TRUE(e.m_btResize.IsWindowEnabled());
+    OpenChosen(e, gif);
+    EXPECT_TRUE(e.m_gifMode);
+    EXPECT_TRUE(e.m_gif.IsAnimatedGIF());
+  });
+}
+
 TEST_F(PictureEditorTest, CompareShowsTheStartPictureAfterOpen) {
   const std::string start = Jpeg("slide.jpg", 8, 6);
   const std::string other = Plain("other.bmp", 20, 10, RGB(0, 0, 255));
   CImageFiltersEditMain editor;
   editor.SetImagePath(W(start));
   RunEditor(editor, [&](CImageFiltersEditMain& e) {
-    vt::Answer pick;
-    pick.kind = vt::ModalKind::FilePicker;
-    pick.text = velmar::Utf8ToUtf16(other);
-    vt::AnswerNext(pick);
-    e.OnOpen();
+    OpenChosen(e, other);
     EXPECT_FALSE(e.m_gifMode);
     EXPECT_EQ(e.m_state.m_shownPicture.GetWidth(), 20);
     EXPECT_FALSE(e.m_original.IsWindowVisible());

@@ -470,6 +470,39 @@ TEST_F(EditingTest, OverTheLimitTheSecondButtonTakesOutTheSoundAndTheFirstReopen
   EXPECT_FALSE(dlg.InSizeReaction());
 }
 
+// A picture takes the road of its content, whatever its name: a JPEG named
+// ".gif" is read off the window's thread as every JPEG is (through the
+// animation's decoder it held the window for seconds), a GIF named ".jpg"
+// plays; the main window and the slide page alike.
+TEST_F(EditingTest, APicturesRoadIsItsContentNotItsName) {
+  CMMSDlg& dlg = Make({"Con"});
+  const std::string jpeg = dir_.File("photo.jpg");
+  {
+    CImageFiltersP picture;
+    picture.OpenImageFromFile(WriteBmp(dir_.File("photo.bmp"), 40, 30, RGB(30, 120, 200)).c_str());
+    picture.SaveImagetoFile(jpeg.c_str());
+  }
+  const std::string jpegNamedGif = dir_.File("photo.gif");
+  fs::copy_file(jpeg, jpegNamedGif);
+  const std::u16string still = PlacePicture(jpegNamedGif);
+  ASSERT_FALSE(still.empty());
+  dlg.ShowSlidePicture(still);
+  dlg.Preview()->SetPicture(CString(still.c_str()));
+  EXPECT_FALSE(dlg.GifPicture().m_bIsInitialized);
+  EXPECT_FALSE(dlg.Preview()->m_gif.m_bIsInitialized);
+  EXPECT_TRUE(vt::WaitUntil([&] { return dlg.PictureShown() && dlg.Preview()->PictureShown(); }));
+
+  const std::string gifNamedJpeg = dir_.File("anim.jpg");
+  fs::copy_file(velmar::test::BuildBinDir() / "SKIN" / "DEFAULT" / "Loading.gif", gifNamedJpeg);
+  const std::u16string moving = PlacePicture(gifNamedJpeg);
+  dlg.ShowSlidePicture(moving);
+  dlg.Preview()->SetPicture(CString(moving.c_str()));
+  EXPECT_GT(dlg.GifPicture().GetFrameCount(), 1);
+  EXPECT_GT(dlg.Preview()->m_gif.GetFrameCount(), 1);
+  EXPECT_FALSE(dlg.PictureShown());
+  EXPECT_FALSE(dlg.Preview()->PictureShown());
+}
+
 TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
   CMMSDlg& dlg = Make({"Con"});
   const std::string jpeg = dir_.File("photo.jpg");
@@ -490,6 +523,12 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
     EXPECT_EQ(Bytes(kept), Bytes(placed)) << "kept as it was, never encoded again";
     EXPECT_TRUE(vt::WaitUntil([&] { return dlg.Preview()->PictureShown() && dlg.PictureShown(); })) << n;
   }
+  // Saved in the editor without an edit: still the bytes it had (encoded
+  // again, a camera's JPEG grew three times and lost its Exif).
+  Drive([](HWND e) { ASSERT_TRUE(vt::ClickButton(e, kIdEditSave)); });
+  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
+  EXPECT_EQ(SlideItem(0, MEDIA_IMAGE), U((image / "temp3.jpg").string()));
+  EXPECT_EQ(Bytes(SlideItem(0, MEDIA_IMAGE)), Bytes(placed)) << "an unchanged picture keeps its bytes";
   EXPECT_TRUE(fs::exists(image / "temp1.jpg"));
   EXPECT_TRUE(fs::exists(image / "photo.jpg"));
   EXPECT_EQ(dlg.LastEditor(), 0);
@@ -506,7 +545,7 @@ TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {
   CancelEditor();
   SendMessageW(dlg.m_hWnd, WM_SLIDE_EDIT_PICTURE, 0, 0);
   const std::u16string kept = SlideItem(1, MEDIA_IMAGE);
-  EXPECT_EQ(kept, U((image / "temp3.png").string()));
+  EXPECT_EQ(kept, U((image / "temp4.png").string()));
   EXPECT_EQ(Bytes(kept), Bytes(U(png)));
   EXPECT_EQ(dlg.Model().Slides().Record(1)->picture, kept);
 

@@ -44,6 +44,18 @@ TEST(ImageHolder, AssignedHoldersShareOnePictureAndReleaseItInAnyOrder) {
   }
   // The copies are gone; the first holder still has the picture.
   EXPECT_TRUE(SamePicture(Held(first), picture));
+  // A holder shares the picture it was assigned; an equal picture made
+  // apart, or an empty holder, is not the same.
+  CImageFiltersP shared = first, apart;
+  EXPECT_TRUE(SharesPicture(shared, first));
+  Hold(apart, picture.clone());
+  EXPECT_FALSE(SharesPicture(apart, first));
+  first.GrayToColorChange(&shared);  // three channels: kept as they are
+  EXPECT_TRUE(SharesPicture(shared, first));
+  first.CopyImage(&shared);
+  EXPECT_FALSE(SharesPicture(shared, first));
+  apart.ReleaseImage();
+  EXPECT_FALSE(SharesPicture(apart, apart));
 }
 
 TEST(ImageHolder, AResultLetsItsOldPictureGoAndMayBeTheObjectItself) {
@@ -443,6 +455,16 @@ TEST(ImageFiles, AProgressiveJpegOfTooManyScansIsRefusedAndOneWithinOpens) {
   EXPECT_EQ(picture.GetWidth(), 2000);
   picture.OpenImageFromFile(dir.File("scans.jpg").c_str());
   EXPECT_EQ(picture.IsEmptyOrNot(), 0);
+  // Four bytes after the first scan (a segment of a length the count
+  // cannot follow, which the decoder reads on past) hide the scans that
+  // follow: refused, however few they are.
+  for (const std::string& segment : {velmar::test::kJpegEmptyComment, velmar::test::kJpegShortComment,
+                                     velmar::test::kJpegEmptyApp5}) {
+    dir.Write("tricked.jpg", velmar::test::CraftedProgressiveJpeg(640, 480, 20, false, false, segment));
+    picture.OpenImageFromFile(dir.File("within.jpg").c_str());
+    picture.OpenImageFromFile(dir.File("tricked.jpg").c_str());
+    EXPECT_EQ(picture.IsEmptyOrNot(), 0);
+  }
 }
 
 TEST(ImageFiles, SavingReportsWhatTheWriterDidAndKeepsTheOldFileOnFailure) {

@@ -141,6 +141,24 @@ TEST_F(LoaderTest, AFileIsReadOnTheJobOnceAndKeptForEverySize) {
   EXPECT_EQ(ready_[3].shown[0], nullptr);
 }
 
+// A file written anew under its name while it was read (the preview's part
+// files of the next message carry the names of the last one's) is read
+// again: what comes is the file as it is, never the one before.
+TEST_F(LoaderTest, AFileWrittenAnewWhileItIsReadIsReadAgain) {
+  const std::string path = dir_.File("tmpimg0.bmp");
+  WriteBmp(path, 64, 48, 1);
+  loader_.Load(velmar::Utf8ToUtf16(path));
+  // Read on the job; its end waits for this thread.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  WriteBmp(path, 32, 96, 2);
+  ASSERT_TRUE(WaitReady(1));
+  vt::PumpFor(50);
+  ASSERT_EQ(ready_.size(), 1u);
+  ASSERT_NE(ready_[0].shown[0], nullptr);
+  EXPECT_EQ(ready_[0].shown[0]->Fit().Height(), 30) << "the higher picture";
+  EXPECT_EQ(ready_[0].shown[0]->Fit().Width(), 10);
+}
+
 TEST_F(LoaderTest, OnlyTheNewestFileAskedForIsHandedOver) {
   const std::u16string a = File("a.bmp", 1), b = File("b.bmp", 2), c = File("c.bmp", 3);
   loader_.Load(a);

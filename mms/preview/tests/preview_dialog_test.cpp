@@ -12,6 +12,7 @@
 #include "platform/controls/ctl_testing.h"
 #include "platform/core/module.h"
 #include "platform/core/sync.h"
+#include "platform/gdi/animation.h"
 #include "platform/window/testing.h"
 #include "tools/testsupport/Corpus.h"
 #include "tools/testsupport/CraftedPictures.h"
@@ -48,9 +49,13 @@ TEST_F(OpenTest, TheFirstSlideShowsAtOnceWithItsPictureTextAndSound) {
   EXPECT_EQ(Indicator(), u"1/2");
   EXPECT_EQ(Label(kIdSubject), u"Holiday");
   EXPECT_EQ(Label(kIdSubjectCaption), Text(u"UI_MMS_SUBJECT_HINT").GetString());
+  // The camera's JPEG is read off the window's thread; the slide's time
+  // starts once it shows.
+  EXPECT_TRUE(dlg.PictureWaited());
+  EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 0u);
+  ASSERT_TRUE(vt::WaitUntil([&] { return dlg.PictureShown(); }));
+  EXPECT_FALSE(dlg.PictureWaited());
   EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 2000u);
-  // The camera's JPEG shows.
-  EXPECT_EQ(dlg.Picture().IsEmptyOrNot(), 1);
   EXPECT_EQ(dlg.MusicIcon().IsEmptyOrNot(), 1);
   WCHAR text[64] = {};
   GetWindowTextW(Control(kIdText), text, 64);
@@ -137,7 +142,7 @@ TEST_F(OpenTest, APlayerThatCannotBeMadeIsSaidAndTheSlidesStillShow) {
   EXPECT_FALSE(dlg.PlayerReady());
   EXPECT_NE(said.find(u"Failed to create Mediaplayer"), std::u16string::npos) << velmar::Utf16ToUtf8(said);
   EXPECT_EQ(Indicator(), u"1/1");
-  EXPECT_EQ(dlg.Picture().IsEmptyOrNot(), 1);
+  EXPECT_TRUE(vt::WaitUntil([&] { return dlg.PictureShown(); }));
   EXPECT_TRUE(dlg.Player().Calls().empty());
 }
 
@@ -194,23 +199,67 @@ TEST_F(SlideShowTest, AGifIsCentredOnThePictureAreaOfItsRow) {
 }
 
 // A picture the bounds refuse (a GIF frame far past its screen, a JPEG of
-// too many scans) shows nothing, and its slide is laid out as one without
-// a picture: no empty area where it would be.
+// too many scans, or of scans hidden behind a segment of length 0 or 1)
+// shows nothing, and its slide is laid out as one without a picture: no
+// empty area where it would be. Each slide's time starts all the same.
 TEST_F(SlideShowTest, ARefusedPictureLeavesNoGapOfItsShape) {
-  Load(EncodeMessage({Slide(1000, {{"frame.gif", "image/gif", velmar::test::CraftedGif(16, 16, {{5000, 5000}})}},
-                            {TextPart("a.txt", u"Frame")}),
-                      Slide(1000, {{"scans.jpg", "image/jpeg", velmar::test::CraftedProgressiveJpeg(2000, 2000, 1000)}},
-                            {TextPart("b.txt", u"Scans")})}));
+  using velmar::test::CraftedProgressiveJpeg;
+  // Long pages: only the test moves the show on.
+  std::vector<TestPage> pages = {
+      Slide(30000, {{"frame.gif", "image/gif", velmar::test::CraftedGif(16, 16, {{5000, 5000}})}},
+            {TextPart("a.txt", u"Frame")}),
+      Slide(30000, {{"scans.jpg", "image/jpeg", CraftedProgressiveJpeg(2000, 2000, 1000)}}, {TextPart("b.txt", u"Scans")})};
+  for (const std::string& segment : {velmar::test::kJpegEmptyComment, velmar::test::kJpegShortComment,
+                                     velmar::test::kJpegEmptyApp5}) {
+    const std::string name = "hidden" + std::to_string(pages.size());
+    pages.push_back(Slide(30000, {{name + ".jpg", "image/jpeg", CraftedProgressiveJpeg(640, 480, 20, false, false, segment)}},
+                          {TextPart(name + ".txt", u"Hidden")}));
+  }
+  Load(EncodeMessage(pages));
   CUIPreviewDlg& dlg = Open();
-  for (int slide = 0; slide < 2; ++slide) {
-    if (slide == 1) SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerSlideShow, 0);
-    EXPECT_EQ(dlg.Picture().IsEmptyOrNot(), 0) << slide;
+  for (int slide = 0; slide < static_cast<int>(pages.size()); ++slide) {
+    if (slide > 0) SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerSlideShow, 0);
+    ASSERT_EQ(Indicator(), velmar::Utf8ToUtf16(std::to_string(slide + 1) + "/5"));
+    ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.PictureWaited(); })) << slide;
+    EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 30000u) << slide;
+    EXPECT_FALSE(dlg.PictureShown()) << slide;
     EXPECT_FALSE(Shown(kIdPicture)) << slide;
     EXPECT_FALSE(Shown(kIdGif)) << slide;
     ASSERT_TRUE(Shown(kIdText)) << slide;
     EXPECT_EQ(Place(kIdText).top, 60) << slide;
     EXPECT_EQ(Place(kIdText).bottom - Place(kIdText).top, 180) << slide;
   }
+}
+
+// A GIF of more frames than an animation may have, however small, shows
+// its first at once (stepping through 80,000 of them held the window for
+// two minutes).
+TEST_F(SlideShowTest, AGifOfTooManyFramesShowsItsFirst) {
+  const std::vector<velmar::test::CraftedGifFrame> frames(velmar::gdi::PictureFrames::kMaxFrames + 1);
+  Load(EncodeMessage({Slide(30000, {{"many.gif", "image/gif", velmar::test::CraftedGif(1, 1, frames)}})}));
+  CUIPreviewDlg& dlg = Open();
+  EXPECT_TRUE(Shown(kIdGif));
+  EXPECT_EQ(dlg.Gif().GetFrameCount(), 1);
+  EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 30000u);
+}
+
+// Steps while a picture is read: the window answers each at once, the
+// picture of the slide stepped to last shows, and no time starts (a step
+// ends the advance).
+TEST_F(SlideShowTest, StepsWhileAPictureIsReadStartNoTime) {
+  std::vector<TestPage> pages;
+  for (int i = 0; i < 3; ++i)
+    pages.push_back(Slide(30000, {{"p" + std::to_string(i) + ".jpg", "image/jpeg", JpegBytes(400, 300, RGB(60 * i, 0, 0))}}));
+  Load(EncodeMessage(pages));
+  CUIPreviewDlg& dlg = Open();
+  EXPECT_TRUE(dlg.PictureWaited());
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdNext));
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdNext));
+  EXPECT_EQ(Indicator(), u"3/3");
+  ASSERT_TRUE(vt::WaitUntil([&] { return dlg.PictureShown(); }));
+  EXPECT_FALSE(dlg.PictureWaited());
+  EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 0u);
+  EXPECT_TRUE(Shown(kIdPicture));
 }
 
 TEST_F(SlideShowTest, EveryWayOutEmptiesTheSlides) {
@@ -229,7 +278,8 @@ TEST_F(SlideShowTest, EveryWayOutEmptiesTheSlides) {
     ASSERT_EQ(dlg.Model().Slides().size(), 1u) << w.name;
     w.end(dlg.m_hWnd);
     EXPECT_TRUE(dlg.Model().Slides().empty()) << w.name;
-    EXPECT_EQ(dlg.Picture().IsEmptyOrNot(), 0) << w.name;
+    EXPECT_FALSE(dlg.PictureShown()) << w.name;
+    EXPECT_FALSE(dlg.PictureWaited()) << w.name;
     if (dlg.m_hWnd) dlg.DestroyWindow();
   }
 }

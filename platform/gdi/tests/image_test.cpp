@@ -551,6 +551,18 @@ TEST(GdiPictureHeader, FramesScansAndCoefficientsCountTowardTheBounds) {
     EXPECT_EQ(h.scans, c.scans) << c.name;
     EXPECT_EQ(velmar::gdi::WithinPictureBounds(h), c.within) << c.name;
   }
+  // A segment length the walk cannot follow (below 2, which a decoder reads
+  // on past) would hide every scan after it from the count: the picture is
+  // refused, whatever follows.
+  for (const std::string& segment : {velmar::test::kJpegEmptyComment, velmar::test::kJpegShortComment,
+                                     velmar::test::kJpegEmptyApp5}) {
+    const std::string jpeg = CraftedProgressiveJpeg(6000, 4000, 19999, false, false, segment);
+    const velmar::gdi::PictureHeader tricked =
+        velmar::gdi::ReadPictureHeader(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+    EXPECT_TRUE(tricked.known);
+    EXPECT_FALSE(tricked.followed);
+    EXPECT_FALSE(velmar::gdi::WithinPictureBounds(tricked)) << jpeg.size() << " bytes";
+  }
   const std::string gif = CraftedGif(16, 16, {{4000, 4000, 8, 8}, {100, 50}});
   const velmar::gdi::PictureHeader h =
       velmar::gdi::ReadPictureHeader(reinterpret_cast<const unsigned char*>(gif.data()), gif.size());
@@ -599,6 +611,36 @@ TEST(GdiAnimatedPicture, FramesPastTheScreenAreClippedOrRefusedAndTheirWorkIsBou
   gdi_test::WriteFile(dir.Path("fewer.gif"), CraftedGif(16, 16, std::vector<velmar::test::CraftedGifFrame>(3, {2000, 2000})));
   ASSERT_TRUE(frames.Load(dir.Path("fewer.gif")));
   EXPECT_EQ(frames.FrameCount(), 3);
+}
+
+// The animated-picture control reads what it is given: a JPEG past the
+// bounds, its scans hidden behind a segment of length 0 or a walk that
+// stops before its frame, is not decoded there either; a GIF of more
+// frames than its bound, however small, shows its first.
+TEST(GdiAnimatedPicture, TrickedJpegsAreRefusedAndManyTinyFramesKeepTheFirst) {
+  using velmar::test::CraftedProgressiveJpeg;
+  TempDir dir;
+  velmar::gdi::PictureFrames frames;
+  gdi_test::WriteFile(dir.Path("comment.gif"),
+                      CraftedProgressiveJpeg(640, 480, 20, false, false, velmar::test::kJpegEmptyComment));
+  EXPECT_FALSE(frames.Load(dir.Path("comment.gif")));
+  // Bytes before its frame that the walk does not pass but a decoder does.
+  std::string stray = CraftedProgressiveJpeg(640, 480, 20, false);
+  stray.insert(2, "stray bytes");
+  gdi_test::WriteFile(dir.Path("stray.jpg"), stray);
+  EXPECT_FALSE(frames.Load(dir.Path("stray.jpg")));
+  gdi_test::WriteFile(dir.Path("plain.jpg"), CraftedProgressiveJpeg(64, 48, 3));
+  ASSERT_TRUE(frames.Load(dir.Path("plain.jpg")));
+  EXPECT_EQ(frames.FrameCount(), 1);
+
+  const int most = static_cast<int>(velmar::gdi::PictureFrames::kMaxFrames);
+  gdi_test::WriteFile(dir.Path("most.gif"), ManyFrameGif(1, 1, most));
+  ASSERT_TRUE(frames.Load(dir.Path("most.gif")));
+  EXPECT_EQ(frames.FrameCount(), most);
+  gdi_test::WriteFile(dir.Path("more.gif"), ManyFrameGif(1, 1, most + 1));
+  ASSERT_TRUE(frames.Load(dir.Path("more.gif")));
+  EXPECT_EQ(frames.FrameCount(), 1);
+  EXPECT_EQ(frames.Size().cx, 1);
 }
 
 TEST(GdiAnimatedPicture, ManyLargeFramesKeepOnlyTheFirstAndHugeOnesNone) {

@@ -266,7 +266,7 @@ TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
     EXPECT_FALSE(plan.edit);
     EXPECT_EQ(plan.roomStore, c.roomStore) << c.store;
     StoredMessage record;
-    ASSERT_EQ(composed.DraftRecord(plan, c.store, boxes, nullptr, copy, record), ComposedMms::DraftStore::New);
+    ASSERT_EQ(composed.DraftRecord(plan, c.store, boxes, copy, record), ComposedMms::DraftStore::New);
     EXPECT_EQ(record.Location(), c.location);
     EXPECT_EQ(record.fields.uBoxID, c.box);
     EXPECT_EQ(record.Status(), MEC_MSG_DRAFT);
@@ -276,30 +276,37 @@ TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
     EXPECT_EQ(record.fields.uSizeofMsgData, 17u);
   }
 
-  // An edit takes the status of the message selected: a received one makes
-  // a new draft, a draft is stored over itself, anything else is not stored.
-  StoredMessage old = InBox(MEC_LOCATION_PHONE, 9, MEC_MSG_DRAFT, MEC_MSG_MMS);
-  old.fields.uIndex = 44;
+  // An edit takes the status of the message it opened, whatever the list
+  // shows by the time of the save: a received one makes a new draft with
+  // nothing of its place, time or numbers, a draft is stored over itself,
+  // anything else is not stored.
   const struct {
-    int selectedStatus;
-    ComposedMms::DraftStore store;
     int status;
-  } edits[] = {{MEC_MSG_RECEIVED_READ, ComposedMms::DraftStore::New, MEC_MSG_DRAFT},
-               {MEC_MSG_DRAFT, ComposedMms::DraftStore::Replace, MEC_MSG_DRAFT},
-               {0, ComposedMms::DraftStore::None, 0}};
+    ComposedMms::DraftStore store;
+    int saved;
+    uint32_t index;
+  } edits[] = {{MEC_MSG_RECEIVED_READ, ComposedMms::DraftStore::New, MEC_MSG_DRAFT, 0},
+               {MEC_MSG_SENT, ComposedMms::DraftStore::New, MEC_MSG_DRAFT, 0},
+               {MEC_MSG_DRAFT, ComposedMms::DraftStore::Replace, MEC_MSG_DRAFT, 44},
+               {0, ComposedMms::DraftStore::None, 0, 44}};
   for (const auto& c : edits) {
+    StoredMessage old = InBox(MEC_LOCATION_PHONE, 9, c.status, MEC_MSG_MMS);
+    old.fields.uIndex = 44;
+    old.fields.time = _MEC_DATE_TIME{2011, 8, 12, 9, 5, 7, 0, 0};
+    old.from = u"5550999";
     composed.Edit(std::make_unique<StoredMessage>(old));
     const ComposedMms::DraftPlan plan = composed.PlanDraft(MEC_LOCATION_SIM);
     EXPECT_TRUE(plan.edit);
     EXPECT_EQ(plan.roomStore, -1);
-    const StoredMessage selected = InBox(MEC_LOCATION_PC, 1, c.selectedStatus, MEC_MSG_MMS);
     StoredMessage record;
-    EXPECT_EQ(composed.DraftRecord(plan, MEC_LOCATION_SIM, boxes, &selected, copy, record), c.store);
-    EXPECT_EQ(record.Status(), c.status);
+    EXPECT_EQ(composed.DraftRecord(plan, MEC_LOCATION_SIM, boxes, copy, record), c.store) << c.status;
+    EXPECT_EQ(record.Status(), c.saved) << c.status;
+    EXPECT_EQ(record.fields.uIndex, c.index) << c.status;
+    EXPECT_EQ(record.from.empty(), c.store == ComposedMms::DraftStore::New) << c.status;
+    EXPECT_EQ(record.fields.time.uYear, c.store == ComposedMms::DraftStore::New ? 0 : 2011) << c.status;
     // A SIM shown leaves the edited message where it was.
     EXPECT_EQ(record.Location(), MEC_LOCATION_PHONE);
     EXPECT_EQ(record.fields.uBoxID, 9u);
-    EXPECT_EQ(record.fields.uIndex, 44u);
     composed.DraftHandled(plan, c.store == ComposedMms::DraftStore::Replace);
     EXPECT_EQ(composed.EditorRecord(), nullptr);
     EXPECT_EQ(composed.EditMode(), c.store == ComposedMms::DraftStore::Replace);
@@ -307,6 +314,8 @@ TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
 
   // A send replaces the edited draft only.
   EXPECT_FALSE(composed.ReplacedDraft());
+  StoredMessage old = InBox(MEC_LOCATION_PHONE, 9, MEC_MSG_DRAFT, MEC_MSG_MMS);
+  old.fields.uIndex = 44;
   composed.Edit(std::make_unique<StoredMessage>(old));
   ASSERT_TRUE(composed.ReplacedDraft());
   EXPECT_EQ(composed.ReplacedDraft()->fields.uIndex, 44u);
@@ -348,6 +357,14 @@ class ComposedMmsTest : public MmsEditorTest {
     Drain();
   }
   std::string Text(const char16_t* key) { return Utf8(dlg_->GetString(key)); }
+  // The phone's "store full" dialog, answered with OK.
+  static void AnswerCapacityDialog() {
+    vt::Answer ok;
+    ok.threadId = GetCurrentThreadId();
+    ok.match = u"SMS Capacity";
+    ok.result = IDOK;
+    vt::AnswerNext(ok);
+  }
   // A stored PC message of `status`, in the device's list and the window's.
   StoredMessage Stored(int status, uint32_t box, uint32_t index) {
     StoredMessage m = InBox(MEC_LOCATION_PC, box, status, MEC_MSG_MMS);
@@ -515,11 +532,7 @@ TEST_F(ComposedMmsTest, AComposedDraftComesBackFromABackupOfThePc) {
 TEST_F(ComposedMmsTest, AFullPhoneShowsTheCapacityDialog) {
   std::filesystem::remove_all(Data());
   device_.saveResult = 4108;
-  vt::Answer ok;
-  ok.threadId = GetCurrentThreadId();
-  ok.match = u"SMS Capacity";
-  ok.result = IDOK;
-  vt::AnswerNext(ok);
+  AnswerCapacityDialog();
   HandBack(kEditorSave, u"5550001;");
   bool shown = false;
   for (const auto& r : vt::ModalJournal()) shown = shown || r.title == u"SMS Capacity";
@@ -527,6 +540,74 @@ TEST_F(ComposedMmsTest, AFullPhoneShowsTheCapacityDialog) {
   EXPECT_TRUE(device_.saved.empty());
   EXPECT_EQ(FilesIn(Data()), 0u);
   EXPECT_TRUE(dlg_->Model().StoreCopy(MEC_LOCATION_PC).empty());
+}
+
+// The composer's window as the messages window finds it (its class, the
+// process it started: this one), noting what it is answered.
+class AnsweredComposer {
+ public:
+  AnsweredComposer() {
+    static const bool registered = [] {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = &Proc;
+      wc.lpszClassName = mmslink::kComposerWindowClass;
+      return RegisterClassW(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    Answers().clear();
+    hwnd_ = CreateWindowExW(0, mmslink::kComposerWindowClass, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                            nullptr);
+  }
+  ~AnsweredComposer() { DestroyWindow(hwnd_); }
+  static std::vector<WPARAM>& Answers() {
+    static std::vector<WPARAM> answers;
+    return answers;
+  }
+
+ private:
+  static LRESULT Proc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == mmslink::kMsgDraftFiled) Answers().push_back(wParam);
+    return DefWindowProcW(h, message, wParam, lParam);
+  }
+  HWND hwnd_ = nullptr;
+};
+
+// Every Save is answered to the composer, which ends only for a stored
+// draft: a store that refuses it leaves the composer open with the message
+// (it says so; for a full store the messages window has said why), and an
+// edit stays for the Save that comes again.
+TEST_F(ComposedMmsTest, EverySaveIsAnsweredToTheComposer) {
+  const struct {
+    const char* name;
+    int result;
+    WPARAM answer;
+  } cases[] = {{"stored", MEC_ERROR_SUCCESS, mmslink::kDraftStored},
+               {"refused by the store", MEC_ERROR_FAILURE, mmslink::kDraftNotStored},
+               {"the phone's store full", 4108, mmslink::kDraftRefused}};
+  for (const auto& c : cases) {
+    AnsweredComposer composer;
+    device_.saveResult = c.result;
+    if (c.result == 4108) AnswerCapacityDialog();
+    HandBack(kEditorSave, u"5550001;");
+    vt::PumpFor(50);
+    EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{c.answer})) << c.name;
+  }
+
+  // An edited draft the store refuses: the edit stays, and the Save that
+  // comes again stores over the same draft.
+  AnsweredComposer composer;
+  const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, 41);
+  dlg_->Model().Select(std::make_shared<const StoredMessage>(draft));
+  dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft));
+  device_.setResult = MEC_ERROR_FAILURE;
+  HandBack(kEditorSave, u"5550003;", "Changed");
+  ASSERT_NE(dlg_->Composed().EditorRecord(), nullptr);
+  device_.setResult = MEC_ERROR_SUCCESS;
+  HandBack(kEditorSave, u"5550003;", "Changed");
+  vt::PumpFor(50);
+  EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{mmslink::kDraftNotStored, mmslink::kDraftStored}));
+  ASSERT_EQ(device_.set.size(), 1u);
+  EXPECT_EQ(device_.set[0].fields.uIndex, 41u);
 }
 
 // ------------------------------------------------- with the composer itself

@@ -307,6 +307,41 @@ HWND ComposerWindow() {
   return composer;
 }
 
+// The real composer in the link's program folder; each one started is
+// stopped when the test ends.
+struct RealComposer {
+  explicit RealComposer(phonelink::AndroidPhoneLink& link) {
+    std::filesystem::copy_file(velmar::test::BuildBinDir() / mmslink::kComposerProgram,
+                               link.Folder().path() / mmslink::kComposerProgram);
+  }
+  ~RealComposer() {
+    for (pid_t p : started) velmar::launch::StopChild(p);
+  }
+  std::vector<pid_t> started;
+};
+
+// The window up on the phone, made as the main program makes it, its phone
+// store loaded and shown; the list row of the phone's MMS "Holiday
+// pictures" (-1: none).
+int ShowPhoneMms(CMessagesPaneDlg& dlg) {
+  if (!dlg.CreateHidden()) return -1;
+  HWND w = dlg.GetSafeHwnd();
+  SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(w, kMsgActivate, 1, 0);
+  if (!PumpUntil([&] { return dlg.PhoneLoaded() == 1; }, 30)) return -1;
+  if (!vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.RootItem(kStorePhone))) return -1;
+  const std::vector<std::string> rows = ListColumn(dlg.List(), 1);
+  const auto mms = std::find(rows.begin(), rows.end(), "Holiday pictures");
+  return mms == rows.end() ? -1 : static_cast<int>(mms - rows.begin());
+}
+
+// The MMS drafts of a store as the window lists them.
+size_t MmsDrafts(CMessagesPaneDlg& dlg, int store) {
+  size_t n = 0;
+  for (const MessageRef& m : dlg.Model().StoreCopy(store)) n += m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT;
+  return n;
+}
+
 
 }  // namespace
 
@@ -319,15 +354,8 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
   ASSERT_TRUE(link.Attach()) << link.Why();
   ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
   TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"USIM_SECTION", u"USIM_MESSAGE_SELECT", 1);
-  std::filesystem::copy_file(velmar::test::BuildBinDir() / mmslink::kComposerProgram,
-                             link.Folder().path() / mmslink::kComposerProgram);
-  std::vector<pid_t> started;
-  struct Reaper {
-    std::vector<pid_t>& pids;
-    ~Reaper() {
-      for (pid_t p : pids) velmar::launch::StopChild(p);
-    }
-  } reaper{started};
+  RealComposer composers(link);
+  std::vector<pid_t>& started = composers.started;
   {
     CMessagesPaneDlg dlg;
     ASSERT_TRUE(dlg.CreateHidden());
@@ -337,11 +365,7 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     SendMessageW(w, kMsgActivate, 1, 0);
     ASSERT_TRUE(PumpUntil([&] { return dlg.PhoneLoaded() == 1; }, 60));
     const int store = dlg.Model().CurrentStore();
-    auto drafts = [&] {
-      size_t n = 0;
-      for (const MessageRef& m : dlg.Model().StoreCopy(store)) n += m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT;
-      return n;
-    };
+    auto drafts = [&] { return MmsDrafts(dlg, store); };
     const size_t draftsBefore = drafts();
 
     SendMessageW(w, WM_COMMAND, kCmdNewMms, 0);
@@ -438,15 +462,8 @@ TEST(MessagesWithThePhone, ADoubleClickOnThePhonesMmsOpensThePreviewWithItsSlide
   std::filesystem::create_symlink(velmar::test::BuildBinDir() / "SlideGlass.so", link.Folder().path() / "SlideGlass.so");
   {
     CMessagesPaneDlg dlg;
-    ASSERT_TRUE(dlg.CreateHidden());
-    HWND w = dlg.GetSafeHwnd();
-    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
-    SendMessageW(w, kMsgActivate, 1, 0);
-    ASSERT_TRUE(PumpUntil([&] { return dlg.PhoneLoaded() == 1; }, 30));
-    ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.RootItem(kStorePhone)));
-    const std::vector<std::string> rows = ListColumn(dlg.List(), 1);
-    const auto mms = std::find(rows.begin(), rows.end(), "Holiday pictures");
-    ASSERT_NE(mms, rows.end());
+    const int mms = ShowPhoneMms(dlg);
+    ASSERT_GE(mms, 0);
 
     // The preview's subject (2011) and slide indicator (2012), before and
     // after its next button (2009); then its close button (2007).
@@ -465,8 +482,49 @@ TEST(MessagesWithThePhone, ADoubleClickOnThePhonesMmsOpensThePreviewWithItsSlide
       PostMessageW(d, WM_COMMAND, MAKEWPARAM(2007, BN_CLICKED), 0);
     };
     vt::AnswerNext(preview);
-    ASSERT_TRUE(vt::DoubleClickListItem(dlg.List().GetSafeHwnd(), static_cast<int>(mms - rows.begin())));
+    ASSERT_TRUE(vt::DoubleClickListItem(dlg.List().GetSafeHwnd(), mms));
     EXPECT_EQ(seen, (std::vector<std::string>{"Holiday picture...", "1/2", "2/2"}));
+  }
+  MEC_Shutdown();
+}
+
+// Forward of the phone's MMS opens the real composer on its fetched file
+// (the fetch shows the folder again, and no message is selected by then);
+// the composer's Save keeps it as a new draft on the phone, beside the
+// received message, addressed to no one yet (not to its sender), and the
+// composer ends once it is stored.
+TEST(MessagesWithThePhone, AForwardedPhoneMmsSavedAsADraftIsStored) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  RealComposer composers(link);
+  {
+    CMessagesPaneDlg dlg;
+    const int mms = ShowPhoneMms(dlg);
+    ASSERT_GE(mms, 0);
+    HWND w = dlg.GetSafeHwnd();
+    ASSERT_TRUE(vt::ClickListItem(dlg.List().GetSafeHwnd(), mms));
+    ASSERT_NE(dlg.Model().Selected(), nullptr);
+    const size_t phoneBefore = link.Phone().Messages().Messages(msgwire::kMemoryPhone).size();
+    auto drafts = [&] { return MmsDrafts(dlg, MEC_LOCATION_PHONE); };
+    const size_t draftsBefore = drafts();
+
+    SendMessageW(w, WM_COMMAND, kCmdForward, 0);
+    composers.started.push_back(dlg.Composed().ComposerPid());
+    HWND composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+    EXPECT_TRUE(PumpUntil([&] { return drafts() == draftsBefore + 1; }, 60));
+    const std::vector<phonesim::SimMessage> stored = link.Phone().Messages().Messages(msgwire::kMemoryPhone);
+    ASSERT_EQ(stored.size(), phoneBefore + 1);
+    const phonesim::SimMessage& draft = stored.back();
+    EXPECT_EQ(draft.status + 1, static_cast<uint32_t>(MEC_MSG_DRAFT));
+    EXPECT_EQ(draft.subject, "Holiday pictures");
+    EXPECT_EQ(draft.address, "");
+    EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const phonesim::SimMessage& m) { return m.subject == "Holiday pictures"; }),
+              2);
+    ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
+    dlg.Cleanup();
   }
   MEC_Shutdown();
 }
