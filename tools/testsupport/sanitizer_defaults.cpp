@@ -21,7 +21,11 @@ extern "C" const char* __tsan_default_suppressions() {
   return
       // fontconfig loads its configuration and cache files on pango's own
       // start-up thread and guards them with atomics ThreadSanitizer cannot see.
-      "race:libfontconfig.so\n";
+      "race:libfontconfig.so\n"
+      // GDAL, which OpenCV's picture reading loads, takes two mutexes of its
+      // own in both orders on the thread that opens a picture; the report
+      // is of a lock order inside the library, with no lock of ours held.
+      "deadlock:libgdal.so\n";
 }
 
 // LeakSanitizer finds the thread-local blocks of libraries loaded later
