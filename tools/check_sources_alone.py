@@ -5,11 +5,13 @@ The test build compiles each target's sources in batches (VELMAR_UNITY, top
 CMakeLists.txt): one file of a batch sees every include of the files before
 it, so a source that lacks an include of its own still compiles there, and
 fails only in a build of single sources (the default configuration, or a
-developer's). This check compiles each source of a batch of two or more
-alone, syntax only (no code is made), with its batch's own command from
-BUILD_DIR/compile_commands.json: the same flags, defines and precompiled
-header. The headers of the precompiled header are the standard library's
-only, so it hides no include of the project's own.
+developer's). This check compiles each source that follows another in its
+batch alone, syntax only (no code is made), with its batch's own command
+from BUILD_DIR/compile_commands.json: the same flags, defines and
+precompiled header. The first source of a batch has nothing before it, so
+the build itself compiled it as it stands alone. The headers of the
+precompiled header are the standard library's only, so it hides no include
+of the project's own.
 
 The compiles run as a Ninja build of their own in BUILD_DIR/alone, so a
 second run checks only what changed since (each source's headers come from
@@ -66,8 +68,8 @@ def alone_command(command, unity_file, source):
 
 
 def batches(build_dir):
-    """[(directory, unity file, command, [sources])] of every batch of two
-    or more sources in the build's compile database."""
+    """[(directory, unity file, command, [sources after the first])] of
+    every batch of two or more sources in the build's compile database."""
     with open(os.path.join(build_dir, "compile_commands.json"), encoding="utf-8") as f:
         entries = json.load(f)
     found = []
@@ -82,7 +84,7 @@ def batches(build_dir):
         if len(members) < 2:
             continue
         command = entry.get("command") or shlex.join(entry["arguments"])
-        found.append((directory, unity, command, members))
+        found.append((directory, unity, command, members[1:]))
     return found
 
 
@@ -161,7 +163,7 @@ def check(build_dir, jobs):
         print("check_sources_alone: the sources above compile only beside others of their unity batch: "
               "give each the includes it uses")
         return 1
-    print(f"check_sources_alone: {count} sources of unity batches compile on their own")
+    print(f"check_sources_alone: the {count} sources that follow another in a unity batch compile on their own")
     return 0
 
 
@@ -202,7 +204,7 @@ def self_test():
             return 1
         write("second.cpp", '#include "shape.h"\nint Second() { return Shape{4}.corners; }\n')
         again = subprocess.run([sys.executable, __file__, build, "-j", "2"], capture_output=True, text=True)
-        if again.returncode != 0 or "3 sources" not in again.stdout:
+        if again.returncode != 0 or "the 2 sources" not in again.stdout:
             print(f"self-test: the mended project, the check said (exit {again.returncode}):\n"
                   + again.stdout + again.stderr)
             return 1
