@@ -175,7 +175,10 @@ void Screen::Sync(HWND hwnd) {
     }
   }
   RECT want{r.left, r.top, r.left + width, r.top + height};
-  if (created || !EqualRect(&want, &w.rect)) {
+  // A place the screen reported is where the X window is, or was: the
+  // screen may have moved it on since (a drag, the window manager), so it
+  // is never sent back; a place the program gives meanwhile is.
+  if (created || (!EqualRect(&want, &w.rect) && !ScreenReported(hwnd, want))) {
     bool sized = (want.right - want.left) != (w.rect.right - w.rect.left) ||
                  (want.bottom - want.top) != (w.rect.bottom - w.rect.top);
     w.rect = want;

@@ -157,6 +157,8 @@ class Screen : public screen::Backend, public WindowObserver {
 UINT TrackMenu(HMENU menu, POINT at, HWND owner);
 // True while the screen itself tells the model about a change.
 bool FromScreen();
+// True while the model takes in this place of the window from the screen.
+bool ScreenReported(HWND hwnd, const RECT& place);
 // Keysym to virtual key (0 when none).
 UINT VirtualKeyOf(KeySym sym);
 

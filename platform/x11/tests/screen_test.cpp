@@ -557,6 +557,56 @@ TEST_F(ScreenTest, DraggingABodyThatAnswersAsCaptionMovesTheWindow) {
   EXPECT_FALSE(Saw(top, WM_LBUTTONDOWN));
 }
 
+// Another client (a window manager, or the screen's own move on a busy
+// machine) moves a window twice before its thread hears of the first move:
+// the window ends where it was moved last, in the model and on the screen,
+// and no place the screen reported is sent back to it (a stale one sent
+// back moved a dragged window back under load, at times for good).
+TEST_F(ScreenTest, AWindowMovedTwiceBeforeItsThreadHearsEndsWhereItWasMovedLast) {
+  HWND top = TopWindow(RECT{100, 100, 300, 250});
+  Window id = Shown(top);
+  ASSERT_TRUE(id);
+  PumpFor(200);
+  // Every change of the window's place, as the server makes it.
+  XSelectInput(x_, id, StructureNotifyMask);
+  XSync(x_, False);
+  // Each move is followed by a change of the work area, which the event
+  // thread takes in on its own, after the move: once the work area shows
+  // it, the event thread has heard of the move, and this thread not yet.
+  auto moveAndWait = [&](int x, int y, long right) {
+    XMoveWindow(x_, id, x, y);
+    long area[4] = {0, 0, right, 700};
+    XChangeProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+    XSync(x_, False);
+    RECT work{};
+    for (int i = 0; i < 1000 && !(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && work.right == right); ++i)
+      usleep(10000);
+    return work.right == right;
+  };
+  ASSERT_TRUE(moveAndWait(150, 130, 1000)) << "the screen never took the first work area in";
+  ASSERT_TRUE(moveAndWait(200, 160, 1001)) << "the screen never took the second work area in";
+  RECT r{};
+  EXPECT_TRUE(WaitUntil([&] {
+    GetWindowRect(top, &r);
+    return r.left == 200 && r.top == 160;
+  })) << r.left << "," << r.top;
+  // Settled: nothing moves it back.
+  PumpFor(500);
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, 200);
+  EXPECT_EQ(r.top, 160);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(x_, id, DefaultRootWindow(x_), 0, 0, &x, &y, &child);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 160);
+  std::vector<std::pair<int, int>> places;
+  XEvent ev;
+  while (XCheckTypedWindowEvent(x_, id, ConfigureNotify, &ev)) places.emplace_back(ev.xconfigure.x, ev.xconfigure.y);
+  EXPECT_EQ(places, (std::vector<std::pair<int, int>>{{150, 130}, {200, 160}}));
+}
+
 // Runs a modal loop (a menu's, a dialog's) on this thread while `drive`
 // works the screen from a second one. A click or key the loop never gets
 // fails the test instead of hanging it: once `drive` is done, the loop has
