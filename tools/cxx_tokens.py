@@ -97,6 +97,25 @@ MESSAGE_BASES = {"WM_USER": 0x0400, "WM_APP": 0x8000}
 _CASTS = {"UINT", "WPARAM", "LPARAM", "int", "unsigned", "long", "DWORD", "WORD", "uint32_t", "int32_t", "size_t"}
 
 
+_OTHER_OPERATORS = ("*", "/", "%", "-", "<<", ">>", "&", "^", "|")
+
+
+def _sum(toks, k, step):
+    """(total, index past it) of the sum of integer literals and message
+    bases that begins at toks[k], read in the direction `step` (1 or -1);
+    None when there is none, or when one of its terms is anything else."""
+    n, total = len(toks), 0
+    while True:
+        t = toks[k] if 0 <= k < n else None
+        v = None if t is None else number_value(t.text) if t.kind == "num" else MESSAGE_BASES.get(t.text)
+        if v is None:
+            return None
+        total, k = total + v, k + step
+        if not (0 <= k < n and toks[k].text == "+"):
+            return total, k
+        k += step
+
+
 def value_at(toks, k):
     """(value, end) of the constant sum that starts at toks[k] (literals and
     the message bases, added, in parentheses or a cast), or None."""
@@ -114,55 +133,25 @@ def value_at(toks, k):
             k += 2  # (UINT)2005 or UINT(2005)
         else:
             break
-    total, terms, open_sum = 0, 0, False
-    while k < n:
-        t = toks[k]
-        if t.kind == "num":
-            v = number_value(t.text)
-            if v is None:
-                return None
-        elif t.text in MESSAGE_BASES:
-            v = MESSAGE_BASES[t.text]
-        else:
-            break
-        total, terms, k, open_sum = total + v, terms + 1, k + 1, False
-        if k < n and toks[k].text == "+":
-            k, open_sum = k + 1, True
-            continue
-        break
-    if not terms or open_sum:  # a sum with something else in it is another number
+    got = _sum(toks, k, 1)
+    if got is None:
         return None
+    total, k = got
     while k < n and toks[k].text == ")":
         k += 1
     # A sum that goes on with another operator is some other number.
-    if k < n and toks[k].text in ("*", "/", "%", "-", "<<", ">>", "&", "^", "|"):
-        return None
-    return total, k
+    return None if k < n and toks[k].text in _OTHER_OPERATORS else (total, k)
 
 
 def value_before(toks, k):
     """The value of the constant sum that ends just before toks[k], or None."""
-    j, total, terms, open_sum = k - 1, 0, 0, False
-    while j >= 0 and toks[j].text == ")":
-        j -= 1
-    while j >= 0:
-        t = toks[j]
-        if t.kind == "num":
-            v = number_value(t.text)
-            if v is None:
-                return None
-        elif t.text in MESSAGE_BASES:
-            v = MESSAGE_BASES[t.text]
-        else:
-            break
-        total, terms, j, open_sum = total + v, terms + 1, j - 1, False
-        if j >= 0 and toks[j].text == "+":
-            j, open_sum = j - 1, True
-            continue
-        break
-    if not terms or open_sum or (j >= 0 and toks[j].text in ("*", "/", "%", "-", "<<", ">>", "&", "^", "|")):
+    k -= 1
+    while k >= 0 and toks[k].text == ")":
+        k -= 1
+    got = _sum(toks, k, -1)
+    if got is None or (got[1] >= 0 and toks[got[1]].text in _OTHER_OPERATORS):
         return None
-    return total
+    return got[0]
 
 
 class Scope:

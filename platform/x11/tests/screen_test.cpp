@@ -667,37 +667,34 @@ TEST_F(ScreenTest, APopupMenuIsChosenWithTheMouseOrTheKeys) {
   AppendMenuW(menu, MF_STRING | MF_GRAYED, 12, u"Greyed");
   AppendMenuW(menu, MF_STRING, 13, u"&Third\tCtrl+T");
   auto track = [&] { return TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr); };
+  auto shownMenu = [&] {
+    HWND m = WaitForClass(u"#32768");
+    return m && Shown(m) ? m : nullptr;
+  };
   // Rows of 22 pixels, separators of 9, below a 3-pixel margin: the fourth
   // entry's middle is 67 pixels down.
-  EXPECT_EQ(DriveModal("the menu to take a click on its fourth entry",
-                       [&] {
-                         HWND m = WaitForClass(u"#32768");
-                         ASSERT_TRUE(m && Shown(m));
-                         RECT r{};
-                         GetWindowRect(m, &r);
-                         Click(POINT{r.left + 40, r.top + 67});
-                       },
-                       EndMenu, track),
-            13);
+  auto clickFourth = [&] {
+    HWND m = shownMenu();
+    ASSERT_TRUE(m);
+    RECT r{};
+    GetWindowRect(m, &r);
+    Click(POINT{r.left + 40, r.top + 67});
+  };
+  EXPECT_EQ(DriveModal("the menu to take a click on its fourth entry", clickFourth, EndMenu, track), 13);
   // The greyed entry is passed over by Return.
-  EXPECT_EQ(DriveModal("the menu to take Down, Down, Return, Down, Return",
-                       [&] {
-                         HWND m = WaitForClass(u"#32768");
-                         ASSERT_TRUE(m && Shown(m));
-                         for (KeySym k : {XK_Down, XK_Down, XK_Return, XK_Down, XK_Return}) Type(k);
-                       },
-                       EndMenu, track),
-            13);
+  auto keys = [&] {
+    ASSERT_TRUE(shownMenu());
+    for (KeySym k : {XK_Down, XK_Down, XK_Return, XK_Down, XK_Return}) Type(k);
+  };
+  EXPECT_EQ(DriveModal("the menu to take Down, Down, Return, Down, Return", keys, EndMenu, track), 13);
   // A click elsewhere dismisses it.
-  EXPECT_EQ(DriveModal("the menu to go at a click away from it",
-                       [&] {
-                         HWND m = WaitForClass(u"#32768");
-                         ASSERT_TRUE(m && Shown(m));
-                         ASSERT_TRUE(HoldsTheMouse(m)) << "the menu never took the mouse";
-                         Click(POINT{600, 600});
-                       },
-                       EndMenu, track),
-            0);
+  auto clickAway = [&] {
+    HWND m = shownMenu();
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(HoldsTheMouse(m)) << "the menu never took the mouse";
+    Click(POINT{600, 600});
+  };
+  EXPECT_EQ(DriveModal("the menu to go at a click away from it", clickAway, EndMenu, track), 0);
   EXPECT_FALSE(FindWindowW(u"#32768", nullptr));
   DestroyMenu(menu);
 }
