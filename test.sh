@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test build (sanitizers on) in build-test/
-# and runs every test. ./run.sh builds the suite in build/, so switching
+# Installs what is missing, builds the test build (sanitizers on, sources in
+# unity batches) in build-test/, compiles each batched source on its own
+# (syntax only) and runs every test. ./run.sh builds the suite in build/, so switching
 # between the two rebuilds nothing.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,5 +15,10 @@ cmake -S . -B build-test -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=
 # VELMAR_JOBS compile jobs and tests at once (default: one per processor).
 jobs="${VELMAR_JOBS:-$(nproc)}"
 cmake --build build-test -j "$jobs"
+# The build compiles each target's sources in batches, where one source sees
+# the includes of those before it: each batched source is compiled once more
+# on its own (syntax only, with its batch's flags), so one that lacks an
+# include of its own fails here as it would in a build of single sources.
+python3 tools/check_sources_alone.py build-test -j "$jobs"
 cd build-test
 ctest --output-on-failure -j "$jobs" --timeout 300

@@ -15,16 +15,20 @@ source that a CMakeLists.txt of another module compiles is checked for that
 module too (its includes must be allowed to both), and no plug-in compiles
 another plug-in's sources.
 
-The same check reads the thread rule of the section "Threads": window,
-program and toolkit code (plugins/, shell/, dialer/, updater/, ui/,
-mms/composer and mms/preview; tests, the stand-in plug-in and the
-updater's fetch engine aside) starts no thread in any form (std::thread or
-std::jthread, alone or in a container, std::async, velmar::Thread,
-pthread_create, CreateThread, _beginthread, AfxBeginThread): its long work
+The same check reads the thread rule of the section "Threads": window
+code (every folder but platform/, device/, tools/ and bench/; tests, the
+stand-in plug-in and the updater's fetch engine aside) starts no thread in
+any form (THREAD_STARTS: std::thread or std::jthread, alone or in a
+container, std::async, the parallel algorithms, velmar::Thread,
+pthread_create, thrd_create, CreateThread, _beginthread, AfxBeginThread, a
+SIGEV_THREAD timer, or a type alias of one of them declared anywhere),
+however the file spells or reaches the name (cxx_tokens.py): its long work
 runs on the toolkit's job base, ui/toolkit/Job.cpp, the one file that
 starts them. The section's table of files that still start one, each with
 its reason, lets those files in; a file on it that starts none is a fault
-too, so the list only shrinks.
+too, so the list only shrinks. And a message number between windows is
+written in ui/toolkit/HostMessages.h only: window code and device/types
+name it (check_host_messages says where a number counts).
 
 Usage: check_includes.py SOURCE_DIR   (exit 1 with one line per fault)
        check_includes.py --self-test SOURCE_DIR
@@ -38,7 +42,12 @@ import shutil
 import sys
 import tempfile
 
-SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cxx_tokens  # noqa: E402
+
+SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".cxx", ".c++", ".h", ".hh", ".hpp", ".hxx", ".h++", ".inl", ".ipp", ".tcc",
+                   ".tpp")
+HEADER_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".inl", ".ipp", ".tcc", ".tpp")
 SECTION = "## Layers and includes"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 CODE = re.compile(r"`([^`]+)`")
@@ -73,44 +82,67 @@ def read_tables(doc_path):
 
 THREAD_SECTION = "## Threads"
 THREAD_TABLE = "window or program file that still starts a thread"
-# Every way C++ and the Windows vocabulary start a thread: a std::thread or
-# std::jthread in any form (a variable, a temporary, a member, a container
-# of them filled with emplace_back or push_back), std::async, the
-# platform's velmar::Thread, pthread_create, CreateThread, _beginthread(ex)
-# and AfxBeginThread. std::thread::id, std::this_thread and velmar::ThreadId
-# start nothing.
-THREAD_START = re.compile(r"\bstd::j?thread\b(?!\s*::)|\bstd::async\b|\bvelmar::Thread\b|\bpthread_create\b"
-                          r"|\bCreateThread\b|\b_beginthread(?:ex)?\b|\bAfxBeginThread\b")
-THREAD_FOLDERS = ("plugins/", "shell/", "dialer/", "updater/", "mms/composer/", "mms/preview/", "ui/")
+# Every way C++, POSIX and the Windows vocabulary start a thread, as fully
+# qualified names: a std::thread or std::jthread in any form (a variable, a
+# temporary, a member, a container of them), std::async, the parallel
+# algorithms' policies, the platform's velmar::Thread, pthread_create,
+# thrd_create, CreateThread, _beginthread(ex), AfxBeginThread, glib's
+# g_thread_new, and a POSIX timer that calls back on a thread of its own
+# (SIGEV_THREAD). A name is matched however the file reaches it (cxx_tokens:
+# spaces, line ends, using-directives and -declarations, namespace aliases,
+# the namespaces it is written in), and so is a type alias of one of them
+# declared anywhere in the tree (`using Worker = std::thread;`).
+# std::thread::id, std::thread::hardware_concurrency, std::this_thread and
+# velmar::ThreadId start nothing: a longer name is another name.
+THREAD_STARTS = {"std::thread", "std::jthread", "std::async", "std::execution::par", "std::execution::par_unseq",
+                 "velmar::Thread", "pthread_create", "thrd_create", "CreateThread", "_beginthread",
+                 "_beginthreadex", "AfxBeginThread", "g_thread_new", "g_thread_try_new", "SIGEV_THREAD"}
+# Window code: every folder but the platform layer, the device layer (whose
+# transport and services run threads of their own), the tools and the
+# benchmarks, so a new folder of window code is held to the rules at once.
+NOT_WINDOW_CODE = ("platform/", "device/", "tools/", "bench/")
 THREAD_EXEMPT = ("plugins/standin/", "updater/fetchengine/")
 # The toolkit's job base: the one file of window code that starts threads.
 THREAD_BASE = "ui/toolkit/Job.cpp"
-STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
 
 
-def code_lines(lines):
-    """(number, code) of each line, without comments and string literals."""
-    in_block = False
-    for lineno, line in enumerate(lines, 1):
-        line = STRING.sub('""', line.rstrip("\n"))
-        code = ""
-        while line:
-            if in_block:
-                end = line.find("*/")
-                if end < 0:
-                    line = ""
-                else:
-                    line, in_block = line[end + 2:], False
-                continue
-            start, comment = line.find("/*"), line.find("//")
-            if comment >= 0 and (start < 0 or comment < start):
-                code += line[:comment]
-                break
-            if start < 0:
-                code += line
-                break
-            code, line, in_block = code + line[:start] + " ", line[start + 2:], True
-        yield lineno, code
+def source_files(root):
+    """Every source file of the tree (build folders aside), as paths from
+    the root, in name order."""
+    for dirpath, dirnames, filenames in os.walk(root):
+        rel_dir = os.path.relpath(dirpath, root)
+        dirnames[:] = sorted(d for d in dirnames
+                             if not d.startswith(".") and not (rel_dir == "." and d.startswith("build")))
+        for name in sorted(filenames):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, "/")
+
+
+_TOKENS = {}
+_TEXTS = {}
+
+
+def read_text(root, path):
+    key = (root, path)
+    if key not in _TEXTS:
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            _TEXTS[key] = f.read()
+    return _TEXTS[key]
+
+
+def words_pattern(words):
+    return re.compile(r"\b(?:" + "|".join(sorted(map(re.escape, words))) + r")\b")
+
+
+def read_tokens(root, path):
+    key = (root, path)
+    if key not in _TOKENS:
+        _TOKENS[key] = cxx_tokens.tokens(read_text(root, path))
+    return _TOKENS[key]
+
+
+def is_window_code(path):
+    return not path.startswith(NOT_WINDOW_CODE) and "/" in path and not is_test_path(path)
 
 
 def read_thread_allowance(doc_path):
@@ -136,29 +168,91 @@ def read_thread_allowance(doc_path):
     return allowance
 
 
+NAMESPACE_ALIAS = re.compile(r"\bnamespace\s+\w+\s*=")
+TYPE_ALIAS = re.compile(r"\busing\s+\w+\s*=|\btypedef\b")
+
+
+def last_parts(names):
+    return {name.rsplit("::", 1)[-1] for name in names}
+
+
+def thread_aliases(root, files):
+    """The type aliases (`using X = ...;`, `typedef ... X;`) anywhere in the
+    tree, tests aside, that name a way to start a thread (or such an alias),
+    and the namespace aliases of the tree's headers."""
+    aliases, namespaces = set(), {}
+    grew = True
+    while grew:
+        grew = False
+        wanted = last_parts(THREAD_STARTS) | aliases
+        # Most files declare neither kind of alias: their text says so
+        # without reading their tokens.
+        named = words_pattern(wanted)
+        for path in files:
+            if is_test_path(path):
+                continue
+            text = read_text(root, path)
+            header_alias = path.endswith(HEADER_SUFFIXES) and NAMESPACE_ALIAS.search(text)
+            if not header_alias and not (TYPE_ALIAS.search(text) and named.search(text)):
+                continue
+            toks = read_tokens(root, path)
+            texts = {t.text for t in toks}
+            if header_alias:
+                for k, t in enumerate(toks[:-3]):
+                    if t.text == "namespace" and toks[k + 2].text == "=":
+                        target, _ = cxx_tokens.qualified_at(toks, k + 3)
+                        if target:
+                            namespaces.setdefault(toks[k + 1].text, target)
+            if not (texts & wanted) or not (texts & {"using", "typedef"}):
+                continue
+            # The aliased type is read in the file's own scope.
+            starts = {k for k, names in cxx_tokens.names_in(toks, wanted=wanted)
+                      if any("::".join(c) in THREAD_STARTS or c[-1] in aliases for c in names)}
+            for k, t in enumerate(toks):
+                span, name = None, None
+                if t.text == "using" and k + 2 < len(toks) and toks[k + 1].kind == "id" and toks[k + 2].text == "=":
+                    end = next((j for j in range(k + 3, len(toks)) if toks[j].text == ";"), len(toks))
+                    span, name = range(k + 3, end), toks[k + 1].text
+                elif t.text == "typedef":
+                    end = next((j for j in range(k + 1, len(toks)) if toks[j].text == ";"), len(toks))
+                    if toks[end - 1].kind == "id":
+                        span, name = range(k + 1, end - 1), toks[end - 1].text
+                if span is not None and name not in aliases and any(j in starts for j in span):
+                    aliases.add(name)
+                    grew = True
+    return aliases, namespaces
+
+
+def thread_starts(toks, aliases, namespaces):
+    """The lines of `toks` where a thread is started."""
+    lines = []
+    wanted = last_parts(THREAD_STARTS) | aliases
+    for k, names in cxx_tokens.names_in(toks, namespaces, wanted):
+        if any("::".join(c) in THREAD_STARTS or c[-1] in aliases for c in names):
+            if not lines or lines[-1] != toks[k].line:
+                lines.append(toks[k].line)
+    return lines
+
+
 def check_threads(root, rows_exist=True):
     """One line per thread started in window or program code outside the
     allowance, and per allowed file that starts none."""
     doc = os.path.join(root, "docs", "ARCHITECTURE.md")
     allowance = read_thread_allowance(doc)
+    files = list(source_files(root))
+    aliases, namespaces = thread_aliases(root, files)
     faults, starting = [], set()
-    for dirpath, dirnames, filenames in os.walk(root):
-        rel_dir = os.path.relpath(dirpath, root)
-        dirnames[:] = sorted(d for d in dirnames
-                             if not d.startswith(".") and not (rel_dir == "." and d.startswith("build")))
-        for name in sorted(filenames):
-            path = os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, "/")
-            if (not name.endswith(SOURCE_SUFFIXES) or is_test_path(path) or not path.startswith(THREAD_FOLDERS)
-                    or path.startswith(THREAD_EXEMPT) or path == THREAD_BASE):
-                continue
-            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-                for lineno, line in code_lines(f):
-                    if not THREAD_START.search(line):
-                        continue
-                    starting.add(path)
-                    if path not in allowance:
-                        faults.append(f"{path}:{lineno}: window or program code starts a thread (run the work on the "
-                                      f"toolkit's job base, ui/toolkit/Job.h)")
+    named = words_pattern(last_parts(THREAD_STARTS) | aliases)
+    for path in files:
+        if not is_window_code(path) or path.startswith(THREAD_EXEMPT) or path == THREAD_BASE:
+            continue
+        if not named.search(read_text(root, path)):
+            continue
+        for lineno in thread_starts(read_tokens(root, path), aliases, namespaces):
+            starting.add(path)
+            if path not in allowance:
+                faults.append(f"{path}:{lineno}: window or program code starts a thread (run the work on the "
+                              f"toolkit's job base, ui/toolkit/Job.h)")
     for path, reason in sorted(allowance.items()):
         if not reason:
             faults.append(f"docs/ARCHITECTURE.md: {path} may start a thread but the table gives no reason")
@@ -170,24 +264,152 @@ def check_threads(root, rows_exist=True):
 
 # The messages between windows (of the main program, the plug-ins and the
 # programs it starts) are numbered once, in HOST_MESSAGES; window code names
-# them. A constant of a window message or a message's parameter (UINT,
-# WPARAM, LPARAM, #define) that repeats one of those numbers, a bare number
-# of them on a line that sends, posts, maps or lists a message, and a bare
-# request number (a WPARAM of the file) as a case label are faults.
-# Resource ids (dialog templates, controls) share the numbers freely.
+# them. Read as tokens, a number of that file written in window code (and
+# in the records of device/types, which hold the dial-up window's contract)
+# is a fault, in any notation (decimal, hex, octal, with digit separators,
+# WM_USER or WM_APP plus a number), where it:
+# - initialises a constant (constexpr, const, #define, an enumerator, or a
+#   UINT, WPARAM or LPARAM of any kind), but a resource id's (dialog
+#   templates and controls share the numbers freely);
+# - is a case label, or a side of == or !=;
+# - stands in a statement that sends, posts, maps or lists a message.
 HOST_MESSAGES = "ui/toolkit/HostMessages.h"
 HOST_MESSAGE = re.compile(r"inline constexpr (UINT|WPARAM) (\w+) = (\d+);")
-CONTRACT_FOLDERS = THREAD_FOLDERS + ("tools/storagehost/",)
+CONTRACT_ALSO = ("device/types/", "tools/storagehost/")
 # A window's own message that happens to share a number with one of the
 # file's, never sent to the window of the other: {path: names}.
 CONTRACT_OWN = {
     "plugins/messages/MessagesIds.h": {"kMsgEditorSend"},  # the editor-notice window to its owner
+    # The updater's own windows to each other (WM_USER + 101 and + 105).
+    "updater/UpdaterContext.h": {"WM_UPDATE_PROGRESS", "WM_UPDATER_FLASH_HANDOFF"},
 }
-MESSAGE_DECLARED = re.compile(r"\b(?:UINT|WPARAM|LPARAM)\s+(\w+)\s*=\s*(\d+)\b|#\s*define\s+(\w+)\s+(\d+)\b")
 RESOURCE_ID = re.compile(r"(?:IDD|ID[A-Z]*_|kId|kTemplate)")
-MESSAGE_LINE = re.compile(r"\b(?:WM_\w+|ON_MESSAGE\w*|(?:Send|Post)Message\w*|\w*Msg\w*|\w*Message)\b")
-NUMBER = re.compile(r"(?<![\w.])(\d+)(?![\w.])")
-CASE_LABEL = re.compile(r"\bcase\s+(\d+)\s*:")
+MESSAGE_WORD = re.compile(r"WM_\w+|ON_MESSAGE\w*|(?:Send|Post)Message\w*|\w*Msg\w*|\w*Message")
+CONSTANT_WORDS = {"constexpr", "const", "constinit", "UINT", "WPARAM", "LPARAM"}
+
+
+def contract_numbers(toks, numbers, own):
+    """(line, number) of each number of `numbers` that `toks` writes where
+    a message between windows is meant."""
+    found = set()
+    judged = set()  # the first tokens of constants' values, judged by their names
+    n = len(toks)
+
+    def note(k, value):
+        if value in numbers:
+            found.add((toks[k].line, value))
+
+    # Constants, case labels and comparisons, statement by statement (what
+    # lies between ;, { and }, a directive on its own).
+    start, enum_depths, depth = 0, [], 0
+    for k in range(n + 1):
+        t = toks[k] if k < n else None
+        if not (t is None or t.text in (";", "{", "}") or (k > 0 and t.directive != toks[k - 1].directive)):
+            continue
+        statement = range(start, k)
+        words = {toks[j].text for j in statement}
+        inside_enum = bool(enum_depths) and enum_depths[-1] == depth
+        is_define = start < n and toks[start].directive == "define"
+        constant = inside_enum or is_define or bool(words & CONSTANT_WORDS)
+        if is_define and toks[start].kind == "id":
+            name = start
+            # A macro with parameters (its "(" right after its name) is no constant.
+            after = toks[name + 1] if name + 1 < k else None
+            takes = after is not None and after.text == "(" and after.pos == toks[name].pos + len(toks[name].text)
+            got = cxx_tokens.value_at(toks, name + 1) if after is not None and not takes else None
+            if got:
+                judged.add(name + 1)
+                if not RESOURCE_ID.match(toks[name].text) and toks[name].text not in own:
+                    note(name + 1, got[0])
+        for j in statement:
+            tj = toks[j]
+            if tj.text == "=" and constant and j > start and toks[j - 1].kind == "id":
+                got = cxx_tokens.value_at(toks, j + 1)
+                if got:
+                    judged.add(j + 1)
+                    name = toks[j - 1].text
+                    if not RESOURCE_ID.match(name) and name not in own:
+                        note(j + 1, got[0])
+            elif tj.text == "case":
+                got = cxx_tokens.value_at(toks, j + 1)
+                if got:
+                    note(j + 1, got[0])
+            elif tj.text in ("==", "!="):
+                got = cxx_tokens.value_at(toks, j + 1)
+                if got:
+                    note(j + 1, got[0])
+                before = cxx_tokens.value_before(toks, j)
+                if before is not None:
+                    note(j - 1, before)
+        # Braces: an enum's body holds enumerators.
+        if t is not None and t.text == "{":
+            depth += 1
+            if "enum" in words:
+                enum_depths.append(depth)
+        elif t is not None and t.text == "}":
+            if enum_depths and enum_depths[-1] == depth:
+                enum_depths.pop()
+            depth -= 1
+        start = k + 1 if t is not None and t.text in (";", "{", "}") else k
+
+    # Messages sent, posted, mapped or listed: a number among the arguments
+    # of a call (a cast or plain parentheses around it aside) or the fields
+    # of a braced row, or in a statement, that names a message.
+    opened = []  # indices of the open brackets
+    units = {}  # first token of a number -> the tokens of its unit
+    statement_start = 0
+    j = 0
+    while j < n:
+        t = toks[j]
+        if t.text in ("(", "{", "["):
+            opened.append(j)
+        elif t.text in (")", "}", "]"):
+            if opened:
+                opened.pop()
+        if t.text in (";", "{", "}"):
+            statement_start = j + 1
+        if (t.kind == "num" or t.text in cxx_tokens.MESSAGE_BASES) and j not in judged:
+            got = cxx_tokens.value_at(toks, j)
+            if got and got[0] in numbers:
+                unit = None
+                for at in reversed(opened):
+                    if at < statement_start and toks[at].text != "{":
+                        break
+                    callee = toks[at - 1] if at > 0 else None
+                    if toks[at].text == "(" and (callee is None or callee.kind != "id" or callee.text in CAST_WORDS):
+                        continue  # a cast or plain parentheses: the call around them
+                    close = matching(toks, at)
+                    unit = range(at - 1 if callee is not None and callee.kind == "id" else at, close)
+                    break
+                if unit is None:
+                    end = next((e for e in range(j, n) if toks[e].text in (";", "{", "}")), n)
+                    unit = range(statement_start, end)
+                units[j] = (unit, got[0])
+            if got:
+                j = max(got[1], j + 1)
+                continue
+        j += 1
+    for j, (unit, value) in units.items():
+        if any(toks[u].kind == "id" and MESSAGE_WORD.fullmatch(toks[u].text) for u in unit):
+            note(j, value)
+    return sorted(found)
+
+
+CAST_WORDS = {"static_cast", "reinterpret_cast", "UINT", "WPARAM", "LPARAM", "DWORD", "int", "unsigned", "long"}
+
+
+def matching(toks, at):
+    """The index just past the bracket that closes toks[at]."""
+    pairs = {"(": ")", "{": "}", "[": "]"}
+    depth = 0
+    for k in range(at, len(toks)):
+        if toks[k].text in pairs:
+            depth += 1
+        elif toks[k].text in pairs.values():
+            depth -= 1
+            if depth == 0:
+                return k + 1
+    return len(toks)
 
 
 def check_host_messages(root):
@@ -195,33 +417,17 @@ def check_host_messages(root):
     window or program code outside it."""
     try:
         with open(os.path.join(root, HOST_MESSAGES), encoding="utf-8") as f:
-            numbers = {m.group(3): (m.group(1), m.group(2)) for m in HOST_MESSAGE.finditer(f.read())}
+            numbers = {int(m.group(3)): (m.group(1), m.group(2)) for m in HOST_MESSAGE.finditer(f.read())}
     except OSError:
         return [f"{HOST_MESSAGES}: missing: the window messages between windows are numbered there"]
     faults = []
-    for dirpath, dirnames, filenames in os.walk(root):
-        rel_dir = os.path.relpath(dirpath, root)
-        dirnames[:] = sorted(d for d in dirnames
-                             if not d.startswith(".") and not (rel_dir == "." and d.startswith("build")))
-        for name in sorted(filenames):
-            path = os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, "/")
-            if (not name.endswith(SOURCE_SUFFIXES) or is_test_path(path) or path == HOST_MESSAGES
-                    or not path.startswith(CONTRACT_FOLDERS)):
-                continue
-            own = CONTRACT_OWN.get(path, set())
-            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-                for lineno, line in code_lines(f):
-                    found = set()
-                    for m in MESSAGE_DECLARED.finditer(line):
-                        constant, number = m.group(1) or m.group(3), m.group(2) or m.group(4)
-                        if number in numbers and not RESOURCE_ID.match(constant) and constant not in own:
-                            found.add(number)
-                    if MESSAGE_LINE.search(line) and not MESSAGE_DECLARED.search(line):
-                        found |= {n for n in NUMBER.findall(line) if numbers.get(n, ("",))[0] == "UINT"}
-                    found |= {n for n in CASE_LABEL.findall(line) if numbers.get(n, ("",))[0] == "WPARAM"}
-                    for number in sorted(found):
-                        faults.append(f"{path}:{lineno}: {number} is a message between windows: name it "
-                                      f"hostmsg::{numbers[number][1]} ({HOST_MESSAGES})")
+    for path in source_files(root):
+        if (path == HOST_MESSAGES or is_test_path(path)
+                or not (is_window_code(path) or path.startswith(CONTRACT_ALSO))):
+            continue
+        for lineno, number in contract_numbers(read_tokens(root, path), numbers, CONTRACT_OWN.get(path, set())):
+            faults.append(f"{path}:{lineno}: {number} is a message between windows: name it "
+                          f"hostmsg::{numbers[number][1]} ({HOST_MESSAGES})")
     return faults
 
 
@@ -494,69 +700,134 @@ def self_test(source_root):
         ]
         # Threads: window and program code starts none, tests and the fetch
         # engine aside; a file the table lets start one does, else it leaves
-        # the table.
-        # Each way a thread is started, one line each; the lines after them
-        # name threads without starting one.
-        starts = [
-            "  std::thread watch([] {});",
-            "  CreateThread(0, 0, 0, 0, 0, 0);",
-            "  auto done = std::async(std::launch::async, [] { return 1; });",
-            "  velmar::Thread worker([] {});",
-            "  std::vector<std::thread> workers;",
-            "  workers.emplace_back(std::thread{[] {}});",
-            "  std::thread(Work).detach();",
-            "  m_worker = std::jthread([] {});",
-            "  pthread_create(&id, nullptr, Run, nullptr);",
-            "  AfxBeginThread(Run, nullptr);",
-            "  _beginthreadex(nullptr, 0, Run, nullptr, 0, nullptr);",
-        ]
-        harmless = [
-            "  std::thread::id owner = std::this_thread::get_id();",
-            "  velmar::ThreadId mine = velmar::CurrentThread();",
-            "  unsigned cores = std::thread::hardware_concurrency();",
-            "  Trace(\"std::thread ended\");  // never a std::thread of its own",
-            "  /* a std::async would block here */ int n = 0;",
-            "  /* a velmar::Thread",
-            "     or a pthread_create */",
-        ]
-        write("dialer/DialWindow.cpp", "void Go() {\n" + "\n".join(starts + harmless) + "\n}\n")
-        write("dialer/tests/dial_test.cpp", "std::thread t([] {});\n")
-        write("updater/fetchengine/Fetch.cpp", "std::thread t([] {});\n")
-        write("mms/preview/Preview.h", "// runs on the window's thread, never a std::thread of its own\n"
-                                       "std::jthread later{[] {}};\n")
-        # The toolkit is held to it too, but for its job base.
-        write("ui/skin/ProgressBox.cpp", "void Show() { std::thread([] {}).detach(); }\n")
-        write("ui/toolkit/Job.cpp", "void Job::Start() { run->thread = velmar::Thread(std::move(body)); }\n")
+        # the table. One file per way of starting one, each line that starts
+        # one marked "// starts"; the lines without the mark start nothing.
+        thread_files = {
+            "dialer/DialWindow.cpp": "void Go() {\n" + "\n".join(line + "  // starts" for line in [
+                "  std::thread watch([] {});",
+                "  CreateThread(0, 0, 0, 0, 0, 0);",
+                "  auto done = std::async(std::launch::async, [] { return 1; });",
+                "  velmar::Thread worker([] {});",
+                "  std::vector<std::thread> workers;",
+                "  workers.emplace_back(std::thread{[] {}});",
+                "  std::thread(Work).detach();",
+                "  m_worker = std::jthread([] {});",
+                "  pthread_create(&id, nullptr, Run, nullptr);",
+                "  AfxBeginThread(Run, nullptr);",
+                "  _beginthreadex(nullptr, 0, Run, nullptr, 0, nullptr);",
+                "  thrd_create(&t, Run, nullptr);",
+            ]) + "\n}\n",
+            "dialer/Spaced.cpp": "void Go() {\n  std :: thread watch([] {});  // starts\n}\n",
+            "dialer/UsingStd.cpp": "using namespace std;\nvoid Go() {\n  thread t([] {});  // starts\n"
+                                   "  thread::id none;\n  this_thread::yield();\n}\n",
+            "shell/Aliased.cpp": "namespace v = velmar;\nvoid Go() {\n  v::Thread worker([] {});  // starts\n"
+                                 "  v::ThreadId mine = v::CurrentThread();\n}\n",
+            "shell/InVelmar.cpp": "namespace velmar::links {\nvoid Go() {\n  Thread t([] {});  // starts\n}\n}\n"
+                                  "namespace other {\nvoid Thread();\nvoid Go() { Thread(); }\n}\n",
+            "plugins/demo/Async.cpp": "using namespace std;\nint Go() {\n"
+                                      "  auto f = async(launch::async, [] { return 1; });  // starts\n"
+                                      "  return f.get();\n}\n",
+            "plugins/demo/LineEnd.cpp": "void Go() {\n  auto t = std::  // starts\n      thread([] {});\n}\n",
+            "updater/Timer.cpp": "void Go() {\n  sigevent ev{};\n  ev.sigev_notify = SIGEV_THREAD;  // starts\n"
+                                 "  timer_create(CLOCK_MONOTONIC, &ev, &timer);\n  ev.sigev_notify = SIGEV_SIGNAL;\n}\n",
+            "mms/composer/Parallel.cpp": "#include <execution>\nvoid Go(std::vector<int>& v) {\n"
+                                         "  std::for_each(std::execution::par, v.begin(), v.end(), Turn);  // starts\n"
+                                         "  std::for_each(std::execution::seq, v.begin(), v.end(), Turn);\n}\n",
+            # An alias declared outside window code, used in it.
+            "platform/core/Workers.h": "#pragma once\n#include <thread>\nnamespace velmar {\n"
+                                       "using Worker = std::thread;\nusing Crew = Worker;\n}\n",
+            "ui/options/Background.cpp": '#include "platform/core/Workers.h"\nvoid Go() {\n'
+                                         "  velmar::Worker w([] {});  // starts\n"
+                                         "  velmar::Crew c([] {});  // starts\n}\n",
+            "plugins/demo/Later.inl": "inline void Later() { std::thread([] {}).detach(); }  // starts\n",
+            "plugins/demo/Later.hh": "inline std::jthread later{[] {}};  // starts\n",
+            "mms/pictureview/Decode.cpp": "void Go() { std::thread([] {}).detach(); }  // starts\n",
+            "mms/slides/Slides.h": "inline std::jthread slides{[] {}};  // starts\n",
+            "mms/preview/Preview.h": "// runs on the window's thread, never a std::thread of its own\n"
+                                     "std::jthread later{[] {}};  // starts\n",
+            # The toolkit is held to it too, but for its job base.
+            "ui/skin/ProgressBox.cpp": "void Show() { std::thread([] {}).detach(); }  // starts\n",
+            "ui/toolkit/Job.cpp": "void Job::Start() { run->thread = velmar::Thread(std::move(body)); }\n",
+            "dialer/tests/dial_test.cpp": "std::thread t([] {});\n",
+            "updater/fetchengine/Fetch.cpp": "std::thread t([] {});\n",
+            "dialer/Harmless.cpp": "\n".join([
+                "#include <thread>",
+                "using namespace std::chrono;",
+                "void Go() {",
+                "  std::thread::id owner = std::this_thread::get_id();",
+                "  velmar::ThreadId mine = velmar::CurrentThread();",
+                "  unsigned cores = std::thread::hardware_concurrency();",
+                '  Trace("std::thread ended");  // never a std::thread of its own',
+                '  Trace(R"(velmar::Thread and std::async)");',
+                "  /* a std::async would block here */ int n = 0;",
+                "  /* a velmar::Thread",
+                "     or a pthread_create */",
+                "  job.thread = nullptr;",
+                "  int thread_count = 0, async = 1;",
+                "  auto later = seconds(1);",
+                "}",
+            ]) + "\n",
+        }
         fault = "window or program code starts a thread (run the work on the toolkit's job base, ui/toolkit/Job.h)"
-        expected += [f"dialer/DialWindow.cpp:{n}: {fault}" for n in range(2, 2 + len(starts))]
-        expected += [f"mms/preview/Preview.h:2: {fault}", f"ui/skin/ProgressBox.cpp:1: {fault}"]
-        # Messages between windows: named from HostMessages.h only. Resource
-        # ids of the same numbers and the file itself are no fault.
+        for path, text in thread_files.items():
+            write(path, text)
+            expected += [f"{path}:{n}: {fault}" for n, line in enumerate(text.split("\n"), 1) if "// starts" in line]
+        # Messages between windows: named from HostMessages.h only, in any
+        # notation. Each line that writes one is marked "// fault:<number>";
+        # resource ids of the same numbers, the sizes of arrays, variables
+        # that are no constants, a window's own message and the file itself
+        # are no fault.
         os.makedirs(os.path.join(root, "ui", "toolkit"), exist_ok=True)
         shutil.copy(os.path.join(source_root, HOST_MESSAGES), os.path.join(root, HOST_MESSAGES))
         write("platform/core/types.h")
-        write("shell/QuitLinks.cpp", "\n".join([
-            "constexpr UINT WM_WANLINKER_QUIT = 2005;",
-            "#define WM_MMS_EDITOR_QUIT 2010",
-            "  ::PostMessageW(dialer, 2005, 0, 0);",
-            "    {0, SLOT_NETSETTINGS, WM_PLUGIN_REQUEST, 2004, WaitRule::None, false},",
-            "ON_MESSAGE(1202, &COptionsPaneDlg::OnPluginShow)",
-            "    case 2604:",
-            "inline constexpr WPARAM kRequestLater = 2606;",
-            "constexpr UINT WM_NAMED = hostmsg::kMsgDialerQuit;",
-            "inline constexpr int kIdClose = 2007;",
-            "static constexpr UINT IDD = 1003;",
-            "inline constexpr UINT kTemplateWindow = 2010;",
-            "  ::SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // 2005 in a comment",
-            "    case 1202:",
-        ]) + "\n")
-        write("dialer/tests/quit_test.cpp", "constexpr UINT WM_WANLINKER_QUIT = 2005;\n")
+        message_files = {
+            "shell/QuitLinks.cpp": "\n".join([
+                "constexpr UINT WM_WANLINKER_QUIT = 2005;  // fault:2005",
+                "#define WM_MMS_EDITOR_QUIT 2010  // fault:2010",
+                "  ::PostMessageW(dialer, 2005, 0, 0);  // fault:2005",
+                "    {0, SLOT_NETSETTINGS, WM_PLUGIN_REQUEST, 2004, WaitRule::None, false},  // fault:2004",
+                "ON_MESSAGE(1202, &COptionsPaneDlg::OnPluginShow)  // fault:1202",
+                "    case 2604:  // fault:2604",
+                "inline constexpr WPARAM kRequestLater = 2606;  // fault:2606",
+                "constexpr int kDialerQuit = 2005;  // fault:2005",
+                "  ::PostMessageW(dialer, WM_USER + 981, 0, 0);  // fault:2005",
+                "constexpr UINT kQuitHex = 0x7D5;  // fault:2005",
+                "constexpr UINT kQuitApart = 2'010;  // fault:2010",
+                "#define WM_DIALER_QUIT (WM_USER + 981)  // fault:2005",
+                "    case 2005:  // fault:2005",
+                "enum Quits { kQuitDialer = 2005, kQuitOther };  // fault:2005",
+                "enum class Requests : WPARAM {",
+                "  Now = 2604,  // fault:2604",
+                "};",
+                "  if (w == 2604) return;  // fault:2604",
+                "  if (0x0A2E != w) return;  // fault:2606",
+                "  ::PostMessageW(composer,",
+                "                 2010, 0, 0);  // fault:2010",
+                "  ::PostMessageW(h, static_cast<UINT>(2010), 0, 0);  // fault:2010",
+                "constexpr UINT WM_NAMED = hostmsg::kMsgDialerQuit;",
+                "inline constexpr int kIdClose = 2007;",
+                "static constexpr UINT IDD = 1003;",
+                "inline constexpr UINT kTemplateWindow = 2010;",
+                "  ::SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // 2005 in a comment",
+                "  ::SendMessageW(GetDlgItem(dlg, 1001), WM_SETTEXT, 0, 0);",
+                '  Trace("case 2005: 0x7D5");',
+                "  WCHAR subject[1001];",
+                "  int year = 2005;",
+                "  if (width * 2005 == area || total + 2005 != area) return;",
+            ]) + "\n",
+            "device/types/DialerQuit.h": "inline constexpr UINT kDialerQuit = 2005;  // fault:2005\n",
+            "mms/pictureview/Notice.h": "inline constexpr UINT kComposerQuit = 2010;  // fault:2010\n",
+            "plugins/messages/MessagesIds.h": "inline constexpr UINT kMsgEditorSend = 2010;\n",
+            "dialer/tests/quit_test.cpp": "constexpr UINT WM_WANLINKER_QUIT = 2005;\n",
+        }
         named = {"2005": "kMsgDialerQuit", "2010": "kMsgComposerQuit", "2004": "kMsgProfileShow",
                  "1202": "kMsgOptionsShow", "2604": "kRequestUpdateNow", "2606": "kRequestUpdateAgentNoTimer"}
-        expected += [f"shell/QuitLinks.cpp:{line}: {number} is a message between windows: name it "
-                     f"hostmsg::{named[number]} ({HOST_MESSAGES})"
-                     for line, number in ((1, "2005"), (2, "2010"), (3, "2005"), (4, "2004"), (5, "1202"), (6, "2604"),
-                                          (7, "2606"))]
+        for path, text in message_files.items():
+            write(path, text)
+            for n, line in enumerate(text.split("\n"), 1):
+                for number in re.findall(r"// fault:(\d+)", line):
+                    expected.append(f"{path}:{n}: {number} is a message between windows: name it "
+                                    f"hostmsg::{named[number]} ({HOST_MESSAGES})")
         allowance = sorted(read_thread_allowance(os.path.join(root, "docs", "ARCHITECTURE.md")))
         if allowance:
             write(allowance[0], "std::thread kept([] {});\n")

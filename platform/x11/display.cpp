@@ -2,10 +2,7 @@
 // screen's size and work area.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -82,7 +79,8 @@ bool Screen::Connect(const char* display) {
                {&atoms_.incr, "INCR"},
                {&atoms_.clipboardProperty, "_VELMAR_SELECTION"},
                {&atoms_.ourClipboard, "_VELMAR_CLIPBOARD"},
-               {&atoms_.velmarWindow, "_VELMAR_WINDOW"}};
+               {&atoms_.velmarWindow, "_VELMAR_WINDOW"},
+               {&atoms_.velmarWake, "_VELMAR_WAKE"}};
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
   Window root = DefaultRootWindow(dpy_);
   XSelectInput(dpy_, root, PropertyChangeMask | StructureNotifyMask);
@@ -91,11 +89,6 @@ bool Screen::Connect(const char* display) {
   helper = XCreateWindow(dpy_, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask, &wa);
   runtimeFolder = velmar::RuntimeFolder();
   ReadScreenArea();
-  if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-    XCloseDisplay(dpy_);
-    dpy_ = nullptr;
-    return false;
-  }
   stopping_ = false;
   thread_ = std::thread([this] { Loop(); });
   // Named, so the thread can be told apart from outside (top -H, /proc).
@@ -129,12 +122,16 @@ void Screen::Disconnect() {
   velmar::SetSurfaceDrawnHook(nullptr);
   velmar::SetPopupMenuTracker(nullptr);
   velmar::SetClipboardBridge({});
+  // The event thread waits inside Xlib: an event of our own wakes it.
   stopping_ = true;
-  char one = 1;
-  (void)!write(wake_[1], &one, 1);
+  XEvent wake{};
+  wake.xclient.type = ClientMessage;
+  wake.xclient.window = helper;
+  wake.xclient.message_type = atoms_.velmarWake;
+  wake.xclient.format = 32;
+  XSendEvent(dpy_, helper, False, NoEventMask, &wake);
+  XFlush(dpy_);
   thread_.join();
-  close(wake_[0]);
-  close(wake_[1]);
   {
     std::lock_guard<std::mutex> g(m);
     for (auto& [h, w] : byHwnd)
@@ -157,26 +154,25 @@ void Screen::Disconnect() {
 }
 
 void Screen::Loop() {
-  int fd = ConnectionNumber(dpy_);
   while (!stopping_) {
-    // Events another thread's round trip read into the queue do not show on
-    // the socket: that thread wakes this one (WakeForQueuedEvents), so the
-    // wait needs no time-out and an idle program sleeps.
-    if (!XEventsQueued(dpy_, QueuedAfterFlush)) {
-      pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      poll(fds, 2, -1);
-      if (fds[1].revents & POLLIN) {
-        char drain[64];
-        (void)!read(wake_[0], drain, sizeof drain);
-      }
-    }
+    // Xlib's own wait, never one on the socket: a window thread's round trip
+    // (or flush) reads whatever events came before its reply into Xlib's
+    // queue, where a wait on the socket would not see them until the next
+    // event arrived (a paste waited out its time for an answer already
+    // read; a drag stopped short of its release). While this thread waits
+    // here, Xlib leaves the events to it and wakes it for those another
+    // thread read; an idle program still sleeps.
+    XEvent first;
+    XNextEvent(dpy_, &first);
+    if (stopping_) break;
     ++loopRounds_;
     std::vector<XEvent> events;
     XLockDisplay(dpy_);
+    // The input method may take keys (composing) for itself.
+    if (!XFilterEvent(&first, None)) events.push_back(first);
     while (XPending(dpy_)) {
       XEvent ev;
       XNextEvent(dpy_, &ev);
-      // The input method may take keys (composing) for itself.
       if (XFilterEvent(&ev, None)) continue;
       events.push_back(ev);
     }

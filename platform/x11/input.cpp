@@ -45,6 +45,12 @@ std::u16string TakeText(ULONG_PTR id) {
 // Set while the screen itself tells the model about a change, so the
 // change is not sent back to the screen.
 thread_local bool t_fromScreen = false;
+// The place of a window the screen reported, while the model takes it.
+struct Reported {
+  HWND hwnd = nullptr;
+  RECT rect{};
+};
+thread_local Reported t_reported;
 
 struct DoubleClick {
   HWND hwnd = nullptr;
@@ -506,8 +512,10 @@ void Screen::HandleFocus(XEvent& ev) {
         RECT r{};
         GetWindowRect(top, &r);
         if (EqualRect(&r, &now)) return;
+        t_reported = Reported{top, now};
         SetWindowPos(top, nullptr, now.left, now.top, now.right - now.left, now.bottom - now.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        t_reported = Reported{};
       });
       return;
     }
@@ -655,4 +663,7 @@ void Screen::OnCursorChanged(HCURSOR cursor) {
 
 namespace velmar::x11 {
 bool FromScreen() { return t_fromScreen; }
+bool ScreenReported(HWND hwnd, const RECT& place) {
+  return t_reported.hwnd == hwnd && EqualRect(&t_reported.rect, &place);
+}
 }  // namespace velmar::x11

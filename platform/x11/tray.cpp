@@ -161,7 +161,6 @@ class Tray final : public notifyarea::Backend {
   void Flush() {
     if (!dpy_) return;
     XFlush(dpy_);
-    Screen::Instance()->WakeForQueuedEvents();
   }
 
   void WatchManager(Window manager) {

@@ -175,7 +175,10 @@ void Screen::Sync(HWND hwnd) {
     }
   }
   RECT want{r.left, r.top, r.left + width, r.top + height};
-  if (created || !EqualRect(&want, &w.rect)) {
+  // A place the screen reported is where the X window is, or was: the
+  // screen may have moved it on since (a drag, the window manager), so it
+  // is never sent back; a place the program gives meanwhile is.
+  if (created || (!EqualRect(&want, &w.rect) && !ScreenReported(hwnd, want))) {
     bool sized = (want.right - want.left) != (w.rect.right - w.rect.left) ||
                  (want.bottom - want.top) != (w.rect.bottom - w.rect.top);
     w.rect = want;
@@ -348,21 +351,7 @@ void Screen::MarkDirty(HWND top, const RECT& area) {
   w.hasDirty = true;
 }
 
-void Screen::OnThreadIdle() {
-  Present(GetCurrentThreadId());
-  WakeForQueuedEvents();
-}
-
-// A window thread's requests wait for their replies on the connection, and
-// Xlib keeps the events that came before a reply in its queue, where the
-// event thread's wait on the socket does not see them: the thread that made
-// the requests wakes it once it is idle.
-void Screen::WakeForQueuedEvents() {
-  if (dpy_ && XEventsQueued(dpy_, QueuedAlready) > 0) {
-    char one = 1;
-    (void)!write(wake_[1], &one, 1);
-  }
-}
+void Screen::OnThreadIdle() { Present(GetCurrentThreadId()); }
 
 // Copies what changed on this thread's windows from their surfaces to the
 // screen, once the thread has painted all it had to: the screen never shows

@@ -26,7 +26,7 @@ struct Atoms {
   Atom netWmWindowType, typeNormal, typeDialog, typePopupMenu, typeUtility;
   Atom netWmMoveResize, netActiveWindow, netWorkArea, netSupported, netCurrentDesktop, netFrameExtents;
   Atom motifWmHints, utf8String, clipboard, targets, text, incr, clipboardProperty, ourClipboard;
-  Atom velmarWindow;
+  Atom velmarWindow, velmarWake;
 };
 
 // One top-level window of the model shown as an X window.
@@ -81,7 +81,6 @@ class Screen : public screen::Backend, public WindowObserver {
   void RaiseOwnedAbove(HWND owner);
   // Copies the marked parts of this thread's windows to the screen.
   void Present(DWORD threadId);
-  void WakeForQueuedEvents();
   void MarkDirty(HWND top, const RECT& area);
   void ApplyShape(Window id, HWND hwnd);
   void ApplyIcon(Window id, HWND hwnd);
@@ -141,7 +140,6 @@ class Screen : public screen::Backend, public WindowObserver {
   Display* dpy_ = nullptr;
   Atoms atoms_{};
   std::thread thread_;
-  int wake_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
   std::atomic<unsigned long long> loopRounds_{0};
   XIM im_ = nullptr;
@@ -159,6 +157,8 @@ class Screen : public screen::Backend, public WindowObserver {
 UINT TrackMenu(HMENU menu, POINT at, HWND owner);
 // True while the screen itself tells the model about a change.
 bool FromScreen();
+// True while the model takes in this place of the window from the screen.
+bool ScreenReported(HWND hwnd, const RECT& place);
 // Keysym to virtual key (0 when none).
 UINT VirtualKeyOf(KeySym sym);
 

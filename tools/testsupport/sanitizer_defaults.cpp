@@ -21,7 +21,16 @@ extern "C" const char* __tsan_default_suppressions() {
   return
       // fontconfig loads its configuration and cache files on pango's own
       // start-up thread and guards them with atomics ThreadSanitizer cannot see.
-      "race:libfontconfig.so\n";
+      "race:libfontconfig.so\n"
+      // OpenCV runs a picture's filters on TBB's worker threads, which hand
+      // TBB's own blocks between them with atomics ThreadSanitizer cannot
+      // see. Only the library's own calls (its frees and compares) are left
+      // out: code of ours that TBB runs is still checked.
+      "called_from_lib:libtbb.so\n"
+      // GDAL, which OpenCV's picture reading loads, takes two mutexes of its
+      // own in both orders on the thread that opens a picture; the report
+      // is of a lock order inside the library, with no lock of ours held.
+      "deadlock:libgdal.so\n";
 }
 
 // LeakSanitizer finds the thread-local blocks of libraries loaded later

@@ -41,9 +41,14 @@ class MediaPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string journal = dir_.File("journal");
-    // Writes each argument on a line, plays until it is stopped, and says so.
-    dir_.Write("player", "#!/bin/sh\nfor a in \"$@\"; do printf 'arg %s\\n' \"$a\"; done >> '" + journal +
-                             "'\ntrap 'kill $p; echo stopped >> \"" + journal + "\"; exit 0' TERM\nsleep 60 & p=$!\nwait $p\n");
+    // Writes each argument on a line, plays until it is stopped, and says
+    // so, once. The trap comes first: a test stops the player as soon as
+    // its arguments show, and a stop before the trap would end it unheard;
+    // a control stops its player again as it goes, which the ending player
+    // no longer hears.
+    dir_.Write("player", "#!/bin/sh\ntrap 'trap \"\" TERM; kill $p 2>/dev/null; echo stopped >> \"" + journal +
+                             "\"; exit 0' TERM\nfor a in \"$@\"; do printf 'arg %s\\n' \"$a\"; done >> '" + journal +
+                             "'\nsleep 60 & p=$!\nwait $p\n");
     chmod(dir_.File("player").c_str(), 0755);
     velmar::test::WriteFile(program_.path() / "App.Config.ini",
                             "[APP_SECTION]\nAPP_SOUND_PLAYER=" + dir_.File("player") + "\n");

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -555,20 +557,105 @@ TEST_F(ScreenTest, DraggingABodyThatAnswersAsCaptionMovesTheWindow) {
   EXPECT_FALSE(Saw(top, WM_LBUTTONDOWN));
 }
 
-// Drives the screen from a second thread while this one runs a modal loop.
-class Driver {
- public:
-  explicit Driver(std::function<void()> fn) : thread_(std::move(fn)) {}
-  ~Driver() { thread_.join(); }
+// Another client (a window manager, or the screen's own move on a busy
+// machine) moves a window twice before its thread hears of the first move:
+// the window ends where it was moved last, in the model and on the screen,
+// and no place the screen reported is sent back to it (a stale one sent
+// back moved a dragged window back under load, at times for good).
+TEST_F(ScreenTest, AWindowMovedTwiceBeforeItsThreadHearsEndsWhereItWasMovedLast) {
+  HWND top = TopWindow(RECT{100, 100, 300, 250});
+  Window id = Shown(top);
+  ASSERT_TRUE(id);
+  PumpFor(200);
+  // Every change of the window's place, as the server makes it.
+  XSelectInput(x_, id, StructureNotifyMask);
+  XSync(x_, False);
+  // Each move is followed by a change of the work area, which the event
+  // thread takes in on its own, after the move: once the work area shows
+  // it, the event thread has heard of the move, and this thread not yet.
+  auto moveAndWait = [&](int x, int y, long right) {
+    XMoveWindow(x_, id, x, y);
+    long area[4] = {0, 0, right, 700};
+    XChangeProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+    XSync(x_, False);
+    RECT work{};
+    for (int i = 0; i < 1000 && !(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && work.right == right); ++i)
+      usleep(10000);
+    return work.right == right;
+  };
+  ASSERT_TRUE(moveAndWait(150, 130, 1000)) << "the screen never took the first work area in";
+  ASSERT_TRUE(moveAndWait(200, 160, 1001)) << "the screen never took the second work area in";
+  RECT r{};
+  EXPECT_TRUE(WaitUntil([&] {
+    GetWindowRect(top, &r);
+    return r.left == 200 && r.top == 160;
+  })) << r.left << "," << r.top;
+  // Settled: nothing moves it back.
+  PumpFor(500);
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, 200);
+  EXPECT_EQ(r.top, 160);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(x_, id, DefaultRootWindow(x_), 0, 0, &x, &y, &child);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 160);
+  std::vector<std::pair<int, int>> places;
+  XEvent ev;
+  while (XCheckTypedWindowEvent(x_, id, ConfigureNotify, &ev)) places.emplace_back(ev.xconfigure.x, ev.xconfigure.y);
+  EXPECT_EQ(places, (std::vector<std::pair<int, int>>{{150, 130}, {200, 160}}));
+}
 
- private:
-  std::thread thread_;
-};
+// Runs a modal loop (a menu's, a dialog's) on this thread while `drive`
+// works the screen from a second one. A click or key the loop never gets
+// fails the test instead of hanging it: once `drive` is done, the loop has
+// 20 s to end; past that the test fails naming what was awaited, and `end`
+// ends the loop through the model, again until it has.
+template <typename ModalLoop>
+auto DriveModal(const std::string& awaited, const std::function<void()>& drive, const std::function<void()>& end,
+                ModalLoop loop) {
+  std::atomic<bool> returned{false};
+  std::thread driver([&] {
+    drive();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool late = false;
+    while (!returned) {
+      if (!late && std::chrono::steady_clock::now() >= deadline) {
+        ADD_FAILURE() << "still waiting 20 s for " << awaited;
+        late = true;
+      }
+      if (late) end();
+      usleep(late ? 100000 : 10000);
+    }
+  });
+  auto result = loop();
+  returned = true;
+  driver.join();
+  return result;
+}
 
 HWND WaitForClass(const char16_t* cls) {
   HWND found = nullptr;
-  for (int i = 0; i < 500 && !(found = FindWindowW(cls, nullptr)); ++i) usleep(10000);
+  for (int i = 0; i < 1000 && !(found = FindWindowW(cls, nullptr)); ++i) usleep(10000);
   return found;
+}
+
+// Escape as the menu's loop takes it from its queue: ends an open menu
+// whatever became of the screen's keys.
+void EndMenu() {
+  if (HWND m = FindWindowW(u"#32768", nullptr)) PostMessageW(m, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+// Once true, the menu `m` holds the mouse on the screen too: the model gave
+// it the capture, and its thread has taken a message since, so the pointer
+// grab the screen asked for on that thread (answered before the thread goes
+// on) is in place. A click away from the menu sent before then reaches no
+// window of ours.
+bool HoldsTheMouse(HWND m) {
+  for (int i = 0; i < 1000 && GetCapture() != m; ++i) usleep(10000);
+  DWORD_PTR answer = 0;
+  return GetCapture() == m && SendMessageTimeoutW(m, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
 }
 
 TEST_F(ScreenTest, APopupMenuIsChosenWithTheMouseOrTheKeys) {
@@ -579,36 +666,35 @@ TEST_F(ScreenTest, APopupMenuIsChosenWithTheMouseOrTheKeys) {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING | MF_GRAYED, 12, u"Greyed");
   AppendMenuW(menu, MF_STRING, 13, u"&Third\tCtrl+T");
-  {
-    // Rows of 22 pixels, separators of 9, below a 3-pixel margin: the
-    // fourth entry's middle is 67 pixels down.
-    Driver d([&] {
-      HWND m = WaitForClass(u"#32768");
-      ASSERT_TRUE(m && Shown(m));
-      RECT r{};
-      GetWindowRect(m, &r);
-      Click(POINT{r.left + 40, r.top + 67});
-    });
-    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr), 13);
-  }
-  {
-    // The greyed entry is passed over by Return.
-    Driver d([&] {
-      HWND m = WaitForClass(u"#32768");
-      ASSERT_TRUE(m && Shown(m));
-      for (KeySym k : {XK_Down, XK_Down, XK_Return, XK_Down, XK_Return}) Type(k);
-    });
-    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr), 13);
-  }
-  {
-    // A click elsewhere dismisses it.
-    Driver d([&] {
-      HWND m = WaitForClass(u"#32768");
-      ASSERT_TRUE(m && Shown(m));
-      Click(POINT{600, 600});
-    });
-    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr), 0);
-  }
+  auto track = [&] { return TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr); };
+  auto shownMenu = [&] {
+    HWND m = WaitForClass(u"#32768");
+    return m && Shown(m) ? m : nullptr;
+  };
+  // Rows of 22 pixels, separators of 9, below a 3-pixel margin: the fourth
+  // entry's middle is 67 pixels down.
+  auto clickFourth = [&] {
+    HWND m = shownMenu();
+    ASSERT_TRUE(m);
+    RECT r{};
+    GetWindowRect(m, &r);
+    Click(POINT{r.left + 40, r.top + 67});
+  };
+  EXPECT_EQ(DriveModal("the menu to take a click on its fourth entry", clickFourth, EndMenu, track), 13);
+  // The greyed entry is passed over by Return.
+  auto keys = [&] {
+    ASSERT_TRUE(shownMenu());
+    for (KeySym k : {XK_Down, XK_Down, XK_Return, XK_Down, XK_Return}) Type(k);
+  };
+  EXPECT_EQ(DriveModal("the menu to take Down, Down, Return, Down, Return", keys, EndMenu, track), 13);
+  // A click elsewhere dismisses it.
+  auto clickAway = [&] {
+    HWND m = shownMenu();
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(HoldsTheMouse(m)) << "the menu never took the mouse";
+    Click(POINT{600, 600});
+  };
+  EXPECT_EQ(DriveModal("the menu to go at a click away from it", clickAway, EndMenu, track), 0);
   EXPECT_FALSE(FindWindowW(u"#32768", nullptr));
   DestroyMenu(menu);
 }
@@ -649,7 +735,7 @@ TEST_F(ScreenTest, APopupMenuIsWideEnoughForItsLongestText) {
   ASSERT_GT(expected[1], 20);
 
   int shown[2] = {};
-  Driver d([&] {
+  auto drive = [&] {
     HWND m = WaitForClass(u"#32768");
     Window id = m ? Shown(m) : 0;
     ASSERT_NE(id, 0u);
@@ -671,8 +757,10 @@ TEST_F(ScreenTest, APopupMenuIsWideEnoughForItsLongestText) {
         },
         5000);
     Type(XK_Escape);
-  });
-  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr), 0);
+  };
+  EXPECT_EQ(DriveModal("the menu to go at Escape", drive, EndMenu,
+                       [&] { return TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr); }),
+            0);
   for (int i = 0; i < 2; ++i) EXPECT_NEAR(shown[i], expected[i], 2) << velmar::Utf16ToUtf8(texts[i]);
   DestroyMenu(menu);
 }
@@ -757,50 +845,57 @@ TEST_F(ScreenTest, TheOpenPickerListsTheFolderAndTakesTheTypedName) {
   ofn.nMaxFile = MAX_PATH;
   ofn.lpstrInitialDir = dir.c_str();
   ofn.Flags = OFN_FILEMUSTEXIST;
-  BOOL ok;
-  {
-    Driver d([&] {
-      HWND dlg = nullptr;
-      for (int i = 0; i < 500 && !(dlg = FindWindowW(nullptr, u"Open")); ++i) usleep(10000);
-      ASSERT_TRUE(dlg && Shown(dlg));
-      HWND list = GetDlgItem(dlg, 101);
-      int n = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-      for (int i = 0; i < n; ++i) {
-        WCHAR text[64] = {0};
-        LVITEMW item{};
-        item.pszText = text;
-        item.cchTextMax = 64;
-        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        listed.push_back(text);
-      }
-      // Clicks past the end of the folder's path, types the name, Enter.
-      HWND edit = GetDlgItem(dlg, 100);
-      RECT r{};
-      GetWindowRect(edit, &r);
-      // The click has put the caret at the end (nothing selected) before a
-      // key is typed.
-      const auto atEnd = [edit] {
-        DWORD start = 0, end = 0;
-        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        return start == end && end == static_cast<DWORD>(velmar::WindowTextOf(edit).size());
-      };
-      Click(POINT{r.right - 5, (r.top + r.bottom) / 2});
-      for (int i = 0; i < 500 && !atEnd(); ++i) usleep(10000);
-      for (KeySym k : {XK_a, XK_period, XK_v, XK_c, XK_f}) Type(k);
-      for (int i = 0; i < 100 && velmar::WindowTextOf(edit).back() != u'f'; ++i) usleep(20000);
-      typed = velmar::WindowTextOf(edit);
-      Type(XK_Return);
-      // The form goes; a complaint would wait for the user: Escape answers
-      // it, and the form.
-      for (int i = 0; i < 100 && FindWindowW(nullptr, u"Open"); ++i) usleep(10000);
-      if (FindWindowW(nullptr, u"Open")) {
-        Type(XK_Escape);
-        usleep(300000);
-        Type(XK_Escape);
-      }
-    });
-    ok = GetOpenFileNameW(&ofn);
-  }
+  auto drive = [&] {
+    HWND dlg = nullptr;
+    for (int i = 0; i < 1000 && !(dlg = FindWindowW(nullptr, u"Open")); ++i) usleep(10000);
+    ASSERT_TRUE(dlg && Shown(dlg));
+    HWND list = GetDlgItem(dlg, 101);
+    int n = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      WCHAR text[64] = {0};
+      LVITEMW item{};
+      item.pszText = text;
+      item.cchTextMax = 64;
+      SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      listed.push_back(text);
+    }
+    // Clicks past the end of the folder's path, types the name, Enter.
+    HWND edit = GetDlgItem(dlg, 100);
+    RECT r{};
+    GetWindowRect(edit, &r);
+    // The click has put the caret at the end (nothing selected) before a
+    // key is typed.
+    const auto atEnd = [edit] {
+      DWORD start = 0, end = 0;
+      SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+      return start == end && end == static_cast<DWORD>(velmar::WindowTextOf(edit).size());
+    };
+    Click(POINT{r.right - 5, (r.top + r.bottom) / 2});
+    for (int i = 0; i < 500 && !atEnd(); ++i) usleep(10000);
+    for (KeySym k : {XK_a, XK_period, XK_v, XK_c, XK_f}) Type(k);
+    for (int i = 0; i < 100 && !velmar::WindowTextOf(edit).ends_with(u'f'); ++i) usleep(20000);
+    typed = velmar::WindowTextOf(edit);
+    Type(XK_Return);
+    // The form goes; a complaint would wait for the user: Escape answers
+    // it, and the form.
+    for (int i = 0; i < 100 && FindWindowW(nullptr, u"Open"); ++i) usleep(10000);
+    if (FindWindowW(nullptr, u"Open")) {
+      Type(XK_Escape);
+      usleep(300000);
+      Type(XK_Escape);
+    }
+  };
+  // Cancel on every window over the owner: the form and a complaint of it.
+  auto cancel = [owner] {
+    EnumWindows(
+        [](HWND h, LPARAM owner) -> BOOL {
+          for (HWND o = GetWindow(h, GW_OWNER); o; o = GetWindow(o, GW_OWNER))
+            if (o == reinterpret_cast<HWND>(owner)) PostMessageW(h, WM_COMMAND, IDCANCEL, 0);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(owner));
+  };
+  BOOL ok = DriveModal("the form to take a.vcf and Return", drive, cancel, [&] { return GetOpenFileNameW(&ofn); });
   EXPECT_TRUE(ok) << velmar::Utf16ToUtf8(typed);
   EXPECT_EQ(std::u16string(file), dir + u"/a.vcf");
   EXPECT_EQ(listed, (std::vector<std::u16string>{u"..", u"sub/", u"a.vcf"}));

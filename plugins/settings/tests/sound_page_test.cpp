@@ -9,6 +9,7 @@
 #include "platform/core/utf.h"
 #include "plugins/settings/OptionsPaneIds.h"
 #include "plugins/settings/OptionsPanePlugIn.h"
+#include "plugins/settings/UIDisplayView.h"
 #include "plugins/settings/UISoundView.h"
 #include "plugins/settings/tests/OptionsFixture.h"
 #include "ui/options/SoundConfig.h"
