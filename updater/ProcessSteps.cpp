@@ -90,7 +90,32 @@ void UpdateProcess::StartDownloadPackages() {
   // them masked, as text.
   UPDATER_TRACE(MaskPasswords(m_selectionText));
   if (StopRequested()) return;
-  UpdateAgent(m_context).DownloadPackages(m_selectionText);
+  if (!HandToAgent() && !StopRequested()) {
+    UPDATER_TRACE(u"The update agent did not take the download");
+    SetDownloadResult(false);
+  }
+}
+
+bool UpdateProcess::HandToAgent() {
+  // A download cancelled with its run ends a moment later: its end is its
+  // own, and this run's reports start after it. An agent that never tells
+  // keeps no run waiting for long.
+  constexpr int kStepMs = 50, kMostMs = 5000;
+  const UpdateAgent agent(m_context);
+  if (!agent.Loaded()) {
+    m_agentReports = true;
+    return true;
+  }
+  for (int waited = 0; m_agentDownloading && waited < kMostMs; waited += kStepMs)
+    if (!WaitOrStop(kStepMs)) return false;
+  m_agentReports = true;
+  // One download at a time: the agent refuses while its last one winds down.
+  for (int waited = 0;; waited += kStepMs) {
+    m_agentDownloading = true;
+    if (agent.DownloadPackages(m_selectionText)) return true;
+    m_agentDownloading = false;
+    if (waited >= kMostMs || !WaitOrStop(kStepMs)) return false;
+  }
 }
 
 // ---------------------------------------------------------------------------

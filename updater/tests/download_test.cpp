@@ -448,7 +448,8 @@ class PhoneRunTest : public ::testing::Test {
             {{"Downloader.dll", velmar::test::ReadFile(velmar::test::BuildBinDir() / "Downloader.so"), runnable},
              {"driver/PortPrimer_x86.exe", velmar::test::ReadFile(velmar::test::BuildBinDir() / "PortPrimer"), runnable},
              {"fw.img", "firmware"}});
-    server_ = std::make_unique<UpdateServer>(served_.path());
+    fs::copy_file(served_.path() / "fw.zip", served_.path() / "slow.zip");
+    server_ = std::make_unique<UpdateServer>(served_.path(), std::vector<std::string>{"--slow", "slow.zip"});
     ASSERT_TRUE(server_->up());
     updater_ = std::make_unique<RunningUpdater>();
     ASSERT_TRUE(updater_->up());
@@ -465,10 +466,12 @@ class PhoneRunTest : public ::testing::Test {
   }
   // The user's Update: a run of the package, up to the end of its unpacking
   // (a phone that waits in its flashing mode is flashed at once after it).
-  void Update() {
+  // `from` is where the server keeps it ("slow.zip" comes in pieces), and
+  // the run is left at once when `unpacked` is false.
+  void Update(const std::string& from = "fw.zip", bool unpacked = true) {
     const std::string selection = "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
                                   std::to_string(fs::file_size(served_.path() / "fw.zip")) + "\" MD5=\"" +
-                                  Md5Sum(served_.path() / "fw.zip") + "\" URL=\"" + server_->Url("fw.zip") +
+                                  Md5Sum(served_.path() / "fw.zip") + "\" URL=\"" + server_->Url(from) +
                                   "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/></UpdateConfig>";
     unsigned before = 0;
     updater_->OnWindowThread([&] {
@@ -478,6 +481,7 @@ class PhoneRunTest : public ::testing::Test {
       before = process_->Process().Shown().listRun;
       process_->StartWorkerThread(1);
     });
+    if (!unpacked) return;
     // This run's state (its list was started anew), past the download and
     // the unpacking: the states after them may pass faster than a look.
     ASSERT_TRUE(vt::WaitUntil([&] {
@@ -496,6 +500,13 @@ class PhoneRunTest : public ::testing::Test {
   }
   bool Ended() {
     return vt::WaitUntil([&] { int s = process_->StepState(); return s == 14 || s == 11 || s == 13; }, 60000);
+  }
+  // The phone's mode, once the device watch has seen it and a while after,
+  // so a wait that would take it has had the time to.
+  void Show(phonesim::UsbMode mode, int32_t state) {
+    ASSERT_TRUE(sim_.Usb().SetMode(mode));
+    ASSERT_TRUE(Seen(state));
+    vt::PumpFor(1500);
   }
 
   UpdaterFolder folder_{UpdaterFolder::Libraries::Build};
@@ -561,5 +572,57 @@ TEST_F(PhoneRunTest, APhoneArrivingInItsStorageModeIsTakenOn) {
   EXPECT_LE(std::count(rows.begin(), rows.end(), Text("UPDATER_NOTFOUND_DEVICE_STR")), 1);
 }
 
-}  // namespace
+// The user cancels a run at each state in which it waits: in the middle of
+// its download, after its unpacking (no phone), and at the driver step's
+// wait for the phone's storage mode (the phone in its normal mode). The
+// phone then shows its storage and its flashing mode: the cancelled run
+// neither switches nor flashes it, and is over before its outcome is told.
+// The next run, started after all that, flashes the phone to its end.
+TEST_F(PhoneRunTest, ACancelledRunNeverSwitchesNorFlashesThePhone) {
+  const struct {
+    const char* name;
+    phonesim::UsbMode phone;
+    int32_t waiting;
+    const char* told;
+  } rows[] = {
+      {"the download", phonesim::UsbMode::None, 1, "UPDATER_CANCELDOWNLOAD_STR"},
+      {"after the unpacking", phonesim::UsbMode::None, 7, "UPDATER_CANCELUNPACK_STR"},
+      {"the driver step's wait", phonesim::UsbMode::Normal, 12, "UPDATER_UPDATE_FIRMWARE_CANCELED_STR"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Show(row.phone, row.phone == phonesim::UsbMode::None ? updater::DEVICE_STATE_NO_PHONE : updater::DEVICE_STATE_NORMAL);
+    const int asked = CountPrefix(server_->Fetches(), "/slow.zip");
+    Update(row.waiting == 1 ? "slow.zip" : "fw.zip", row.waiting != 1);
+    if (row.waiting == 1)
+      ASSERT_TRUE(vt::WaitUntil([&] { return static_cast<int>(CountPrefix(server_->Fetches(), "/slow.zip")) > asked; }));
+    ASSERT_TRUE(vt::WaitUntil([&] { return process_->StepState() == row.waiting; }, 30000));
+    if (row.waiting == 12) {
+      // The wait for the storage mode has begun.
+      ASSERT_TRUE(vt::WaitUntil([&] {
+        return process_->Text(updater::IDC_PROCESS_STEP_DETAIL).str() == Text("UPDATER_WAIT_STORAGE_MODE_STR");
+      }));
+    }
+    updater_->OnWindowThread([&] { process_->OnOK(); });
+    EXPECT_EQ(updater_->Label(updater::IDC_MAIN_HINT), Text(row.told));
+    EXPECT_FALSE(process_->IsWindowVisible());
 
+    Show(phonesim::UsbMode::Storage, updater::DEVICE_STATE_NORMAL);
+    EXPECT_EQ(sim_.Usb().SwitchRequests(), 0);
+    EXPECT_EQ(sim_.Usb().Mode(), phonesim::UsbMode::Storage);
+    Show(phonesim::UsbMode::Diag, updater::DEVICE_STATE_FLASH_READY);
+    EXPECT_EQ(sim_.Usb().StepsFlashed(), 0);
+    EXPECT_FALSE(updater_->context().flashing.load());
+    Show(phonesim::UsbMode::None, updater::DEVICE_STATE_NO_PHONE);
+  }
+
+  Update();
+  ASSERT_EQ(process_->StepState(), 7);
+  ASSERT_TRUE(sim_.Usb().SetMode(phonesim::UsbMode::Storage));
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(process_->StepState(), 14);
+  EXPECT_EQ(sim_.Usb().SwitchRequests(), 1);
+  EXPECT_EQ(sim_.Usb().RunsFlashed(), 1);
+}
+
+}  // namespace

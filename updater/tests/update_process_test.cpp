@@ -276,10 +276,13 @@ TEST_F(UpdateProcessTest, TheButtonCancelsTheUnpackingAtItsNextItem) {
   Arrive(true);
   ASSERT_TRUE(Until([&] { return process_.Shown().buttonKey == std::u16string_view(u"UPDATER_STR_OK"); }));
   view_.onRender = nullptr;
-  // The cancelled unpacking keeps its state and still reports its end.
+  // The cancelled unpacking keeps its state; the run ended as it was
+  // dismissed, so the unpacking it stopped tells nothing afterwards.
   EXPECT_EQ(process_.StepState(), 6);
   EXPECT_EQ(view_.results, std::vector<int>{8});
-  EXPECT_EQ(Rows().back(), u"UPDATER_PACKAGEUNPACK_FAILED_STR");
+  for (int look = 0; look < 20; ++look) Until([] { return vt::PumpFor(25), true; });
+  EXPECT_EQ(process_.StepState(), 6);
+  EXPECT_NE(Rows().back(), u"UPDATER_PACKAGEUNPACK_FAILED_STR");
   EXPECT_FALSE(process_.PackagesVerified());
   EXPECT_FALSE(fs::exists(Unpacked() / "Downloader.dll"));
 }
