@@ -211,6 +211,17 @@ TEST_F(DownloadTest, APackageLargerThanAnnouncedIsToldAsTooLarge) {
   EXPECT_TRUE(DownloadFolder().empty());
 }
 
+// A server that ends before the size the answer named sent part of the
+// package, whatever its MD5 says: refused as damaged, and nothing stays.
+TEST_F(DownloadTest, APackageShorterThanAnnouncedIsRefusedAsDamagedAndLeavesNothing) {
+  UpdateServer server(served_.path());
+  ASSERT_TRUE(server.up());
+  agent_->DownloadPackages(Selection({{"fw.zip", server.Url("fw.zip")}}, {{"fw.zip", "301000"}}).c_str());
+  ASSERT_TRUE(vt::WaitUntil([&] { return sink_.Finished(); }));
+  EXPECT_EQ(sink_.Events().back(), "download 0 why " + std::to_string(updater::DOWNLOAD_FAILURE_DAMAGED));
+  EXPECT_TRUE(DownloadFolder().empty());
+}
+
 TEST_F(DownloadTest, ACancelInTheMiddleLeavesNoPartialPackage) {
   UpdateServer server(served_.path(), {"--slow", "big.zip"});
   ASSERT_TRUE(server.up());
@@ -390,6 +401,37 @@ TEST(UpdaterRun, ACheckOffersTheUpdateAndUpdateDownloadsAndUnpacksIt) {
   ASSERT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 7 || s == 4 || s == 8; }, 30000));
   EXPECT_EQ(process->StepState(), 7);
   EXPECT_EQ(velmar::test::ReadFile(folder.path() / "download" / "NewFirmwareVersion" / "image.bin"), "firmware");
+}
+
+// The updater's run through the agent: a package whose bytes end 1000 short
+// of the size the answer named (its MD5 right) fails the download as
+// damaged; the run says so and no file of it stays.
+TEST(UpdaterRun, APackageShorterThanItsSizeFailsTheDownloadAsDamaged) {
+  UpdaterFolder folder(UpdaterFolder::Libraries::Build);
+  folder.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");
+  velmar::test::TempDir served("served");
+  MakeZips({{served.path() / "fw.zip", {{"image.bin", "firmware"}}}});
+  UpdateServer server(served.path());
+  ASSERT_TRUE(server.up());
+  const std::string selection =
+      "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
+      std::to_string(fs::file_size(served.path() / "fw.zip") + 1000) + "\" MD5=\"" + Md5Sum(served.path() / "fw.zip") +
+      "\" URL=\"" + server.Url("fw.zip") + "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/>"
+      "</UpdateConfig>";
+  RunningUpdater updater;
+  ASSERT_TRUE(updater.up());
+  CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+  updater.OnWindowThread([&] {
+    updater.context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
+    ASSERT_TRUE(process->ReadChosenPackages());
+    process->ShowWindow(SW_SHOW);
+    process->StartWorkerThread(1);
+  });
+  ASSERT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 4 || s == 7 || s == 8; }, 30000));
+  EXPECT_EQ(process->StepState(), 4);
+  EXPECT_EQ(process->Process().FailureReason(), Text("UPDATER_REASON_DAMAGED"));
+  EXPECT_FALSE(fs::exists(folder.path() / "download" / "fw.zip"));
+  EXPECT_FALSE(fs::exists(folder.path() / "download" / "NewFirmwareVersion" / "image.bin"));
 }
 
 // An answer whose package names no size is refused as it is read: the
