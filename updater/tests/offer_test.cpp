@@ -141,7 +141,12 @@ TEST_F(OfferTest, AnswersSetTheHintByTheFlagTableInTheOrderTheyCame) {
       {"<UpdateConfig><Flag>9</Flag></UpdateConfig>", "UPDATER_CHECK_VERSION_FAILED_STR"},
       {"<Other/>", "UPDATER_CHECK_VERSION_FAILED_STR"},
       {"<UpdateConfig><UpdateFiles/></UpdateConfig>", "UPDATER_CHECKSTATE_ISLATESTVERSION_STR"},
-      {"<UpdateConfig><UpdateFiles><UpdateFile Size=\"5\"/></UpdateFiles></UpdateConfig>", "UPDATER_LOAD_XML_FAILED_STR"},
+      // A package file that is no plain file name (none, a path) is not
+      // offered either, rather than refused once the user chose it.
+      {"<UpdateConfig><UpdateFiles><UpdateFile Size=\"5\"/></UpdateFiles></UpdateConfig>", "UPDATER_ANSWER_BAD_NAME_STR"},
+      {Answer(R"(<UpdateFile Filename="../fw.zip" Size="100" MD5="m" URL="https://u/fw.zip" Class="Firmware Version" )"
+              R"(CurrentVersion="1" Version="2" PriorityFlag="Normal">F</UpdateFile>)"),
+       "UPDATER_ANSWER_BAD_NAME_STR"},
       // A package without a size above 0 is not offered at all.
       {Answer(R"(<UpdateFile Filename="fw.zip" MD5="m" URL="https://u/fw.zip" Class="Firmware Version" )"
               R"(CurrentVersion="1" Version="2" PriorityFlag="Normal">F</UpdateFile>)"),
