@@ -169,6 +169,8 @@ TEST_F(OfferTest, AnswersSetTheHintByTheFlagTableInTheOrderTheyCame) {
     });
     EXPECT_TRUE(HintBecomes(Text(row.key)));
     EXPECT_TRUE(updater_->context().checkIdle.load());
+    // The check is over: nothing is left to cancel.
+    EXPECT_EQ(updater_->Label(updater::IDC_MAIN_CLOSE), Text("UPDATER_STR_OK"));
   }
   // Calls in a row from one thread reach the window in their order: the
   // last decides (Flag 4 reads differently after OnCheckFinished).
