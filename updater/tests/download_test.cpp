@@ -200,26 +200,25 @@ TEST_F(DownloadTest, APackageWithoutASizeOrSizesPastAnyDiskFetchNothing) {
   EXPECT_TRUE(server.Fetches().empty());
 }
 
-// A server that sends more than the package announced is stopped, and the
-// agent says why.
-TEST_F(DownloadTest, APackageLargerThanAnnouncedIsToldAsTooLarge) {
+// The bytes that arrive are the package only when they are exactly the
+// size the answer named, whatever their MD5 says: a server that sends more
+// is stopped (too large), one that ends early sent part of it (damaged).
+// The agent says why, and nothing stays.
+TEST_F(DownloadTest, APackageOfAnotherSizeThanAnnouncedIsRefusedAndLeavesNothing) {
   UpdateServer server(served_.path());
   ASSERT_TRUE(server.up());
-  agent_->DownloadPackages(Selection({{"fw.zip", server.Url("fw.zip")}}, {{"fw.zip", "299999"}}).c_str());
-  ASSERT_TRUE(vt::WaitUntil([&] { return sink_.Finished(); }));
-  EXPECT_EQ(sink_.Events().back(), "download 0 why " + std::to_string(updater::DOWNLOAD_FAILURE_TOO_LARGE));
-  EXPECT_TRUE(DownloadFolder().empty());
-}
-
-// A server that ends before the size the answer named sent part of the
-// package, whatever its MD5 says: refused as damaged, and nothing stays.
-TEST_F(DownloadTest, APackageShorterThanAnnouncedIsRefusedAsDamagedAndLeavesNothing) {
-  UpdateServer server(served_.path());
-  ASSERT_TRUE(server.up());
-  agent_->DownloadPackages(Selection({{"fw.zip", server.Url("fw.zip")}}, {{"fw.zip", "301000"}}).c_str());
-  ASSERT_TRUE(vt::WaitUntil([&] { return sink_.Finished(); }));
-  EXPECT_EQ(sink_.Events().back(), "download 0 why " + std::to_string(updater::DOWNLOAD_FAILURE_DAMAGED));
-  EXPECT_TRUE(DownloadFolder().empty());
+  const struct {
+    const char* size;  // fw.zip has 300000 bytes
+    int failure;
+  } rows[] = {{"299999", updater::DOWNLOAD_FAILURE_TOO_LARGE}, {"301000", updater::DOWNLOAD_FAILURE_DAMAGED}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.size);
+    const size_t before = CountPrefix(sink_.Events(), "download ");
+    agent_->DownloadPackages(Selection({{"fw.zip", server.Url("fw.zip")}}, {{"fw.zip", row.size}}).c_str());
+    ASSERT_TRUE(vt::WaitUntil([&] { return CountPrefix(sink_.Events(), "download ") == before + 1; }));
+    EXPECT_EQ(sink_.Events().back(), "download 0 why " + std::to_string(row.failure));
+    EXPECT_TRUE(DownloadFolder().empty());
+  }
 }
 
 TEST_F(DownloadTest, ACancelInTheMiddleLeavesNoPartialPackage) {
@@ -313,6 +312,32 @@ TEST_F(DownloadTest, ACheckPostsTheClientInfoAndPassesTheAnswerOn) {
   EXPECT_EQ(failing.Requests().size(), 1u);
 }
 
+// The UpdateFile entry of the package `file` (named as it is, its size
+// plus `extra`, its MD5) fetched from `url`, and a selection of entries.
+std::string PackageEntry(const fs::path& file, const std::string& url, const std::string& kind, long long extra = 0) {
+  return "<UpdateFile Filename=\"" + file.filename().string() + "\" Size=\"" +
+         std::to_string(static_cast<long long>(fs::file_size(file)) + extra) + "\" MD5=\"" + Md5Sum(file) +
+         "\" URL=\"" + url + "\" Class=\"" + kind + "\" CurrentVersion=\"2\"/>";
+}
+std::string SelectionOf(const std::string& entries) {
+  return "<UpdateConfig><UpdateFiles>" + entries + "</UpdateFiles><Ftp/></UpdateConfig>";
+}
+
+// The user's Update of `selection` in the updater's process window, shown;
+// the count of its list's emptyings before the run (the run empties it).
+unsigned StartRun(RunningUpdater& updater, const std::string& selection) {
+  CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+  unsigned before = 0;
+  updater.OnWindowThread([&] {
+    updater.context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
+    ASSERT_TRUE(process->ReadChosenPackages());
+    process->ShowWindow(SW_SHOW);
+    before = process->Process().Shown().listRun;
+    process->StartWorkerThread(1);
+  });
+  return before;
+}
+
 // The whole of a run in the updater: the agent downloads two packages from
 // the loopback server, the window checks their MD5 and unpacks them.
 TEST(UpdaterRun, DownloadsChecksAndUnpacksFromALoopbackServer) {
@@ -325,23 +350,11 @@ TEST(UpdaterRun, DownloadsChecksAndUnpacksFromALoopbackServer) {
             {served.path() / "efs.zip", {{"efs.bin", "efs"}}}});
   UpdateServer server(served.path());
   ASSERT_TRUE(server.up());
-  const std::string selection =
-      "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
-      std::to_string(fs::file_size(served.path() / "fw.zip")) + "\" MD5=\"" + Md5Sum(served.path() / "fw.zip") +
-      "\" URL=\"" + server.Url("fw.zip") +
-      "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/><UpdateFile Filename=\"efs.zip\" Size=\"" +
-      std::to_string(fs::file_size(served.path() / "efs.zip")) + "\" MD5=\"" +
-      Md5Sum(served.path() / "efs.zip") + "\" URL=\"" + server.Url("efs.zip") +
-      "\" Class=\"EFS Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/></UpdateConfig>";
   RunningUpdater updater;
   ASSERT_TRUE(updater.up());
   CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
-  updater.OnWindowThread([&] {
-    updater.context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
-    ASSERT_TRUE(process->ReadChosenPackages());
-    process->ShowWindow(SW_SHOW);
-    process->StartWorkerThread(1);
-  });
+  StartRun(updater, SelectionOf(PackageEntry(served.path() / "fw.zip", server.Url("fw.zip"), "Firmware Version") +
+                                PackageEntry(served.path() / "efs.zip", server.Url("efs.zip"), "EFS Version")));
   ASSERT_TRUE(vt::WaitUntil([&] { return process->StepState() == 7 || process->StepState() == 8 || process->StepState() == 4; },
                             30000));
   EXPECT_EQ(process->StepState(), 7);
@@ -413,20 +426,10 @@ TEST(UpdaterRun, APackageShorterThanItsSizeFailsTheDownloadAsDamaged) {
   MakeZips({{served.path() / "fw.zip", {{"image.bin", "firmware"}}}});
   UpdateServer server(served.path());
   ASSERT_TRUE(server.up());
-  const std::string selection =
-      "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
-      std::to_string(fs::file_size(served.path() / "fw.zip") + 1000) + "\" MD5=\"" + Md5Sum(served.path() / "fw.zip") +
-      "\" URL=\"" + server.Url("fw.zip") + "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/>"
-      "</UpdateConfig>";
   RunningUpdater updater;
   ASSERT_TRUE(updater.up());
   CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
-  updater.OnWindowThread([&] {
-    updater.context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
-    ASSERT_TRUE(process->ReadChosenPackages());
-    process->ShowWindow(SW_SHOW);
-    process->StartWorkerThread(1);
-  });
+  StartRun(updater, SelectionOf(PackageEntry(served.path() / "fw.zip", server.Url("fw.zip"), "Firmware Version", 1000)));
   ASSERT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 4 || s == 7 || s == 8; }, 30000));
   EXPECT_EQ(process->StepState(), 4);
   EXPECT_EQ(process->Process().FailureReason(), Text("UPDATER_REASON_DAMAGED"));
@@ -511,18 +514,8 @@ class PhoneRunTest : public ::testing::Test {
   // `from` is where the server keeps it ("slow.zip" comes in pieces), and
   // the run is left at once when `unpacked` is false.
   void Update(const std::string& from = "fw.zip", bool unpacked = true) {
-    const std::string selection = "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
-                                  std::to_string(fs::file_size(served_.path() / "fw.zip")) + "\" MD5=\"" +
-                                  Md5Sum(served_.path() / "fw.zip") + "\" URL=\"" + server_->Url(from) +
-                                  "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/></UpdateConfig>";
-    unsigned before = 0;
-    updater_->OnWindowThread([&] {
-      updater_->context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
-      ASSERT_TRUE(process_->ReadChosenPackages());
-      process_->ShowWindow(SW_SHOW);
-      before = process_->Process().Shown().listRun;
-      process_->StartWorkerThread(1);
-    });
+    const unsigned before =
+        StartRun(*updater_, SelectionOf(PackageEntry(served_.path() / "fw.zip", server_->Url(from), "Firmware Version")));
     if (!unpacked) return;
     // This run's state (its list was started anew), past the download and
     // the unpacking: the states after them may pass faster than a look.
@@ -542,6 +535,17 @@ class PhoneRunTest : public ::testing::Test {
   }
   bool Ended() {
     return vt::WaitUntil([&] { int s = process_->StepState(); return s == 14 || s == 11 || s == 13; }, 60000);
+  }
+  // A run whose phone arrives in its storage mode after the unpacking: the
+  // driver step, the switch to the flashing mode, the flash to its end.
+  void UpdateThroughTheStorageMode() {
+    Update();
+    ASSERT_EQ(process_->StepState(), 7);
+    ASSERT_TRUE(sim_.Usb().SetMode(phonesim::UsbMode::Storage));
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(process_->StepState(), 14);
+    EXPECT_EQ(sim_.Usb().SwitchRequests(), 1);
+    EXPECT_EQ(sim_.Usb().RunsFlashed(), 1);
   }
   // The phone's mode, once the device watch has seen it and a while after,
   // so a wait that would take it has had the time to.
@@ -601,13 +605,7 @@ TEST_F(PhoneRunTest, OnlyTheUsersRunFlashesAndAFailedOneNeverAgain) {
 // A run that waits after its unpacking takes a phone that arrives in its
 // storage mode: the driver step, the switch to the flashing mode, the flash.
 TEST_F(PhoneRunTest, APhoneArrivingInItsStorageModeIsTakenOn) {
-  Update();
-  ASSERT_EQ(process_->StepState(), 7);
-  ASSERT_TRUE(sim_.Usb().SetMode(phonesim::UsbMode::Storage));
-  ASSERT_TRUE(Ended());
-  EXPECT_EQ(process_->StepState(), 14);
-  EXPECT_EQ(sim_.Usb().SwitchRequests(), 1);
-  EXPECT_EQ(sim_.Usb().RunsFlashed(), 1);
+  UpdateThroughTheStorageMode();
   // Each wait for the phone was listed once.
   std::vector<std::u16string> rows;
   updater_->OnWindowThread([&] { rows = DetailRows(*process_); });
@@ -658,13 +656,7 @@ TEST_F(PhoneRunTest, ACancelledRunNeverSwitchesNorFlashesThePhone) {
     Show(phonesim::UsbMode::None, updater::DEVICE_STATE_NO_PHONE);
   }
 
-  Update();
-  ASSERT_EQ(process_->StepState(), 7);
-  ASSERT_TRUE(sim_.Usb().SetMode(phonesim::UsbMode::Storage));
-  ASSERT_TRUE(Ended());
-  EXPECT_EQ(process_->StepState(), 14);
-  EXPECT_EQ(sim_.Usb().SwitchRequests(), 1);
-  EXPECT_EQ(sim_.Usb().RunsFlashed(), 1);
+  UpdateThroughTheStorageMode();
 }
 
 }  // namespace
