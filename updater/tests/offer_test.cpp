@@ -340,17 +340,22 @@ TEST_F(OfferTest, ALanguageSwitchOfTheMainProgramReachesTheOpenUpdateWindows) {
   EXPECT_TRUE(vt::WaitUntil([&] {
     return updater_->Label(updater::IDC_MAIN_STATUS_CAP) == Text("UPDATER_MAIN_LBL_DeviceStatus_Cap", "German.ini");
   }));
-  std::u16string cancel, update, kind, description, processName;
+  std::u16string cancel, update, kind, version, size, description, processName;
   updater_->OnWindowThread([&] {
     cancel = textOf(Confirm(), IDCANCEL);
     description = Confirm().DescriptionText().str();
     update = textOf(Choice(), updater::IDC_CHOICE_UPDATE);
     kind = Choice().List().GetItemText(0, 0).str();
+    version = Choice().List().GetItemText(0, 1).str();
+    size = Choice().List().GetItemText(0, 2).str();
     processName = textOf(*updater_->dlg().ProcessWindow(), updater::IDC_PROCESS_NAME_CAP);
   });
   EXPECT_EQ(cancel, Text("UPDATER_STR_CANCEL", "German.ini"));
   EXPECT_EQ(update, Text("UPDATER_STR_UPDATE", "German.ini"));
   EXPECT_EQ(kind, Text("UPDATER_FIRMWARE_PACKAGE_STR", "German.ini"));
+  // The columns titled anew keep what the package's row shows.
+  EXPECT_EQ(version, u"1.0");
+  EXPECT_EQ(size, u"100");
   EXPECT_EQ(description.rfind(Text("UPDATER_MAIN_LBL_DeviceName_Cap", "German.ini") + u"Velmar X1", 0), 0u);
   EXPECT_EQ(processName, Text("UPDATER_MAIN_LBL_DeviceName_Cap", "German.ini"));
   // Still checked, still offered.
