@@ -140,10 +140,36 @@ void UpdateProcess::TickClock() {
   });
 }
 
-void UpdateProcess::RefreshButton() {
+std::u16string UpdateProcess::Text(const char16_t* key) const {
+  std::u16string text = m_texts(key);
+  if (!text.empty()) {
+    std::lock_guard<std::mutex> g(m_keysLock);
+    m_keyOfText[text] = key;
+  }
+  return text;
+}
+
+void UpdateProcess::RefreshTexts() {
+  // Looked up before the lock of what shows is taken.
+  auto keyOf = [this](const std::u16string& text) -> const char16_t* {
+    std::lock_guard<std::mutex> g(m_keysLock);
+    const auto found = m_keyOfText.find(text);
+    return found == m_keyOfText.end() ? nullptr : found->second;
+  };
+  const ProcessShown before = Shown();
+  const char16_t* stepKey = keyOf(before.step);
+  const char16_t* detailKey = keyOf(before.detail);
+  const std::u16string step = stepKey ? Text(stepKey) : before.step;
+  const std::u16string detail = detailKey ? Text(detailKey) : before.detail;
   Show([&](ProcessShown& shown) {
-    shown.buttonKey = RunActive(m_state) ? u"UPDATER_STR_CANCEL" : u"UPDATER_STR_OK";
-    shown.buttonEnabled = true;
+    // Only what still shows as it was: a step reported meanwhile stands.
+    if (shown.step == before.step) shown.step = step;
+    if (shown.detail == before.detail) shown.detail = detail;
+    // The flashing cannot be stopped halfway: its disabled button stays so.
+    if (m_state != 9) {
+      shown.buttonKey = RunActive(m_state) ? u"UPDATER_STR_CANCEL" : u"UPDATER_STR_OK";
+      shown.buttonEnabled = true;
+    }
   });
 }
 

@@ -38,6 +38,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <type_traits>
 #include <string>
@@ -159,8 +160,10 @@ class UpdateProcess {
   void PressButton();
   // A status the window took (ProcessStatus).
   void TakeStatus(int code);
-  // The language changed: the button's text follows the state.
-  void RefreshButton();
+  // The language changed: the button's text follows the state, and the
+  // current step and its detail, where a text key gave them, read in the new
+  // language (the rows listed before stay as they were written).
+  void RefreshTexts();
 
   // --- the agent's callbacks, on the agent's threads: stored, then posted
   // While a run the user started downloads or waits for its end: the agent's
@@ -196,8 +199,9 @@ class UpdateProcess {
   // Why the last run failed, in the user's language; empty when nobody
   // told (the main window adds it to the outcome it shows).
   std::u16string FailureReason() const;
-  // The language file's text of `key`, from any thread.
-  std::u16string Text(const char16_t* key) const { return m_texts(key); }
+  // The language file's text of `key`, from any thread; the model keeps
+  // which key gave which text, so a language switch can re-text what shows.
+  std::u16string Text(const char16_t* key) const;
 
   // --- the steps (ProcessSteps.cpp, FirmwareFlash.cpp)
   // The download step: the resume decision, then the selection to the agent.
@@ -328,6 +332,9 @@ class UpdateProcess {
   // Set once by the constructor: any thread reads it.
   CResManager m_language;
   TextLookup m_texts;
+  // The key of each text Text gave (the keys are the program's literals).
+  mutable std::mutex m_keysLock;
+  mutable std::map<std::u16string, const char16_t*> m_keyOfText;
   DeviceSteps* m_steps = nullptr;
   toolkit::WindowThread m_thread;
 
