@@ -738,6 +738,9 @@ void CUIMainDlg::SwitchLanguage(int command) {
   SetLanguage(file, locale);
   WriteIniString(u"APP_SECTION", u"APP_HELP_FILE", helpFile);
   ApplyTexts();
+  // Whoever asked for the switch (the Set menu, the phone's language), the
+  // drop-down menus are built again in the new language, its entry ticked.
+  AttachMenus();
   m_nTipCount = 0;
   ShowFirstTip();
   BroadcastLanguageChange();

@@ -158,6 +158,7 @@ class CUIMainDlg : public CShellDialog {
   int UpdaterProcess() const { return m_nUpdaterPid; }
   bool UpdateDelayRunning() const { return m_nUpdateTimer != 0; }
   HMENU SetMenuHandle() const { return m_hSetMenu; }
+  HMENU HelpMenuHandle() const { return m_hHelpMenu; }
 
   PluginModule* Plugin(shell::PluginSlot slot) const { return m_plugins[slot]; }
   // The window of the plug-in in `slot`, null while it has none.

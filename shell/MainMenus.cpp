@@ -137,7 +137,6 @@ void CUIMainDlg::OnMenuCommand(WPARAM wParam, LPARAM) {
     return;
   if (command == m_nCurLanguageCmd) return;
   SwitchLanguage(command);
-  AttachMenus();
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // The version check without windows: what the update agent tells of a check
 // goes in, in the order it came; what the check comes to goes out: a hint
 // (the Flag table, the latest version, a failed check, text that is no XML,
-// an answer whose package names no size) or the offer. The model keeps the
+// an answer whose package names no size or no plain file) or the offer. The model keeps the
 // last answer that parsed, so a check that ends without an answer of its
 // own reads as failed and never offers an earlier answer again.
 #include <cstdint>

@@ -63,8 +63,9 @@ class CChoiceDlg : public CDialog, public CCommonManager {
  private:
   void ApplyTexts();
   void SetupColumns();
-  // The texts of row `i` that come from the language file.
-  void LabelRow(int i);
+  // Row `i` of the package list: its kind and priority in the language the
+  // settings name now, its version and size.
+  void ShowRow(int i);
 
   // Shows `window` over this one's place, topmost until it is up.
   void HideFor(CWnd& window);

@@ -123,7 +123,8 @@ void UsbDeviceSteps::CheckDeviceAndFlash(UpdateProcess& process) {
 
 bool UsbDeviceSteps::WaitForRegisteredDevice(UpdateProcess& process, const std::u16string& eventName,
                                              const std::u16string& serviceKey, const std::u16string& vidText,
-                                             const std::u16string& pidText, std::u16string& foundPid) {
+                                             const std::u16string& pidText, std::u16string& foundPid,
+                                             const char16_t* waitingKey) {
   HKEY service = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, serviceKey.c_str(), 0, KEY_READ, &service) != ERROR_SUCCESS) {
     UPDATER_TRACE(u"No service key %s", serviceKey);
@@ -136,7 +137,7 @@ bool UsbDeviceSteps::WaitForRegisteredDevice(UpdateProcess& process, const std::
     // The wait is listed once, however often it looks again.
     auto noDevice = [&] {
       process.SetProgress(0);
-      process.ReportWaiting(process.Text(u"UPDATER_NOTFOUND_DEVICE_STR"));
+      process.ReportWaiting(process.Text(waitingKey));
       ++m_looks;
     };
     // Armed before each look, so a change between the look and the wait
@@ -188,8 +189,10 @@ void UsbDeviceSteps::WaitForDiagDevice(UpdateProcess& process) {
 void UsbDeviceSteps::WaitForStorageDevice(UpdateProcess& process) {
   const UpdateSettings settings = ReadUpdateSettings(m_context.folders.settingsFile);
   std::u16string pid;
+  // The phone is connected by now (in its normal mode, or it has just been
+  // flashed): what is awaited is its storage mode.
   if (!WaitForRegisteredDevice(process, u"RegEJectDiskEventDev", kStorageServiceKey, settings.deviceVid,
-                               settings.ejectDevicePid, pid))
+                               settings.ejectDevicePid, pid, u"UPDATER_WAIT_STORAGE_MODE_STR"))
     return;
   process.ReportStep(std::u16string());
   SwitchDeviceAndFlash(process, pid);

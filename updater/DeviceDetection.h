@@ -37,10 +37,12 @@ class UsbDeviceSteps : public DeviceSteps {
   // lists an instance matching the ids; its product id goes to `foundPid`.
   // False when the service key is missing, a read fails, the devices listed
   // do not match, the Enum key still counts none after one more change, or
-  // the model stops the wait.
+  // the model stops the wait. While none is there the window says
+  // `waitingKey`'s text: what the run waits for.
   bool WaitForRegisteredDevice(UpdateProcess& process, const std::u16string& eventName,
                                const std::u16string& serviceKey, const std::u16string& vidText,
-                               const std::u16string& pidText, std::u16string& foundPid);
+                               const std::u16string& pidText, std::u16string& foundPid,
+                               const char16_t* waitingKey = u"UPDATER_NOTFOUND_DEVICE_STR");
   void SwitchDeviceAndFlash(UpdateProcess& process, const std::u16string& pid);
   void FlashIfPackagesPresent(UpdateProcess& process);
   std::u16string GetDiagServiceKey() const;

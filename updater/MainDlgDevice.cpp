@@ -16,7 +16,11 @@ void CUpdaterMainDlg::StartDeviceThread() {
   events.status = [this](int shown) { SetDeviceStatusText(shown); };
   events.arrived = [this](const _UPDATER_DEVICE_INFO& record) {
     ShowDeviceInfo(&record);
-    if (!m_context.Attached() && m_context.checkIdle) RequestCheck(&record);
+    // The hint says a check is made only when one is: alone, with none
+    // waiting.
+    if (m_context.Attached() || !m_context.checkIdle) return;
+    SetActionHint(GetString(u"UPDATER_PERPARE_CHECKVERSION_STR"));
+    RequestCheck(&record);
   };
   events.left = [this] { ClearDeviceInfo(); };
   events.modeChanged = [this](int32_t state) { OnPhoneChanged(state); };
@@ -43,7 +47,6 @@ void CUpdaterMainDlg::ShowDeviceInfo(const _UPDATER_DEVICE_INFO* device) {
   SetLabel(m_stName, CString(velmar::Utf8ToUtf16(GetField(device->device))));
   SetLabel(m_stFirmware, CString(m_context.currentFirmware));
   SetLabel(m_stSoftware, CString(m_context.currentSoftware));
-  SetLabel(m_stHint, GetString(u"UPDATER_PERPARE_CHECKVERSION_STR"));
 }
 
 void CUpdaterMainDlg::ClearDeviceInfo() {

@@ -112,6 +112,8 @@ void CUpdaterMainDlg::ShowCheckOutcome(const CheckOutcome& outcome) {
   if (AnUpdateWindowIsVisible()) return;
   if (outcome.kind == CheckOutcome::Kind::Hint) {
     SetActionHint(outcome.hintKey ? GetString(outcome.hintKey) : CString(outcome.hintText));
+    // The check is over: the button has nothing left to cancel.
+    SetCloseText(u"UPDATER_STR_OK");
     return;
   }
   if (outcome.kind != CheckOutcome::Kind::Offer) return;

@@ -28,15 +28,19 @@ class PackageStep {
   static bool DeleteFolderTree(const std::u16string& folder);
   // [update flag] update_cat=0;16 in the unpack folder.
   void WriteUpdateConfigIni() const;
-  // Every chosen package that arrived has the MD5 the answer named.
+  // Every chosen package that arrived has the MD5 the answer named; one
+  // that has not is removed.
   bool DigestsMatch(const ChosenPackages& chosen) const;
+  // The package file of the download folder, gone.
+  void RemovePackage(const std::u16string& filename) const;
   // The chosen packages' archives present: the firmware's and the EFS's.
   bool HasFirmware(const ChosenPackages& chosen) const;
   bool HasEfs(const ChosenPackages& chosen) const;
   // Their archives into the unpack folder, the firmware's first (the EFS's
   // only after it went well); `cancel` is asked before each item. False on
   // the first failure, with why as a text key in `failureKey` (null when
-  // the user could do nothing with it).
+  // the user could do nothing with it); an archive refused for what it holds
+  // (damaged, unsafe, a bomb) is removed.
   bool Unpack(const ChosenPackages& chosen, std::function<bool()> cancel, const char16_t** failureKey);
 
  private:

@@ -106,9 +106,9 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
     if (zip_file_get_external_attributes(m_archive, static_cast<zip_uint64_t>(i), 0, &system, &external) != 0)
       return Fail("item " + std::to_string(i) + " cannot be read");
     if (system == ZIP_OPSYS_UNIX && ((external >> 16) & kUnixTypeMask) == kUnixLink)
-      return Fail(std::string("a link entry: ") + raw);
+      return Fail(std::string("a link entry: ") + raw, Failure::Unsafe);
     const std::string name = ConfinedName(raw);
-    if (name.empty()) return Fail(std::string("an entry outside its folder: ") + raw);
+    if (name.empty()) return Fail(std::string("an entry outside its folder: ") + raw, Failure::Unsafe);
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))

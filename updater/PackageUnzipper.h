@@ -38,7 +38,8 @@ class CPackageUnzipper {
     Damaged,   // not a readable archive, an item that is not what it says
     TooLarge,  // the items would take far more than the archive's size
     NoRoom,    // the items would not fit the disk
-    Other,     // refused names, a folder or file that cannot be made, a cancel
+    Unsafe,    // an item that leaves its folder, has an absolute name or is a link
+    Other,     // a folder or file that cannot be made, a cancel
   };
   Failure LastFailure() const { return m_failure; }
 

@@ -2,6 +2,7 @@
 // then the selection handed to the agent) and the unpacking, with the files
 // they keep, "PackageVersion.dat" and "Update_Config.ini".
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/core/confined.h"
 #include "platform/core/paths.h"
@@ -90,7 +91,32 @@ void UpdateProcess::StartDownloadPackages() {
   // them masked, as text.
   UPDATER_TRACE(MaskPasswords(m_selectionText));
   if (StopRequested()) return;
-  UpdateAgent(m_context).DownloadPackages(m_selectionText);
+  if (!HandToAgent() && !StopRequested()) {
+    UPDATER_TRACE(u"The update agent did not take the download");
+    SetDownloadResult(false);
+  }
+}
+
+bool UpdateProcess::HandToAgent() {
+  // A download cancelled with its run ends a moment later: its end is its
+  // own, and this run's reports start after it. An agent that never tells
+  // keeps no run waiting for long.
+  constexpr int kStepMs = 50, kMostMs = 5000;
+  const UpdateAgent agent(m_context);
+  if (!agent.Loaded()) {
+    m_agentReports = true;
+    return true;
+  }
+  for (int waited = 0; m_agentDownloading && waited < kMostMs; waited += kStepMs)
+    if (!WaitOrStop(kStepMs)) return false;
+  m_agentReports = true;
+  // One download at a time: the agent refuses while its last one winds down.
+  for (int waited = 0;; waited += kStepMs) {
+    m_agentDownloading = true;
+    if (agent.DownloadPackages(m_selectionText)) return true;
+    m_agentDownloading = false;
+    if (waited >= kMostMs || !WaitOrStop(kStepMs)) return false;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -120,15 +146,25 @@ void PackageStep::WriteUpdateConfigIni() const {
 }
 
 bool PackageStep::DigestsMatch(const ChosenPackages& chosen) const {
+  bool match = true;
   for (const auto& package : chosen.packages) {
     const std::string path = velmar::Utf16ToUtf8(m_download + package.filename);
     if (!velmar::FileExists(path)) continue;
     if (!Md5Matches(path, velmar::Utf16ToUtf8(package.md5))) {
       UPDATER_TRACE(u"%s does not match its MD5", package.filename);
-      return false;
+      // Damaged bytes are of no use to any run, and a resumed one would
+      // keep them: they go at once.
+      RemovePackage(package.filename);
+      match = false;
     }
   }
-  return true;
+  return match;
+}
+
+void PackageStep::RemovePackage(const std::u16string& filename) const {
+  std::error_code error;
+  std::filesystem::remove(velmar::Utf16ToUtf8(m_download + filename), error);
+  if (error) UPDATER_TRACE(u"%s cannot be removed", filename);
 }
 
 bool PackageStep::HasFirmware(const ChosenPackages& chosen) const {
@@ -148,8 +184,16 @@ const char16_t* UnpackFailureKey(CPackageUnzipper::Failure failure) {
     case CPackageUnzipper::Failure::Damaged: return u"UPDATER_REASON_DAMAGED";
     case CPackageUnzipper::Failure::TooLarge: return u"UPDATER_REASON_UNPACKS_TOO_LARGE";
     case CPackageUnzipper::Failure::NoRoom: return u"UPDATER_REASON_NO_ROOM";
+    case CPackageUnzipper::Failure::Unsafe: return u"UPDATER_REASON_UNSAFE_ENTRY";
     default: return nullptr;
   }
+}
+
+// A package whose archive is refused for what it is, not for the disk or a
+// cancel: no run can use it.
+bool RefusedForWhatItIs(CPackageUnzipper::Failure failure) {
+  return failure == CPackageUnzipper::Failure::Damaged || failure == CPackageUnzipper::Failure::TooLarge ||
+         failure == CPackageUnzipper::Failure::Unsafe;
 }
 
 }  // namespace
@@ -165,11 +209,17 @@ bool PackageStep::Unpack(const ChosenPackages& chosen, std::function<bool()> can
   velmar::MakeDirs(velmar::Utf16ToUtf8(m_unpack));
   m_unzipper.SetItemCallback([cancel = std::move(cancel)](bool* stop) { *stop = cancel(); });
   bool result = true;
-  if (HasFirmware(chosen)) result = m_unzipper.UnzipAll(m_download + chosen.firmware, m_unpack);
-  if (result && HasEfs(chosen)) result = m_unzipper.UnzipAll(m_download + chosen.efs, m_unpack);
+  std::u16string archive;
+  for (const std::u16string* name : {&chosen.firmware, &chosen.efs}) {
+    const bool present = name == &chosen.firmware ? HasFirmware(chosen) : HasEfs(chosen);
+    if (!result || !present) continue;
+    archive = *name;
+    result = m_unzipper.UnzipAll(m_download + archive, m_unpack);
+  }
   if (!result) {
     UPDATER_TRACE(u"Unpacking failed: %s", m_unzipper.LastError());
     *failureKey = UnpackFailureKey(m_unzipper.LastFailure());
+    if (RefusedForWhatItIs(m_unzipper.LastFailure())) RemovePackage(archive);
   }
   return result;
 }

@@ -237,19 +237,22 @@ void CChoiceDlg::SetupColumns() {
                GetString(u"UI_UPDATE_CHOICE_PACKAGE_LIST_ALIGN_STR"));
 }
 
-void CChoiceDlg::LabelRow(int i) {
+void CChoiceDlg::ShowRow(int i) {
   auto textOf = [this](const char16_t* key) { return key ? GetString(key) : CString(); };
   const updater::PackageRow& row = m_rows[static_cast<size_t>(i)];
   m_lstPackages.SetItemText(i, 0, textOf(KindKey(row.kind)));
+  m_lstPackages.SetItemText(i, 1, row.version.c_str());
+  m_lstPackages.SetItemText(i, 2, row.size.c_str());
   m_lstPackages.SetItemText(i, 3, textOf(PriorityKey(row.priority)));
 }
 
 LRESULT CChoiceDlg::OnLanguageChanged(WPARAM, LPARAM) {
   ApplyTexts();
+  // Columns made anew hold nothing of the rows: each row is shown again.
   while (m_lstPackages.DeleteColumn(0)) {
   }
   SetupColumns();
-  for (int i = 0; i < m_lstPackages.GetItemCount() && static_cast<size_t>(i) < m_rows.size(); ++i) LabelRow(i);
+  for (int i = 0; i < m_lstPackages.GetItemCount() && static_cast<size_t>(i) < m_rows.size(); ++i) ShowRow(i);
   Invalidate();
   return 0;
 }
@@ -271,9 +274,7 @@ bool CChoiceDlg::FillPackageList() {
   m_rows = rows;
   for (const PackageRow& row : rows) {
     const int i = m_lstPackages.InsertItem(m_lstPackages.GetItemCount(), u"");
-    LabelRow(i);
-    m_lstPackages.SetItemText(i, 1, row.version.c_str());
-    m_lstPackages.SetItemText(i, 2, row.size.c_str());
+    ShowRow(i);
     m_lstPackages.SetCheck(i, TRUE);
   }
   m_btUpdate.EnableWindow(!rows.empty());

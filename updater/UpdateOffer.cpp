@@ -108,17 +108,30 @@ bool ReadPackageRows(CXmlWorker& answer, std::vector<PackageRow>* out) {
   return read;
 }
 
-bool EveryPackageHasASize(CXmlWorker& answer) {
+namespace {
+
+// Whether every UpdateFile entry's `attribute` reads and `holds`.
+bool EveryPackage(CXmlWorker& answer, const char16_t* attribute, bool (*holds)(const std::u16string&)) {
   answer.ResetPos();
   int32_t count = 0;
-  bool sized = Ok(answer.FindElem(u"UpdateConfig")) && Ok(answer.FindChildElemAndEnter(u"UpdateFiles")) &&
-               Ok(answer.CountChildren(&count));
-  for (int i = 0; sized && i < count; ++i) {
-    std::u16string size;
-    sized = Ok(answer.GetChildAttribAt(i, u"Size", &size)) && PackageSize(size) > 0;
+  bool all = Ok(answer.FindElem(u"UpdateConfig")) && Ok(answer.FindChildElemAndEnter(u"UpdateFiles")) &&
+             Ok(answer.CountChildren(&count));
+  for (int i = 0; all && i < count; ++i) {
+    std::u16string value;
+    all = Ok(answer.GetChildAttribAt(i, attribute, &value)) && holds(value);
   }
   answer.ResetPos();
-  return sized;
+  return all;
+}
+
+}  // namespace
+
+bool EveryPackageHasASize(CXmlWorker& answer) {
+  return EveryPackage(answer, u"Size", [](const std::u16string& size) { return PackageSize(size) > 0; });
+}
+
+bool EveryPackageIsAPlainFile(CXmlWorker& answer) {
+  return EveryPackage(answer, u"Filename", [](const std::u16string& name) { return IsPlainFileName(name); });
 }
 
 const char16_t* KindKey(std::u16string_view kind) {

@@ -46,6 +46,11 @@ bool ReadPackageRows(CXmlWorker& answer, std::vector<PackageRow>* out);
 // (PackageSize): a package without one is not offered, since nothing else
 // would bound what its download writes. False too without UpdateFiles.
 bool EveryPackageHasASize(CXmlWorker& answer);
+// True when every UpdateFile entry names its package file as a plain file
+// name of the download folder (IsPlainFileName): one with a path or none is
+// refused before it is offered, not when the user asks for it. False too
+// without UpdateFiles.
+bool EveryPackageIsAPlainFile(CXmlWorker& answer);
 // The language key of a Class and of a PriorityFlag as the list shows them
 // (exact comparisons: "Higest" is the answer's spelling); null: shown empty.
 const char16_t* KindKey(std::u16string_view kind);

@@ -19,6 +19,9 @@ namespace {
 // The job whose work runs on this thread: what it reports reaches the
 // model's thread through that job's channel.
 thread_local toolkit::JobContext* t_job = nullptr;
+// That job's kind and the run it was started in (0: no job's thread).
+thread_local int t_worker = -1;
+thread_local unsigned t_run = 0;
 
 }  // namespace
 
@@ -62,7 +65,7 @@ void UpdateProcess::Changed() {
     if (m_view) m_view->Render();
     return;
   }
-  if (t_job && t_job->Report([this] {
+  if (t_job && ReportFromJob([this] {
         if (m_view) m_view->Render();
       }))
     return;
@@ -71,8 +74,18 @@ void UpdateProcess::Changed() {
 
 void UpdateProcess::OnModelThread(const std::function<void()>& call) {
   if (m_thread.Current()) return call();
-  if (t_job && t_job->Report(call)) return;
+  if (t_job && ReportFromJob(call)) return;
   call();
+}
+
+bool UpdateProcess::ReportFromJob(const std::function<void()>& call) {
+  const unsigned job = 1u << t_worker;
+  return t_job->Report([this, job, &call] {
+    const unsigned outer = m_inReport;
+    m_inReport = outer | job;
+    call();
+    m_inReport = outer;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -127,10 +140,36 @@ void UpdateProcess::TickClock() {
   });
 }
 
-void UpdateProcess::RefreshButton() {
+std::u16string UpdateProcess::Text(const char16_t* key) const {
+  std::u16string text = m_texts(key);
+  if (!text.empty()) {
+    std::lock_guard<std::mutex> g(m_keysLock);
+    m_keyOfText[text] = key;
+  }
+  return text;
+}
+
+void UpdateProcess::RefreshTexts() {
+  // Looked up before the lock of what shows is taken.
+  auto keyOf = [this](const std::u16string& text) -> const char16_t* {
+    std::lock_guard<std::mutex> g(m_keysLock);
+    const auto found = m_keyOfText.find(text);
+    return found == m_keyOfText.end() ? nullptr : found->second;
+  };
+  const ProcessShown before = Shown();
+  const char16_t* stepKey = keyOf(before.step);
+  const char16_t* detailKey = keyOf(before.detail);
+  const std::u16string step = stepKey ? Text(stepKey) : before.step;
+  const std::u16string detail = detailKey ? Text(detailKey) : before.detail;
   Show([&](ProcessShown& shown) {
-    shown.buttonKey = RunActive(m_state) ? u"UPDATER_STR_CANCEL" : u"UPDATER_STR_OK";
-    shown.buttonEnabled = true;
+    // Only what still shows as it was: a step reported meanwhile stands.
+    if (shown.step == before.step) shown.step = step;
+    if (shown.detail == before.detail) shown.detail = detail;
+    // The flashing cannot be stopped halfway: its disabled button stays so.
+    if (m_state != 9) {
+      shown.buttonKey = RunActive(m_state) ? u"UPDATER_STR_CANCEL" : u"UPDATER_STR_OK";
+      shown.buttonEnabled = true;
+    }
   });
 }
 
@@ -147,8 +186,8 @@ void UpdateProcess::FinishUpdate() {
 }
 
 void UpdateProcess::FinishOnModelThread() {
-  m_runOpen = false;
-  m_agentReports = false;
+  // Every wait and worker of the run ends before the run says it has.
+  EndRun();
   FreeDownloader();
   const bool complete = m_state == 10;
   if (complete) {
@@ -207,6 +246,7 @@ void UpdateProcess::SetDownloadResult(bool ok, int32_t failure) {
     m_downloadOk = ok;
     m_downloadFailure = failure;
   }
+  AgentDownloadEnded();
   Post(STATUS_DOWNLOAD_END);
 }
 
@@ -253,6 +293,7 @@ const char16_t* DownloadFailureKey(int32_t failure) {
     case DOWNLOAD_FAILURE_NO_SIZE: return u"UPDATER_REASON_NO_SIZE";
     case DOWNLOAD_FAILURE_NO_ROOM: return u"UPDATER_REASON_NO_ROOM";
     case DOWNLOAD_FAILURE_TOO_LARGE: return u"UPDATER_REASON_TOO_LARGE";
+    case DOWNLOAD_FAILURE_DAMAGED: return u"UPDATER_REASON_DAMAGED";
     default: return nullptr;
   }
 }
@@ -327,6 +368,7 @@ void UpdateProcess::StartUnpacking() {
 }
 
 void UpdateProcess::UnpackEnded(bool unpacked) {
+  if (!m_runOpen) return;
   if (unpacked) {
     if (m_context.packageSet == 4) WriteUpdateConfigIni();
     m_state = 7;
@@ -394,6 +436,7 @@ void UpdateProcess::OnDevicePhase() {
 }
 
 void UpdateProcess::DriverEnded(bool installed) {
+  if (!m_runOpen) return;
   if (installed) {
     m_state = 12;
     StartWorker(2);
@@ -405,8 +448,11 @@ void UpdateProcess::DriverEnded(bool installed) {
 }
 
 void UpdateProcess::GoOnWithPhone(bool flashMode) {
-  OnModelThread([this, flashMode] {
-    if (StopRequested()) return;
+  // Only the run that found the phone goes on with it, and only while it
+  // has not ended: a wait of a dismissed run never flashes.
+  const unsigned run = t_job ? t_run : m_run.load();
+  OnModelThread([this, flashMode, run] {
+    if (m_stop || run != m_run) return;
     ReadChosenPackages();
     StartWorker(flashMode ? 4 : 3);
   });
@@ -419,10 +465,11 @@ void UpdateProcess::PressButton() {
   StopClock();
   const ButtonAction action = ButtonActionIn(m_state.load());
   m_state = action.nextState;
-  // Dismissed: whatever state it stays in, the run takes no phone any more.
-  if (action.hide) m_runOpen = m_agentReports = false;
   if (action.cancelDownload) UpdateAgent(m_context).CancelDownload();
   if (action.cancelUnpack) m_unpackCancel = true;
+  // Dismissed: whatever state it stays in, the run is over, and each wait
+  // and worker it started has ended before the outcome is told.
+  if (action.hide) FinishOnModelThread();
   if (!m_view) return;
   if (action.result)
     m_view->SendResult(action.result);
@@ -439,7 +486,10 @@ bool UpdateProcess::StartWorker(int kind) {
   const auto worker = static_cast<Worker>(kind - 1);
   if (m_jobs[worker].Running()) return false;
   if (kind == 1) {
-    m_runOpen = m_agentReports = true;
+    // A new run: no job of an earlier one is left.
+    EndRun();
+    ++m_run;
+    m_runOpen = true;
     // Taken here, on the model's thread, for the job.
     m_selectionText.clear();
     if (m_context.selection) m_context.selection->GetDoc(&m_selectionText);
@@ -458,13 +508,41 @@ bool UpdateProcess::StartWorker(int kind) {
 }
 
 bool UpdateProcess::StartJob(Worker worker, const std::function<bool()>& work) {
-  return m_jobs[worker].Start([work](toolkit::JobContext& job) {
+  return m_jobs[worker].Start([work, worker, run = m_run.load()](toolkit::JobContext& job) {
     t_job = &job;
+    t_worker = worker;
+    t_run = run;
     const bool ok = work();
     t_job = nullptr;
+    t_worker = -1;
+    t_run = 0;
     return ok ? MEC_ERROR_SUCCESS : MEC_ERROR_FAILURE;
   });
 }
+
+void UpdateProcess::EndRun() {
+  m_thread.Check("UpdateProcess::EndRun");
+  m_runOpen = false;
+  m_agentReports = false;
+  ++m_run;
+  // A job that ends the run from within (its report runs this) is stopped by
+  // the one that runs already.
+  if (m_ending) return;
+  m_ending = true;
+  AskJobsToStop();
+  // Each is joined here, and what it still had for this thread is dropped;
+  // one whose report this thread is in (the one ending the run, say) waits
+  // for this very call, so it is let go instead: it reads its run as
+  // stopped, returns, and is joined by the next Start or Stop.
+  for (int job = 0; job < kWorkers; ++job) {
+    toolkit::Job& running = m_jobs[static_cast<size_t>(job)];
+    if (m_inReport & (1u << job)) running.Abandon();
+    else running.Stop();
+  }
+  m_ending = false;
+}
+
+bool UpdateProcess::StopRequested() const { return m_stop.load() || (t_run != 0 && t_run != m_run.load()); }
 
 void UpdateProcess::RunWorker(int kind) {
   if (kind == 1) return StartDownloadPackages();
@@ -472,6 +550,7 @@ void UpdateProcess::RunWorker(int kind) {
   if (kind == 2) m_steps->WaitForStorageDevice(*this);
   if (kind == 3) {
     m_steps->WaitForDiagDevice(*this);
+    // A flashing that came of the first wait ended the run.
     if (!StopRequested()) m_steps->WaitForStorageDevice(*this);
   }
   if (kind == 4) m_steps->StartUpdateFirmware(*this);
@@ -479,17 +558,25 @@ void UpdateProcess::RunWorker(int kind) {
 
 bool UpdateProcess::WaitOrStop(int milliseconds) {
   std::unique_lock<std::mutex> lock(m_waitLock);
-  m_wake.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_stop.load(); });
-  return !m_stop;
+  m_wake.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return StopRequested(); });
+  return !StopRequested();
 }
 
 bool UpdateProcess::WaitForFlashMode() {
   std::unique_lock<std::mutex> lock(m_context.modeLock);
-  m_context.modeChanged.wait(lock, [this] { return m_context.flashMode.load() || m_stop.load(); });
-  return !m_stop;
+  m_context.modeChanged.wait(lock, [this] { return m_context.flashMode.load() || StopRequested(); });
+  return !StopRequested();
 }
 
 void UpdateProcess::StopWorkers() {
+  AskJobsToStop();
+  // Each waits on the stop asked above; this thread takes what a job sends
+  // it meanwhile. None is killed in the middle of a write or while it holds
+  // a lock.
+  for (auto& job : m_jobs) job.Stop();
+}
+
+void UpdateProcess::AskJobsToStop() {
   {
     std::lock_guard<std::mutex> g(m_waitLock);
     m_stop = true;
@@ -501,10 +588,6 @@ void UpdateProcess::StopWorkers() {
     std::lock_guard<std::mutex> g(m_context.modeLock);
   }
   m_context.modeChanged.notify_all();
-  // Each waits on the stop asked above; this thread takes what a job sends
-  // it meanwhile. None is killed in the middle of a write or while it holds
-  // a lock.
-  for (auto& job : m_jobs) job.Stop();
 }
 
 }  // namespace updater

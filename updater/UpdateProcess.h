@@ -26,11 +26,19 @@
 // from a lookup that touches no window (TextLookup). A job waits only
 // through StopRequested, WaitOrStop or StopEvent, so StopWorkers ends every
 // job at its next check and joins it.
+//
+// A run ends (dismissed, cancelled, failed or done) by stopping and joining
+// every job it started but the one that ends it, which only returns: its
+// waits for the phone end with it, and nothing of it switches or flashes a
+// phone afterwards. A job reads its own run as stopped once that run has
+// ended, whatever runs after it; a new run starts with no job of an earlier
+// one alive.
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <type_traits>
 #include <string>
@@ -152,13 +160,19 @@ class UpdateProcess {
   void PressButton();
   // A status the window took (ProcessStatus).
   void TakeStatus(int code);
-  // The language changed: the button's text follows the state.
-  void RefreshButton();
+  // The language changed: the button's text follows the state, and the
+  // current step and its detail, where a text key gave them, read in the new
+  // language (the rows listed before stay as they were written).
+  void RefreshTexts();
 
   // --- the agent's callbacks, on the agent's threads: stored, then posted
   // While a run the user started downloads or waits for its end: the agent's
   // reports are its own (the window shows then).
   bool TakesAgentReports() const { return m_agentReports.load(); }
+  // The agent told the end of a download, whoever's it was: a cancelled
+  // run's download ends after its run, and the next run's download is
+  // handed over only then, so that end is never read as the new one's.
+  void AgentDownloadEnded() { m_agentDownloading = false; }
   void SetStateText(const std::u16string& text);
   // `failure`: why the agent says a download failed (DownloadFailure).
   void SetDownloadResult(bool ok, int32_t failure = DOWNLOAD_FAILURE_UNTOLD);
@@ -185,8 +199,9 @@ class UpdateProcess {
   // Why the last run failed, in the user's language; empty when nobody
   // told (the main window adds it to the outcome it shows).
   std::u16string FailureReason() const;
-  // The language file's text of `key`, from any thread.
-  std::u16string Text(const char16_t* key) const { return m_texts(key); }
+  // The language file's text of `key`, from any thread; the model keeps
+  // which key gave which text, so a language switch can re-text what shows.
+  std::u16string Text(const char16_t* key) const;
 
   // --- the steps (ProcessSteps.cpp, FirmwareFlash.cpp)
   // The download step: the resume decision, then the selection to the agent.
@@ -249,7 +264,9 @@ class UpdateProcess {
   const ChosenPackages& Chosen() const { return m_chosen; }
 
   // --- for the jobs
-  bool StopRequested() const { return m_stop.load(); }
+  // Whether the jobs are to stop; on a job's thread also once its run has
+  // ended.
+  bool StopRequested() const;
   // Signalled while the jobs are to stop: a job's wait on an event waits on
   // this one too.
   HANDLE StopEvent() const { return m_stopEvent; }
@@ -282,9 +299,21 @@ class UpdateProcess {
   }
   void Post(int code);
   // Runs `call` on the model's thread: at once there, through the job's
-  // channel from a job (waiting for it), else on the calling thread.
+  // channel from a job (waiting for it; dropped once the job is stopped:
+  // its run has ended), else on the calling thread.
   void OnModelThread(const std::function<void()>& call);
   bool StartJob(Worker worker, const std::function<bool()>& work);
+  // Asks every job to stop; the waits wake.
+  void AskJobsToStop();
+  // The run is over: no phone goes to it any more, and every job is
+  // stopped and joined (let go, when this runs within its report).
+  void EndRun();
+  // `call` on the model's thread through the job's channel, from the job's
+  // thread; false when the job has no channel.
+  bool ReportFromJob(const std::function<void()>& call);
+  // Hands the selection to the agent once its earlier download has told
+  // its end; false when it never takes it.
+  bool HandToAgent();
   void RunWorker(int kind);
   bool DetailsShown() const { return m_detailsShown.load(); }
   void OnStateText();
@@ -303,6 +332,9 @@ class UpdateProcess {
   // Set once by the constructor: any thread reads it.
   CResManager m_language;
   TextLookup m_texts;
+  // The key of each text Text gave (the keys are the program's literals).
+  mutable std::mutex m_keysLock;
+  mutable std::map<std::u16string, const char16_t*> m_keyOfText;
   DeviceSteps* m_steps = nullptr;
   toolkit::WindowThread m_thread;
 
@@ -337,7 +369,16 @@ class UpdateProcess {
   // From the start of a run the user started until it ends (FinishUpdate)
   // or the user dismisses it (the button that hides the window).
   bool m_runOpen = false;
+  // The run the jobs started now belong to: a new number at each run's
+  // start and end, so a job of an ended run reads itself as stopped.
+  std::atomic<unsigned> m_run{1};
+  // The model's thread only: the jobs whose report it is in (a bit per
+  // Worker), and an EndRun under way.
+  unsigned m_inReport = 0;
+  bool m_ending = false;
   std::atomic<bool> m_agentReports{false};
+  // The agent was handed a download whose end it has not told yet.
+  std::atomic<bool> m_agentDownloading{false};
   std::atomic<bool> m_busy{false};
   std::atomic<bool> m_verified{false};
   std::atomic<bool> m_unpackCancel{false};

@@ -253,7 +253,7 @@ LRESULT CUpdateProcessDlg::OnPowerBroadcast(WPARAM wParam, LPARAM) {
 
 LRESULT CUpdateProcessDlg::OnLanguageChanged(WPARAM, LPARAM) {
   ApplyTexts();
-  m_process.RefreshButton();
+  m_process.RefreshTexts();
   return 0;
 }
 

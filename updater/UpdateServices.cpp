@@ -79,8 +79,8 @@ void UpdateAgent::CheckNewVersion(int32_t sub, const std::string& clientInfo) co
   if (m_agent) m_agent->CheckNewVersion(sub, clientInfo.c_str());
 }
 
-void UpdateAgent::DownloadPackages(const std::u16string& selection) const {
-  if (m_agent) m_agent->DownloadPackages(velmar::Utf16ToUtf8(selection).c_str());
+bool UpdateAgent::DownloadPackages(const std::u16string& selection) const {
+  return m_agent && m_agent->DownloadPackages(velmar::Utf16ToUtf8(selection).c_str()) == 0;
 }
 
 void UpdateAgent::DeclineUpdate() const {

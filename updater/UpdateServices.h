@@ -49,7 +49,9 @@ class UpdateAgent {
   void Init() const;
   // `sub`: 1 the user asked, 3 automatic; `clientInfo` UTF-8.
   void CheckNewVersion(int32_t sub, const std::string& clientInfo) const;
-  void DownloadPackages(const std::u16string& selection) const;
+  // False when the agent did not take the selection (none loaded, or its
+  // earlier download has not ended yet).
+  bool DownloadPackages(const std::u16string& selection) const;
   void DeclineUpdate() const;
   void CancelDownload() const;
 

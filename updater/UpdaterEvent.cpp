@@ -42,9 +42,11 @@ void CUpdaterEvent::OnStateChanged(int32_t state) {
 
 int32_t CUpdaterEvent::OnDownloadFinished(int32_t result, int32_t failure) {
   UpdateProcess* run = Run();
-  if (!run) return 0;
-  run->SetDownloadResult((result & 0xFF) != 0, failure);
-  return 1;
+  if (run) run->SetDownloadResult((result & 0xFF) != 0, failure);
+  // Told after the report went where it belongs: a run waiting for the end
+  // of a cancelled download takes reports only from here on.
+  m_process.AgentDownloadEnded();
+  return run ? 1 : 0;
 }
 
 int32_t CUpdaterEvent::OnDownloadProgress(const char* fileName, int32_t percent) {

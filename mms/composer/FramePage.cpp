@@ -98,21 +98,24 @@ BOOL CFramePageDlg::OnInitDialog() {
     a.area.ShowWindow(SW_SHOW);
   }
   LoadDialogImage(this, kSection, u"UI_TAB_FRAME_DLG_IMAGE");
-  const struct {
-    CColorStatic& hint;
-    LPCWSTR key;
-    LPCWSTR text;
-  } hints[] = {{m_stPictureHint, u"UI_TAB_FRAME_DLG_INSERT_PIC_HINT", u"UI_CLICK_TO_INSERT_PIC"},
-               {m_stMusicHint, u"UI_TAB_FRAME_DLG_INSERT_MUSIC_HINT", u"UI_CLICK_TO_INSERT_MUSIC"},
-               {m_stTextHint, u"UI_TAB_FRAME_DLG_INSERT_TEXT_HINT", u"UI_CLICK_TO_INSERT_TEXT"}};
-  for (const auto& h : hints) {
-    LoadCtrlProperty(&h.hint, u"CColorStatic", kSection, h.key);
+  for (const auto& h : Hints()) {
+    LoadCtrlProperty(&h.hint, u"CColorStatic", kSection, h.skinKey);
     h.hint.SetTextColor(m_crHint);
-    h.hint.SetText(GetString(h.text));
   }
+  ApplyTexts();
   m_stText.m_nFormat = DT_LEFT;
   SetWindowText(u"MMSFrame");
   return TRUE;
+}
+
+std::array<CFramePageDlg::Hint, 3> CFramePageDlg::Hints() {
+  return {{{m_stPictureHint, u"UI_TAB_FRAME_DLG_INSERT_PIC_HINT", u"UI_CLICK_TO_INSERT_PIC"},
+           {m_stMusicHint, u"UI_TAB_FRAME_DLG_INSERT_MUSIC_HINT", u"UI_CLICK_TO_INSERT_MUSIC"},
+           {m_stTextHint, u"UI_TAB_FRAME_DLG_INSERT_TEXT_HINT", u"UI_CLICK_TO_INSERT_TEXT"}}};
+}
+
+void CFramePageDlg::ApplyTexts() {
+  for (const auto& h : Hints()) h.hint.SetText(GetString(h.textKey));
 }
 
 BOOL CFramePageDlg::OnEraseBkgnd(CDC* dc) {

@@ -5,6 +5,7 @@
 // sound, its text under the symbol, and a grey hint over each empty area. A
 // double click on an area asks the page's owner (the top-level window the
 // page lies in) to edit that part: WM_SLIDE_EDIT_PICTURE, _TEXT, _MUSIC.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +67,8 @@ class CFramePageDlg : public CDialog, public CCommonManager {
   // The music symbol ("music.png" of `symbolFolder`) for a slide with a
   // sound; nothing for an empty path.
   void SetMusic(const CString& musicPath, const CString& symbolFolder);
+  // The hints of the empty areas in the language the settings name now.
+  void ApplyTexts();
 
   CImageFiltersP m_picture;
   CImageFiltersP m_musicIcon;
@@ -92,6 +95,13 @@ class CFramePageDlg : public CDialog, public CCommonManager {
  private:
   // Sends `message` to the page's owner, hiding `hint`; nothing without one.
   void AskOwner(UINT message, CColorStatic& hint);
+  // Each hint with its skin key and its text key.
+  struct Hint {
+    CColorStatic& hint;
+    LPCWSTR skinKey;
+    LPCWSTR textKey;
+  };
+  std::array<Hint, 3> Hints();
 
   std::function<void(const std::u16string& path)> m_pictureSource;
   std::u16string m_picturePath;

@@ -340,6 +340,8 @@ void CMMSDlg::OnDestroy() {
 
 LRESULT CMMSDlg::OnLanguageChanged(WPARAM, LPARAM) {
   ApplyTexts();
+  // The slide page's hints too, as a composer started in this language shows them.
+  if (m_preview) m_preview->ApplyTexts();
   SetWindowText(GetString(u"UI_MMS_WND_TITLE"));
   if (CMenu* system = GetSystemMenu(FALSE))
     system->ModifyMenu(kCmdAbout, MF_BYCOMMAND | MF_STRING, kCmdAbout, GetString(u"UI_PUBLIC_SYSMENU_ABOUT"));

@@ -29,6 +29,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <array>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <random>
@@ -672,12 +674,23 @@ std::optional<ForeignWindow> LookupForeign(uint32_t handle, bool anyOfProcess) {
   return std::nullopt;
 }
 
+namespace {
+
+// The programs' own messages below WM_USER that they declared plain.
+std::array<std::atomic<bool>, WM_USER>& DeclaredPlain() {
+  static std::array<std::atomic<bool>, WM_USER> declared{};
+  return declared;
+}
+
+}  // namespace
+
 bool CrossProcessAllowed(UINT msg, WPARAM wParam, LPARAM lParam) {
   // Its data is copied; wParam is the sender's window.
   if (msg == WM_COPYDATA) return Fits32(wParam);
   // A parameter beyond 32 bits can only be an address of this process.
   if (!Fits32(wParam) || !Fits32(static_cast<uint64_t>(lParam))) return false;
   if (msg >= WM_USER) return true;
+  if (DeclaredPlain()[msg].load()) return true;
   switch (msg) {
     case WM_NULL:
     case WM_CLOSE:
@@ -854,3 +867,14 @@ UINT RegisterMessage(std::u16string_view name) {
 }
 
 }  // namespace velmar::wm::ipc
+
+namespace velmar {
+
+void AllowMessageAcrossProcesses(UINT msg) {
+  // The system's own numbers keep their rule: only a program's number may be
+  // declared, never one the fixed list refuses for its addresses.
+  if (msg < kFirstProgramMessage || msg >= WM_USER) return;
+  wm::ipc::DeclaredPlain()[msg] = true;
+}
+
+}  // namespace velmar

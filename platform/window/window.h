@@ -844,4 +844,13 @@ void NotifyFrameChanged(HWND hwnd);
 // The text of a window of any process.
 std::u16string WindowTextOf(HWND hwnd);
 
+// Below WM_USER only the system's plain messages (a fixed list: those whose
+// parameters are never addresses) cross to other processes. A program's own
+// number in [kFirstProgramMessage, WM_USER) that carries no address crosses
+// too once declared here; the sending and the receiving process each
+// declare it (a receiver decides by its own list). The system's messages
+// all lie below kFirstProgramMessage and keep their rule.
+inline constexpr UINT kFirstProgramMessage = 0x0380;
+void AllowMessageAcrossProcesses(UINT msg);
+
 }  // namespace velmar

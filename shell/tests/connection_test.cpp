@@ -17,6 +17,7 @@
 #include "device/services/facade/DeviceFacade.h"
 #include "device/types/CardFormats.h"
 #include "platform/controls/commctrl.h"
+#include "platform/controls/menu.h"
 #include "platform/controls/paint.h"
 #include "platform/core/module.h"
 #include "platform/core/profile.h"
@@ -405,8 +406,10 @@ TEST_F(ConnectionTest, ThePhonesLanguageIsOfferedWhenItIsAnotherOfOursAndYesSwit
   const auto language = folder_.path() / "Resource" / "Language";
   std::filesystem::copy_file(language / "English.ini", language / "Second.ini");
   std::filesystem::copy_file(language / "English.ini", language / "Third.ini");
-  WritePrivateProfileStringW(u"StringTable", u"MAIN_BTN_CONDEVICE_STATE_DISCONNECT", u"Trennen",
-                             velmar::Utf8ToUtf16((language / "Third.ini").string()).c_str());
+  const std::u16string third = velmar::Utf8ToUtf16((language / "Third.ini").string());
+  WritePrivateProfileStringW(u"StringTable", u"MAIN_BTN_CONDEVICE_STATE_DISCONNECT", u"Trennen", third.c_str());
+  WritePrivateProfileStringW(u"StringTable", u"MAIN_MENU_ITEM_LAN_STR", u"Sprache", third.c_str());
+  WritePrivateProfileStringW(u"StringTable", u"TRAY_MENU_HELP", u"Hilfe", third.c_str());
   auto app = [&](const char16_t* key) {
     WCHAR out[256] = {};
     GetPrivateProfileStringW(u"APP_SECTION", key, u"", out, 256,
@@ -463,6 +466,18 @@ TEST_F(ConnectionTest, ThePhonesLanguageIsOfferedWhenItIsAnotherOfOursAndYesSwit
       EXPECT_EQ(app(u"APP_LOCALE_NAME"), "xx");
       EXPECT_EQ(app(u"APP_HELP_FILE"), "\\Resource\\help\\third.chm");
       EXPECT_EQ(ButtonText(main), "Trennen");
+      // The drop-down menus as the Set menu's own switch leaves them: in the
+      // new language, its entry ticked.
+      HMENU set = GetSubMenu(main.dlg().SetMenuHandle(), 0), languages = nullptr;
+      for (int i = 0; i < GetMenuItemCount(set); ++i) {
+        WCHAR text[64] = {};
+        GetMenuStringW(set, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+        if (std::u16string(text) == u"Sprache") languages = GetSubMenu(set, i);
+      }
+      ASSERT_NE(languages, nullptr) << velmar::Utf16ToUtf8(velmar::MenuText(set));
+      EXPECT_TRUE(GetMenuState(languages, 61003, MF_BYCOMMAND) & MF_CHECKED);
+      EXPECT_FALSE(GetMenuState(languages, 61001, MF_BYCOMMAND) & MF_CHECKED);
+      EXPECT_NE(velmar::MenuText(main.dlg().HelpMenuHandle()).find(u"Hilfe"), std::u16string::npos);
       EXPECT_TRUE(vt::WaitUntil([&] { return languageChanged().size() == 4; }));
       EXPECT_EQ(languageChanged(),
                 (std::vector<std::string>{"AgendaPane", "ContactsPane", "MessagesPane", "PackagesPane"}));

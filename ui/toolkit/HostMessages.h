@@ -7,7 +7,9 @@
 
 namespace hostmsg {
 
-// To every plug-in window: the language of the texts changed (wParam 0).
+// To every plug-in window and to the other programs of the suite (the
+// dial-up program, the composer, the updater): the language of the texts
+// changed (wParam 0).
 inline constexpr UINT kMsgLanguageChanged = 1001;
 // To the main window: the module under the pointer (its description line).
 inline constexpr UINT kMsgModuleInfo = 1003;
@@ -81,5 +83,10 @@ inline constexpr UINT kMsgComposerDraftFiled = 2011;
 inline constexpr WPARAM kRequestUpdateNow = 2604;             // check now, as the user asked
 inline constexpr WPARAM kRequestUpdateAgentThenCheck = 2605;  // set the agent up, then check automatically
 inline constexpr WPARAM kRequestUpdateAgentNoTimer = 2606;    // stop the start delay, set the agent up
+
+// The numbers above that lie below WM_USER and travel between the suite's
+// programs. They carry no address, so each program lets them cross
+// (velmar::AllowMessageAcrossProcesses) as it starts (toolkit::ProgramApp).
+inline constexpr UINT kMsgAcrossPrograms[] = {kMsgLanguageChanged};
 
 }  // namespace hostmsg

@@ -2,6 +2,7 @@
 
 #include "platform/core/sync.h"
 #include "platform/gdi/gdiplus.h"
+#include "ui/toolkit/HostMessages.h"
 
 namespace toolkit {
 
@@ -17,6 +18,8 @@ BOOL ProgramApp::InitInstance() {
     OnAlreadyRunning();
     return FALSE;
   }
+  // The messages the suite's programs send each other below WM_USER.
+  for (UINT message : hostmsg::kMsgAcrossPrograms) velmar::AllowMessageAcrossProcesses(message);
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&m_picturesToken, &input, nullptr);
   CWinApp::InitInstance();

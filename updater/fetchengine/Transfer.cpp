@@ -248,9 +248,10 @@ bool AskServer(const std::string& server, const std::string& clientInfo, const s
 namespace {
 
 // One package from one address into `path`, whole or not at all, and at
-// most `mostBytes` of it; `overSize` is set when it would have been more.
+// most `mostBytes` of it; `overSize` is set when it would have been more,
+// `shortOfSize` when it ended before the size the answer named.
 bool FetchInto(Request request, const std::string& path, const Package& package, long long mostBytes,
-               const std::atomic<bool>& cancel, const Progress& progress, bool* overSize) {
+               const std::atomic<bool>& cancel, const Progress& progress, bool* overSize, bool* shortOfSize) {
   velmar::StagedFile file(path, 0644);
   if (!file.IsOpen()) return false;
   int last = -1;
@@ -274,6 +275,12 @@ bool FetchInto(Request request, const std::string& path, const Package& package,
       report, cancel, nullptr, &refused);
   if (refused) *overSize = true;
   if (!fetched) return false;  // the staged file goes with the object
+  // The bytes that arrived are the package the answer named only when they
+  // are exactly its size: a server that ends early sent part of it.
+  if (written != package.size) {
+    *shortOfSize = true;
+    return false;
+  }
   return file.Commit();
 }
 
@@ -298,10 +305,13 @@ bool DownloadEach(const Selection& selection, const std::string& folder, const s
   auto pathOf = [&](const Package& package) {
     return folder + (folder.back() == '/' ? "" : "/") + package.filename;
   };
-  // Kept from an earlier run of the same update.
+  // Kept from an earlier run of the same update: its bytes, its size.
   auto kept = [&](const Package& package) {
     const std::string path = pathOf(package);
-    return !package.md5.empty() && velmar::FileExists(path) && updater::Md5Matches(path, package.md5);
+    std::error_code error;
+    return !package.md5.empty() && velmar::FileExists(path) &&
+           static_cast<long long>(std::filesystem::file_size(path, error)) == package.size && !error &&
+           updater::Md5Matches(path, package.md5);
   };
   // Every package announces its size, and together they fit, before the
   // first byte is written. The sum stops at the largest count: sizes an
@@ -322,19 +332,23 @@ bool DownloadEach(const Selection& selection, const std::string& folder, const s
       continue;
     }
     const long long most = package.size;
-    bool fetched = false, overSize = false;
+    bool fetched = false, overSize = false, shortOfSize = false;
     if (!package.url.empty()) {
-      fetched = FetchInto({package.url}, path, package, most, cancel, progress, &overSize);
+      fetched = FetchInto({package.url}, path, package, most, cancel, progress, &overSize, &shortOfSize);
     } else {
       for (const Server& server : selection.servers) {
         if (cancel) break;
         const std::string url = "ftp://" + server.ip + ":" + server.port + "/" + package.filename;
         if ((fetched = FetchInto({url, server.user, server.password}, path, package, most, cancel, progress,
-                                 &overSize)))
+                                 &overSize, &shortOfSize)))
           break;
       }
     }
-    if (!fetched) return fail(overSize && !cancel ? updater::DOWNLOAD_FAILURE_TOO_LARGE : updater::DOWNLOAD_FAILURE_UNTOLD);
+    if (!fetched) {
+      if (cancel) return fail(updater::DOWNLOAD_FAILURE_UNTOLD);
+      if (overSize) return fail(updater::DOWNLOAD_FAILURE_TOO_LARGE);
+      return fail(shortOfSize ? updater::DOWNLOAD_FAILURE_DAMAGED : updater::DOWNLOAD_FAILURE_UNTOLD);
+    }
   }
   return !cancel;
 }

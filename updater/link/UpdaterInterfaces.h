@@ -20,6 +20,7 @@ enum DownloadFailure : int32_t {
   DOWNLOAD_FAILURE_NO_SIZE = 1,    // a package announces no size: nothing is fetched
   DOWNLOAD_FAILURE_NO_ROOM = 2,    // the packages do not fit the disk: nothing is fetched
   DOWNLOAD_FAILURE_TOO_LARGE = 3,  // a package ran past its announced size
+  DOWNLOAD_FAILURE_DAMAGED = 4,    // a package ended short of its announced size
 };
 
 // The agent's answers, called on the agent's threads. The updater's object

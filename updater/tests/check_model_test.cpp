@@ -53,6 +53,19 @@ TEST(CheckModel, EachAnswerComesToAHintOrTheOffer) {
       {"a package without a size",
        {Started(), Result("<UpdateConfig><UpdateFiles><UpdateFile Size=\"0\"/></UpdateFiles></UpdateConfig>")},
        u"UPDATER_ANSWER_NO_SIZE_STR"},
+      // A package file is one file of the download folder: a path, a folder
+      // or no name at all is refused as the answer is read.
+      {"a package file with a path",
+       {Started(), Result("<UpdateConfig><UpdateFiles><UpdateFile Filename=\"../fw.zip\" Size=\"100\"/></UpdateFiles>"
+                          "</UpdateConfig>")},
+       u"UPDATER_ANSWER_BAD_NAME_STR"},
+      {"a package file in a folder",
+       {Started(), Result("<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"100\"/>"
+                          "<UpdateFile Filename=\"sub/efs.zip\" Size=\"100\"/></UpdateFiles></UpdateConfig>")},
+       u"UPDATER_ANSWER_BAD_NAME_STR"},
+      {"a package without a file name",
+       {Started(), Result("<UpdateConfig><UpdateFiles><UpdateFile Size=\"100\"/></UpdateFiles></UpdateConfig>")},
+       u"UPDATER_ANSWER_BAD_NAME_STR"},
       {"the offer", {Started(), Result(kOffer)}, nullptr},
       // A check that ends without an answer of its own has failed, whatever
       // an earlier check answered.

@@ -103,9 +103,12 @@ class DeviceDetectionTest : public ::testing::Test {
       wait.done = true;
     });
   }
+  // The rows that say the run waits for the phone (its storage mode, for
+  // the storage-mode wait).
   size_t NotFoundRows(RunningProcessWindow& window) {
     size_t n = 0;
-    for (const auto& row : window.Rows()) n += row == Text("UPDATER_NOTFOUND_DEVICE_STR");
+    for (const auto& row : window.Rows())
+      n += row == Text("UPDATER_NOTFOUND_DEVICE_STR") || row == Text("UPDATER_WAIT_STORAGE_MODE_STR");
     return n;
   }
 

@@ -63,6 +63,7 @@ TEST_F(DeviceWatchTest, AlonePhoneShowsItselfAndStartsOneCheckWhileTheFirstWaits
   EXPECT_EQ(updater_->Label(IDC_MAIN_SOFTWARE), u"SW 1.0");
   EXPECT_EQ(updater_->Label(IDC_MAIN_STATUS), Text("UPDATER_MAIN_LBL_DeviceStatus_Ready"));
   ASSERT_TRUE(vt::WaitUntil([&] { return Checks() == 1; }));
+  EXPECT_EQ(updater_->Label(IDC_MAIN_HINT), Text("UPDATER_PERPARE_CHECKVERSION_STR"));
   for (const auto& call : folder_.AgentCalls())
     if (call.rfind("CheckNewVersion", 0) == 0) EXPECT_EQ(call.rfind("CheckNewVersion 1 <clientinfo>", 0), 0u);
   // The phone goes: its values and the hint go at once.
@@ -76,6 +77,7 @@ TEST_F(DeviceWatchTest, AlonePhoneShowsItselfAndStartsOneCheckWhileTheFirstWaits
   ASSERT_TRUE(State(2));
   EXPECT_TRUE(LabelBecomes(IDC_MAIN_NAME, u"Velmar X2"));
   EXPECT_EQ(Checks(), 1u);
+  EXPECT_EQ(updater_->Label(IDC_MAIN_HINT), u"") << "no check is made for it";
   // A change between two ready states only changes the flags.
   ASSERT_TRUE(State(1));
   EXPECT_TRUE(updater_->context().flashMode.load());
@@ -119,11 +121,16 @@ TEST_F(DeviceWatchTest, WithoutAnImeiNothingIsShownAndTheNextChangeAsksAgain) {
   EXPECT_EQ(updater_->Label(IDC_MAIN_FIRMWARE), std::u16string(64, u'A'));
 }
 
+// Attached, the main program asks for the checks: a phone that becomes
+// ready starts none, and the hint (a check's outcome here) does not say one
+// is made.
 TEST_F(DeviceWatchTest, AttachedAReadyPhoneStartsNoCheck) {
   FakeMainProgram main;
   Start({main.Argument()});
+  updater_->OnWindowThread([&] { updater_->dlg().SetActionHint(u"The check's outcome"); });
   ASSERT_TRUE(State(2));
   EXPECT_TRUE(LabelBecomes(IDC_MAIN_NAME, u"Velmar X1"));
+  EXPECT_EQ(updater_->Label(IDC_MAIN_HINT), u"The check's outcome");
   // Polls go on; none of them asks the agent.
   const size_t polls = folder_.MonitorCalls().size();
   ASSERT_TRUE(State(1));

@@ -200,15 +200,25 @@ TEST_F(DownloadTest, APackageWithoutASizeOrSizesPastAnyDiskFetchNothing) {
   EXPECT_TRUE(server.Fetches().empty());
 }
 
-// A server that sends more than the package announced is stopped, and the
-// agent says why.
-TEST_F(DownloadTest, APackageLargerThanAnnouncedIsToldAsTooLarge) {
+// The bytes that arrive are the package only when they are exactly the
+// size the answer named, whatever their MD5 says: a server that sends more
+// is stopped (too large), one that ends early sent part of it (damaged).
+// The agent says why, and nothing stays.
+TEST_F(DownloadTest, APackageOfAnotherSizeThanAnnouncedIsRefusedAndLeavesNothing) {
   UpdateServer server(served_.path());
   ASSERT_TRUE(server.up());
-  agent_->DownloadPackages(Selection({{"fw.zip", server.Url("fw.zip")}}, {{"fw.zip", "299999"}}).c_str());
-  ASSERT_TRUE(vt::WaitUntil([&] { return sink_.Finished(); }));
-  EXPECT_EQ(sink_.Events().back(), "download 0 why " + std::to_string(updater::DOWNLOAD_FAILURE_TOO_LARGE));
-  EXPECT_TRUE(DownloadFolder().empty());
+  const struct {
+    const char* size;  // fw.zip has 300000 bytes
+    int failure;
+  } rows[] = {{"299999", updater::DOWNLOAD_FAILURE_TOO_LARGE}, {"301000", updater::DOWNLOAD_FAILURE_DAMAGED}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.size);
+    const size_t before = CountPrefix(sink_.Events(), "download ");
+    agent_->DownloadPackages(Selection({{"fw.zip", server.Url("fw.zip")}}, {{"fw.zip", row.size}}).c_str());
+    ASSERT_TRUE(vt::WaitUntil([&] { return CountPrefix(sink_.Events(), "download ") == before + 1; }));
+    EXPECT_EQ(sink_.Events().back(), "download 0 why " + std::to_string(row.failure));
+    EXPECT_TRUE(DownloadFolder().empty());
+  }
 }
 
 TEST_F(DownloadTest, ACancelInTheMiddleLeavesNoPartialPackage) {
@@ -302,6 +312,32 @@ TEST_F(DownloadTest, ACheckPostsTheClientInfoAndPassesTheAnswerOn) {
   EXPECT_EQ(failing.Requests().size(), 1u);
 }
 
+// The UpdateFile entry of the package `file` (named as it is, its size
+// plus `extra`, its MD5) fetched from `url`, and a selection of entries.
+std::string PackageEntry(const fs::path& file, const std::string& url, const std::string& kind, long long extra = 0) {
+  return "<UpdateFile Filename=\"" + file.filename().string() + "\" Size=\"" +
+         std::to_string(static_cast<long long>(fs::file_size(file)) + extra) + "\" MD5=\"" + Md5Sum(file) +
+         "\" URL=\"" + url + "\" Class=\"" + kind + "\" CurrentVersion=\"2\"/>";
+}
+std::string SelectionOf(const std::string& entries) {
+  return "<UpdateConfig><UpdateFiles>" + entries + "</UpdateFiles><Ftp/></UpdateConfig>";
+}
+
+// The user's Update of `selection` in the updater's process window, shown;
+// the count of its list's emptyings before the run (the run empties it).
+unsigned StartRun(RunningUpdater& updater, const std::string& selection) {
+  CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+  unsigned before = 0;
+  updater.OnWindowThread([&] {
+    updater.context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
+    ASSERT_TRUE(process->ReadChosenPackages());
+    process->ShowWindow(SW_SHOW);
+    before = process->Process().Shown().listRun;
+    process->StartWorkerThread(1);
+  });
+  return before;
+}
+
 // The whole of a run in the updater: the agent downloads two packages from
 // the loopback server, the window checks their MD5 and unpacks them.
 TEST(UpdaterRun, DownloadsChecksAndUnpacksFromALoopbackServer) {
@@ -314,23 +350,11 @@ TEST(UpdaterRun, DownloadsChecksAndUnpacksFromALoopbackServer) {
             {served.path() / "efs.zip", {{"efs.bin", "efs"}}}});
   UpdateServer server(served.path());
   ASSERT_TRUE(server.up());
-  const std::string selection =
-      "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
-      std::to_string(fs::file_size(served.path() / "fw.zip")) + "\" MD5=\"" + Md5Sum(served.path() / "fw.zip") +
-      "\" URL=\"" + server.Url("fw.zip") +
-      "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/><UpdateFile Filename=\"efs.zip\" Size=\"" +
-      std::to_string(fs::file_size(served.path() / "efs.zip")) + "\" MD5=\"" +
-      Md5Sum(served.path() / "efs.zip") + "\" URL=\"" + server.Url("efs.zip") +
-      "\" Class=\"EFS Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/></UpdateConfig>";
   RunningUpdater updater;
   ASSERT_TRUE(updater.up());
   CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
-  updater.OnWindowThread([&] {
-    updater.context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
-    ASSERT_TRUE(process->ReadChosenPackages());
-    process->ShowWindow(SW_SHOW);
-    process->StartWorkerThread(1);
-  });
+  StartRun(updater, SelectionOf(PackageEntry(served.path() / "fw.zip", server.Url("fw.zip"), "Firmware Version") +
+                                PackageEntry(served.path() / "efs.zip", server.Url("efs.zip"), "EFS Version")));
   ASSERT_TRUE(vt::WaitUntil([&] { return process->StepState() == 7 || process->StepState() == 8 || process->StepState() == 4; },
                             30000));
   EXPECT_EQ(process->StepState(), 7);
@@ -392,6 +416,27 @@ TEST(UpdaterRun, ACheckOffersTheUpdateAndUpdateDownloadsAndUnpacksIt) {
   EXPECT_EQ(velmar::test::ReadFile(folder.path() / "download" / "NewFirmwareVersion" / "image.bin"), "firmware");
 }
 
+// The updater's run through the agent: a package whose bytes end 1000 short
+// of the size the answer named (its MD5 right) fails the download as
+// damaged; the run says so and no file of it stays.
+TEST(UpdaterRun, APackageShorterThanItsSizeFailsTheDownloadAsDamaged) {
+  UpdaterFolder folder(UpdaterFolder::Libraries::Build);
+  folder.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");
+  velmar::test::TempDir served("served");
+  MakeZips({{served.path() / "fw.zip", {{"image.bin", "firmware"}}}});
+  UpdateServer server(served.path());
+  ASSERT_TRUE(server.up());
+  RunningUpdater updater;
+  ASSERT_TRUE(updater.up());
+  CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+  StartRun(updater, SelectionOf(PackageEntry(served.path() / "fw.zip", server.Url("fw.zip"), "Firmware Version", 1000)));
+  ASSERT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 4 || s == 7 || s == 8; }, 30000));
+  EXPECT_EQ(process->StepState(), 4);
+  EXPECT_EQ(process->Process().FailureReason(), Text("UPDATER_REASON_DAMAGED"));
+  EXPECT_FALSE(fs::exists(folder.path() / "download" / "fw.zip"));
+  EXPECT_FALSE(fs::exists(folder.path() / "download" / "NewFirmwareVersion" / "image.bin"));
+}
+
 // An answer whose package names no size is refused as it is read: the
 // hint says why, nothing is offered, and the server is never asked for the
 // package.
@@ -448,7 +493,8 @@ class PhoneRunTest : public ::testing::Test {
             {{"Downloader.dll", velmar::test::ReadFile(velmar::test::BuildBinDir() / "Downloader.so"), runnable},
              {"driver/PortPrimer_x86.exe", velmar::test::ReadFile(velmar::test::BuildBinDir() / "PortPrimer"), runnable},
              {"fw.img", "firmware"}});
-    server_ = std::make_unique<UpdateServer>(served_.path());
+    fs::copy_file(served_.path() / "fw.zip", served_.path() / "slow.zip");
+    server_ = std::make_unique<UpdateServer>(served_.path(), std::vector<std::string>{"--slow", "slow.zip"});
     ASSERT_TRUE(server_->up());
     updater_ = std::make_unique<RunningUpdater>();
     ASSERT_TRUE(updater_->up());
@@ -465,19 +511,12 @@ class PhoneRunTest : public ::testing::Test {
   }
   // The user's Update: a run of the package, up to the end of its unpacking
   // (a phone that waits in its flashing mode is flashed at once after it).
-  void Update() {
-    const std::string selection = "<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"" +
-                                  std::to_string(fs::file_size(served_.path() / "fw.zip")) + "\" MD5=\"" +
-                                  Md5Sum(served_.path() / "fw.zip") + "\" URL=\"" + server_->Url("fw.zip") +
-                                  "\" Class=\"Firmware Version\" CurrentVersion=\"2\"/></UpdateFiles><Ftp/></UpdateConfig>";
-    unsigned before = 0;
-    updater_->OnWindowThread([&] {
-      updater_->context().selection->SetDoc(velmar::Utf8ToUtf16(selection));
-      ASSERT_TRUE(process_->ReadChosenPackages());
-      process_->ShowWindow(SW_SHOW);
-      before = process_->Process().Shown().listRun;
-      process_->StartWorkerThread(1);
-    });
+  // `from` is where the server keeps it ("slow.zip" comes in pieces), and
+  // the run is left at once when `unpacked` is false.
+  void Update(const std::string& from = "fw.zip", bool unpacked = true) {
+    const unsigned before =
+        StartRun(*updater_, SelectionOf(PackageEntry(served_.path() / "fw.zip", server_->Url(from), "Firmware Version")));
+    if (!unpacked) return;
     // This run's state (its list was started anew), past the download and
     // the unpacking: the states after them may pass faster than a look.
     ASSERT_TRUE(vt::WaitUntil([&] {
@@ -496,6 +535,24 @@ class PhoneRunTest : public ::testing::Test {
   }
   bool Ended() {
     return vt::WaitUntil([&] { int s = process_->StepState(); return s == 14 || s == 11 || s == 13; }, 60000);
+  }
+  // A run whose phone arrives in its storage mode after the unpacking: the
+  // driver step, the switch to the flashing mode, the flash to its end.
+  void UpdateThroughTheStorageMode() {
+    Update();
+    ASSERT_EQ(process_->StepState(), 7);
+    ASSERT_TRUE(sim_.Usb().SetMode(phonesim::UsbMode::Storage));
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(process_->StepState(), 14);
+    EXPECT_EQ(sim_.Usb().SwitchRequests(), 1);
+    EXPECT_EQ(sim_.Usb().RunsFlashed(), 1);
+  }
+  // The phone's mode, once the device watch has seen it and a while after,
+  // so a wait that would take it has had the time to.
+  void Show(phonesim::UsbMode mode, int32_t state) {
+    ASSERT_TRUE(sim_.Usb().SetMode(mode));
+    ASSERT_TRUE(Seen(state));
+    vt::PumpFor(1500);
   }
 
   UpdaterFolder folder_{UpdaterFolder::Libraries::Build};
@@ -548,18 +605,58 @@ TEST_F(PhoneRunTest, OnlyTheUsersRunFlashesAndAFailedOneNeverAgain) {
 // A run that waits after its unpacking takes a phone that arrives in its
 // storage mode: the driver step, the switch to the flashing mode, the flash.
 TEST_F(PhoneRunTest, APhoneArrivingInItsStorageModeIsTakenOn) {
-  Update();
-  ASSERT_EQ(process_->StepState(), 7);
-  ASSERT_TRUE(sim_.Usb().SetMode(phonesim::UsbMode::Storage));
-  ASSERT_TRUE(Ended());
-  EXPECT_EQ(process_->StepState(), 14);
-  EXPECT_EQ(sim_.Usb().SwitchRequests(), 1);
-  EXPECT_EQ(sim_.Usb().RunsFlashed(), 1);
+  UpdateThroughTheStorageMode();
   // Each wait for the phone was listed once.
   std::vector<std::u16string> rows;
   updater_->OnWindowThread([&] { rows = DetailRows(*process_); });
   EXPECT_LE(std::count(rows.begin(), rows.end(), Text("UPDATER_NOTFOUND_DEVICE_STR")), 1);
 }
 
-}  // namespace
+// The user cancels a run at each state in which it waits: in the middle of
+// its download, after its unpacking (no phone), and at the driver step's
+// wait for the phone's storage mode (the phone in its normal mode). The
+// phone then shows its storage and its flashing mode: the cancelled run
+// neither switches nor flashes it, and is over before its outcome is told.
+// The next run, started after all that, flashes the phone to its end.
+TEST_F(PhoneRunTest, ACancelledRunNeverSwitchesNorFlashesThePhone) {
+  const struct {
+    const char* name;
+    phonesim::UsbMode phone;
+    int32_t waiting;
+    const char* told;
+  } rows[] = {
+      {"the download", phonesim::UsbMode::None, 1, "UPDATER_CANCELDOWNLOAD_STR"},
+      {"after the unpacking", phonesim::UsbMode::None, 7, "UPDATER_CANCELUNPACK_STR"},
+      {"the driver step's wait", phonesim::UsbMode::Normal, 12, "UPDATER_UPDATE_FIRMWARE_CANCELED_STR"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Show(row.phone, row.phone == phonesim::UsbMode::None ? updater::DEVICE_STATE_NO_PHONE : updater::DEVICE_STATE_NORMAL);
+    const int asked = CountPrefix(server_->Fetches(), "/slow.zip");
+    Update(row.waiting == 1 ? "slow.zip" : "fw.zip", row.waiting != 1);
+    if (row.waiting == 1)
+      ASSERT_TRUE(vt::WaitUntil([&] { return static_cast<int>(CountPrefix(server_->Fetches(), "/slow.zip")) > asked; }));
+    ASSERT_TRUE(vt::WaitUntil([&] { return process_->StepState() == row.waiting; }, 30000));
+    if (row.waiting == 12) {
+      // The wait for the storage mode has begun.
+      ASSERT_TRUE(vt::WaitUntil([&] {
+        return process_->Text(updater::IDC_PROCESS_STEP_DETAIL).str() == Text("UPDATER_WAIT_STORAGE_MODE_STR");
+      }));
+    }
+    updater_->OnWindowThread([&] { process_->OnOK(); });
+    EXPECT_EQ(updater_->Label(updater::IDC_MAIN_HINT), Text(row.told));
+    EXPECT_FALSE(process_->IsWindowVisible());
 
+    Show(phonesim::UsbMode::Storage, updater::DEVICE_STATE_NORMAL);
+    EXPECT_EQ(sim_.Usb().SwitchRequests(), 0);
+    EXPECT_EQ(sim_.Usb().Mode(), phonesim::UsbMode::Storage);
+    Show(phonesim::UsbMode::Diag, updater::DEVICE_STATE_FLASH_READY);
+    EXPECT_EQ(sim_.Usb().StepsFlashed(), 0);
+    EXPECT_FALSE(updater_->context().flashing.load());
+    Show(phonesim::UsbMode::None, updater::DEVICE_STATE_NO_PHONE);
+  }
+
+  UpdateThroughTheStorageMode();
+}
+
+}  // namespace

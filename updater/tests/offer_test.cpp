@@ -141,7 +141,12 @@ TEST_F(OfferTest, AnswersSetTheHintByTheFlagTableInTheOrderTheyCame) {
       {"<UpdateConfig><Flag>9</Flag></UpdateConfig>", "UPDATER_CHECK_VERSION_FAILED_STR"},
       {"<Other/>", "UPDATER_CHECK_VERSION_FAILED_STR"},
       {"<UpdateConfig><UpdateFiles/></UpdateConfig>", "UPDATER_CHECKSTATE_ISLATESTVERSION_STR"},
-      {"<UpdateConfig><UpdateFiles><UpdateFile Size=\"5\"/></UpdateFiles></UpdateConfig>", "UPDATER_LOAD_XML_FAILED_STR"},
+      // A package file that is no plain file name (none, a path) is not
+      // offered either, rather than refused once the user chose it.
+      {"<UpdateConfig><UpdateFiles><UpdateFile Size=\"5\"/></UpdateFiles></UpdateConfig>", "UPDATER_ANSWER_BAD_NAME_STR"},
+      {Answer(R"(<UpdateFile Filename="../fw.zip" Size="100" MD5="m" URL="https://u/fw.zip" Class="Firmware Version" )"
+              R"(CurrentVersion="1" Version="2" PriorityFlag="Normal">F</UpdateFile>)"),
+       "UPDATER_ANSWER_BAD_NAME_STR"},
       // A package without a size above 0 is not offered at all.
       {Answer(R"(<UpdateFile Filename="fw.zip" MD5="m" URL="https://u/fw.zip" Class="Firmware Version" )"
               R"(CurrentVersion="1" Version="2" PriorityFlag="Normal">F</UpdateFile>)"),
@@ -164,6 +169,8 @@ TEST_F(OfferTest, AnswersSetTheHintByTheFlagTableInTheOrderTheyCame) {
     });
     EXPECT_TRUE(HintBecomes(Text(row.key)));
     EXPECT_TRUE(updater_->context().checkIdle.load());
+    // The check is over: nothing is left to cancel.
+    EXPECT_EQ(updater_->Label(updater::IDC_MAIN_CLOSE), Text("UPDATER_STR_OK"));
   }
   // Calls in a row from one thread reach the window in their order: the
   // last decides (Flag 4 reads differently after OnCheckFinished).
@@ -333,17 +340,22 @@ TEST_F(OfferTest, ALanguageSwitchOfTheMainProgramReachesTheOpenUpdateWindows) {
   EXPECT_TRUE(vt::WaitUntil([&] {
     return updater_->Label(updater::IDC_MAIN_STATUS_CAP) == Text("UPDATER_MAIN_LBL_DeviceStatus_Cap", "German.ini");
   }));
-  std::u16string cancel, update, kind, description, processName;
+  std::u16string cancel, update, kind, version, size, description, processName;
   updater_->OnWindowThread([&] {
     cancel = textOf(Confirm(), IDCANCEL);
     description = Confirm().DescriptionText().str();
     update = textOf(Choice(), updater::IDC_CHOICE_UPDATE);
     kind = Choice().List().GetItemText(0, 0).str();
+    version = Choice().List().GetItemText(0, 1).str();
+    size = Choice().List().GetItemText(0, 2).str();
     processName = textOf(*updater_->dlg().ProcessWindow(), updater::IDC_PROCESS_NAME_CAP);
   });
   EXPECT_EQ(cancel, Text("UPDATER_STR_CANCEL", "German.ini"));
   EXPECT_EQ(update, Text("UPDATER_STR_UPDATE", "German.ini"));
   EXPECT_EQ(kind, Text("UPDATER_FIRMWARE_PACKAGE_STR", "German.ini"));
+  // The columns titled anew keep what the package's row shows.
+  EXPECT_EQ(version, u"1.0");
+  EXPECT_EQ(size, u"100");
   EXPECT_EQ(description.rfind(Text("UPDATER_MAIN_LBL_DeviceName_Cap", "German.ini") + u"Velmar X1", 0), 0u);
   EXPECT_EQ(processName, Text("UPDATER_MAIN_LBL_DeviceName_Cap", "German.ini"));
   // Still checked, still offered.

@@ -3,6 +3,8 @@
 // the answer gives, the selection in the trace, and the folders emptied
 // without following links.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 #include <zip.h>
 
@@ -96,12 +98,13 @@ class PackagesTest : public ::testing::Test {
     EXPECT_TRUE(vt::WaitUntil([&] { return CountPrefix(agent_.Calls(), "DownloadPackages") == run; }));
     for (const auto& p : packages) fs::copy_file(made_[Key(p)], Download() / p.file);
     window.dlg().SetDownloadResult(1);
-    // Until the unpacking has told its end.
+    // Until the unpacking has told its end (a failure's reason may follow).
     const std::u16string failed = Text("UPDATER_PACKAGEUNPACK_FAILED_STR");
     const std::u16string succeeded = Text("UPDATER_PACKAGEUNPACK_SUCCEED_STR");
     vt::WaitUntil([&] {
       const auto rows = window.Rows();
-      return !rows.empty() && (rows.back() == failed || rows.back() == succeeded);
+      return std::find(rows.begin(), rows.end(), failed) != rows.end() ||
+             std::find(rows.begin(), rows.end(), succeeded) != rows.end();
     });
     window.Settle();
     return window.dlg().StepState();
@@ -239,11 +242,16 @@ TEST_F(PackagesTest, AHostileOrAlteredPackageIsRefusedWholeAndNothingLeavesItsFo
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Run(window, {hostile(row.entry)}), 8);
-    // Refused before anything of it was written.
+    // Refused before anything of it was written, saying why; the package
+    // is of no use to any run and is gone.
     EXPECT_FALSE(fs::exists(Unpack() / "good.txt"));
     EXPECT_FALSE(fs::exists(Download() / "x"));
     EXPECT_FALSE(fs::exists(fs::path("/abs")));
-    EXPECT_EQ(window.Rows().back(), Text("UPDATER_PACKAGEUNPACK_FAILED_STR"));
+    const auto rows = window.Rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2], Text("UPDATER_PACKAGEUNPACK_FAILED_STR"));
+    EXPECT_EQ(rows.back(), Text("UPDATER_REASON_UNSAFE_ENTRY"));
+    EXPECT_FALSE(fs::exists(Download() / "fw.zip"));
   }
   {
     SCOPED_TRACE("a link entry");
@@ -264,6 +272,7 @@ TEST_F(PackagesTest, AHostileOrAlteredPackageIsRefusedWholeAndNothingLeavesItsFo
     EXPECT_TRUE(window.WaitForState(8));
     EXPECT_FALSE(fs::exists(Unpack() / "ok.txt"));
     EXPECT_FALSE(fs::is_symlink(Unpack() / "etc"));
+    EXPECT_TRUE(vt::WaitUntil([&] { return window.dlg().Process().FailureReason() == Text("UPDATER_REASON_UNSAFE_ENTRY"); }));
   }
   {
     SCOPED_TRACE("an MD5 that differs");
@@ -271,6 +280,14 @@ TEST_F(PackagesTest, AHostileOrAlteredPackageIsRefusedWholeAndNothingLeavesItsFo
     altered.wrongMd5 = true;
     EXPECT_EQ(Run(window, {altered}), 8);
     EXPECT_FALSE(fs::exists(Unpack() / "Downloader.dll"));
+    EXPECT_EQ(window.dlg().Process().FailureReason(), Text("UPDATER_REASON_DAMAGED"));
+    EXPECT_FALSE(fs::exists(Download() / "fw.zip"));
+  }
+  {
+    SCOPED_TRACE("bytes that are no archive");
+    EXPECT_EQ(Run(window, {{"fw.zip", "Firmware Version", {}}}), 8);
+    EXPECT_EQ(window.dlg().Process().FailureReason(), Text("UPDATER_REASON_DAMAGED"));
+    EXPECT_FALSE(fs::exists(Download() / "fw.zip"));
   }
   {
     SCOPED_TRACE("a name that is a path");

@@ -122,8 +122,9 @@ class UpdateProcessTest : public ::testing::Test {
   FakeAgent agent_;
   CXmlWorker selection_;
   RecordingView view_;
-  // Its texts are the keys themselves.
-  UpdateProcess process_{context_, [](const char16_t* key) { return std::u16string(key); }};
+  // Its texts are the keys themselves, after the language's mark.
+  std::u16string language_;
+  UpdateProcess process_{context_, [this](const char16_t* key) { return language_ + key; }};
   size_t runs_ = 0;
 };
 
@@ -276,12 +277,41 @@ TEST_F(UpdateProcessTest, TheButtonCancelsTheUnpackingAtItsNextItem) {
   Arrive(true);
   ASSERT_TRUE(Until([&] { return process_.Shown().buttonKey == std::u16string_view(u"UPDATER_STR_OK"); }));
   view_.onRender = nullptr;
-  // The cancelled unpacking keeps its state and still reports its end.
+  // The cancelled unpacking keeps its state; the run ended as it was
+  // dismissed, so the unpacking it stopped tells nothing afterwards.
   EXPECT_EQ(process_.StepState(), 6);
   EXPECT_EQ(view_.results, std::vector<int>{8});
-  EXPECT_EQ(Rows().back(), u"UPDATER_PACKAGEUNPACK_FAILED_STR");
+  for (int look = 0; look < 20; ++look) Until([] { return vt::PumpFor(25), true; });
+  EXPECT_EQ(process_.StepState(), 6);
+  EXPECT_NE(Rows().back(), u"UPDATER_PACKAGEUNPACK_FAILED_STR");
   EXPECT_FALSE(process_.PackagesVerified());
   EXPECT_FALSE(fs::exists(Unpacked() / "Downloader.dll"));
+}
+
+// A language switch re-texts the step and the detail the window shows, as
+// far as the language file gave them; the rows listed before stay as they
+// were written, and a flashing's button stays as the flashing set it.
+TEST_F(UpdateProcessTest, ALanguageSwitchReTextsTheStepAndItsDetail) {
+  StartRun();
+  Arrive(true);
+  ASSERT_TRUE(Until([&] { return process_.StepState() == 7; }));
+  const updater::ProcessShown before = process_.Shown();
+  ASSERT_FALSE(before.step.empty());
+  ASSERT_FALSE(before.detail.empty());
+  language_ = u"de:";
+  process_.RefreshTexts();
+  EXPECT_EQ(process_.Shown().step, u"de:" + before.step);
+  EXPECT_EQ(process_.Shown().detail, u"de:" + before.detail);
+  EXPECT_EQ(process_.Shown().rows, before.rows);
+  // The agent's own words are no key's text.
+  process_.ReportStep(u"The agent's words");
+  process_.RefreshTexts();
+  EXPECT_EQ(process_.Shown().detail, u"The agent's words");
+
+  process_.FinishUpdate();
+  process_.SetStepState(9);
+  process_.RefreshTexts();
+  EXPECT_EQ(std::u16string(process_.Shown().buttonKey), u"UPDATER_STR_OK");
 }
 
 TEST_F(UpdateProcessTest, NothingThePackagesBringRunsBeforeTheyPassedTheirCheck) {

@@ -181,6 +181,8 @@ TEST_F(CommandLineTest, ALanguageSwitchReTextsCaptionsAndTheSlideMenu) {
     WCHAR title[64] = {};
     GetWindowTextW(dlg.m_hWnd, title, 64);
     all.push_back(title);
+    // The slide page's hint of its empty picture area.
+    all.push_back(dlg.Preview()->m_stPictureHint.m_strText.GetString());
     return all;
   };
   const auto before = texts();
@@ -195,6 +197,7 @@ TEST_F(CommandLineTest, ALanguageSwitchReTextsCaptionsAndTheSlideMenu) {
   EXPECT_EQ(after[0], u"An:");
   EXPECT_EQ(after[2], u"Speichern");
   EXPECT_EQ(after[7], u"MMS-Editor");
+  EXPECT_EQ(after[8], u"Doppelklick fügt ein Bild ein");
   EXPECT_NE(after[5].find(u"Neu"), std::u16string::npos) << velmar::Utf16ToUtf8(after[5]);
   EXPECT_NE(after[6].find(u"Bearbeiten"), std::u16string::npos) << velmar::Utf16ToUtf8(after[6]);
   for (size_t i = 0; i < before.size(); ++i) EXPECT_NE(before[i], after[i]) << i;

@@ -1,11 +1,15 @@
 // The other process of the window tests. Modes:
-//   serve <title>            a hidden top-level window titled <title> that answers:
+//   serve <title> [declare]  a hidden top-level window titled <title> that answers
+//                            (with "declare", 1001 is a message of its own that
+//                            may cross, velmar::AllowMessageAcrossProcesses):
 //                              WM_USER+1 (sent): wParam + lParam
 //                              WM_USER+2 (posted): posts WM_USER+3 with lParam to the window in wParam
 //                              WM_USER+4 (sent): sends WM_USER+5 to the window in wParam, answers its result + 1
 //                              WM_USER+6 (sent): the number of threads of this process
 //                              WM_COPYDATA dwData 7: the sender's process id; dwData 8: a checksum of the bytes
 //                              "VelmarPeerQuestion" (registered): 42
+//                              1001: with a window in wParam posts WM_USER+3 with
+//                                lParam to it, else answers wParam + lParam + 1000
 //   copydata <hwnd as %p>    sends WM_COPYDATA dwData 2 with "heartbeat" to the window; exit code 0 when answered 1
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,7 @@
 namespace {
 
 UINT g_question = 0;
+constexpr UINT kOwnMessage = 1001;
 
 LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -44,6 +49,12 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case kOwnMessage:
+      if (IsWindow(reinterpret_cast<HWND>(wParam))) {
+        PostMessageW(reinterpret_cast<HWND>(wParam), WM_USER + 3, 0, lParam);
+        return 0;
+      }
+      return static_cast<LRESULT>(wParam) + lParam + 1000;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -79,7 +90,10 @@ int SendCopyData(const char* handleText) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::strcmp(argv[1], "serve") == 0) return Serve(argv[2]);
+  if (argc >= 3 && std::strcmp(argv[1], "serve") == 0) {
+    if (argc >= 4 && std::strcmp(argv[3], "declare") == 0) velmar::AllowMessageAcrossProcesses(kOwnMessage);
+    return Serve(argv[2]);
+  }
   if (argc >= 3 && std::strcmp(argv[1], "copydata") == 0) return SendCopyData(argv[2]);
   return 1;
 }

@@ -176,6 +176,38 @@ TEST_F(WindowsProcess, RefusesMessagesWhoseParametersArePointers) {
   EXPECT_EQ(SendMessageW(peer_, WM_USER + 1, 1, 1), 2);
 }
 
+// A program's own number below WM_USER (the suite's language notice) crosses
+// once both sides declared it plain; the system's numbers keep their rule.
+TEST_F(WindowsProcess, AProgramsOwnMessageBelowWmUserCrossesOnceBothSidesDeclareIt) {
+  constexpr UINT kOwn = 1001;
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(peer_, kOwn, 2, 3), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  velmar::AllowMessageAcrossProcesses(kOwn);
+  velmar::AllowMessageAcrossProcesses(WM_SETTEXT);
+  // The receiver decides by its own list: this peer declared nothing.
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(peer_, kOwn, 2, 3), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(PostMessageW(peer_, kOwn, reinterpret_cast<WPARAM>(own_), 77));
+
+  const std::u16string title = title_ + u" declared";
+  const pid_t declared = Spawn({"serve", std::string(title.begin(), title.end()), "declare"});
+  HWND peer = WaitForWindow(title, 20000);
+  ASSERT_NE(peer, nullptr);
+  EXPECT_EQ(SendMessageW(peer, kOwn, 2, 3), 1005);
+  g_posted = 0;
+  EXPECT_TRUE(PostMessageW(peer, kOwn, reinterpret_cast<WPARAM>(own_), 77));
+  EXPECT_TRUE(WaitUntil([] { return g_posted.load() == 77; }, 20000));
+  // An address still never crosses, and a system number cannot be declared.
+  int local = 0;
+  EXPECT_EQ(SendMessageW(peer, kOwn, 0, reinterpret_cast<LPARAM>(&local)), 0);
+  EXPECT_EQ(SendMessageW(peer, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"changed")), 0);
+  EXPECT_EQ(velmar::WindowTextOf(peer), title);
+  kill(declared, SIGKILL);
+  waitpid(declared, nullptr, 0);
+}
+
 TEST_F(WindowsProcess, ANestedSendBackDoesNotDeadlock) {
   // The peer sends to this thread while this thread waits for its answer.
   EXPECT_EQ(SendMessageW(peer_, WM_USER + 4, reinterpret_cast<WPARAM>(own_), 0), 101);
