@@ -40,7 +40,9 @@ bool WaitHandled(HWND hwnd) {
   DWORD tid = GetWindowThreadProcessId(hwnd, nullptr);
   if (!Find(hwnd)) return true;
   uint64_t id = PostBarrier(tid);
-  if (!id) return false;
+  // The thread may have handled the action, destroyed the window and ended
+  // between the look-up and the barrier: a window gone is a window handled.
+  if (!id) return !Find(hwnd);
   bool ok = WaitUntil([&] { return BarrierPassed(id) || !Find(hwnd); }, 30000);
   ForgetBarrier(id);
   return ok;
