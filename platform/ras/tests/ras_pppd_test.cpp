@@ -59,11 +59,12 @@ class Window {
   ~Window() { DestroyWindow(hwnd); }
   // The notices so far, once `last` (or a notice with an error) has come.
   std::vector<Notice> Until(WPARAM last) {
-    velmar::testing::WaitUntil([&] {
-      return std::any_of(notices.begin(), notices.end(),
-                         [last](const Notice& n) { return n.first == last || n.second != 0; });
-    });
-    return notices;
+    auto reached = [last](const Notice& n) { return n.first == last || n.second != 0; };
+    velmar::testing::WaitUntil([&] { return std::any_of(notices.begin(), notices.end(), reached); });
+    // A notice that follows closely (a resolver that is not there answers at
+    // once) may have been handled in the same turn: it is not part of the answer.
+    auto end = std::find_if(notices.begin(), notices.end(), reached);
+    return std::vector<Notice>(notices.begin(), end == notices.end() ? end : end + 1);
   }
   // Every notice so far, those waiting now included: after a hang-up, or
   // once the line's end was signalled, no other can come.
