@@ -54,6 +54,23 @@ void CMMSDlg::OnSaveDraft() {
   m_awaitingDraft = true;
   m_btSave.EnableWindow(FALSE);
   EnableSend();
+  // A messages window that ends before it answers would leave Save and Send
+  // off for good.
+  SetTimer(kTimerDraftHost, kDraftHostCheckMs);
+}
+
+void CMMSDlg::CheckDraftHost() {
+  if (!m_awaitingDraft || m_ended) {
+    KillTimer(kTimerDraftHost);
+    return;
+  }
+  if (m_hostWindow && ::IsWindow(m_hostWindow)) return;
+  KillTimer(kTimerDraftHost);
+  m_awaitingDraft = false;
+  m_hostWindow = nullptr;
+  m_btSave.EnableWindow(!m_openedUnloaded);
+  EnableSend();
+  Tell(u"UI_MMS_DRAFT_HOST_GONE");
 }
 
 LRESULT CMMSDlg::OnDraftFiled(WPARAM filed, LPARAM) {
@@ -62,6 +79,7 @@ LRESULT CMMSDlg::OnDraftFiled(WPARAM filed, LPARAM) {
       host != velmar::CurrentMessageSenderProcessId())
     return 0;
   m_awaitingDraft = false;
+  KillTimer(kTimerDraftHost);
   if (filed == mmslink::kDraftStored) {
     ClearFolder(m_folders.pictureEditor);
     ClearFolder(m_folders.textEditor);

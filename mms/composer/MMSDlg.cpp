@@ -326,6 +326,7 @@ LRESULT CMMSDlg::OnNcHitTest(CPoint point) {
 
 void CMMSDlg::OnDestroy() {
   KillTimer(kTimerSlideShow);
+  KillTimer(kTimerDraftHost);
   m_pictures.Stop();
   if (m_preview) {
     m_preview->DestroyWindow();

@@ -91,6 +91,9 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // ends once the draft is stored; otherwise it says so (unless the
   // messages window has said why) and stays open with the message.
   LRESULT OnDraftFiled(WPARAM filed, LPARAM);
+  // While a Save is answered: a messages window gone before its answer
+  // gives the user Save and Send back and says the draft may not be stored.
+  void CheckDraftHost();
   bool AwaitingDraft() const { return m_awaitingDraft; }
   void OnPickRecipients();
   void OnCloseButton();

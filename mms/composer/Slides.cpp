@@ -263,7 +263,11 @@ void CMMSDlg::PlaySlideSound(const std::u16string& path) {
 }
 
 void CMMSDlg::OnTimer(UINT_PTR id) {
-  if (m_playing == 1) {
+  if (id == kTimerDraftHost) {
+    CheckDraftHost();
+    return;
+  }
+  if (id == kTimerSlideShow && m_playing == 1) {
     ++m_playIndex;
     if (m_playIndex == m_model.Count()) {
       // The timer runs on; its later ticks find the show stopped.

@@ -283,6 +283,33 @@ TEST_F(NoticeTest, ADraftThatIsNotStoredIsSaidAndTheMessageStays) {
   EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>(3, mmslink::kEditorSave)));
 }
 
+// A messages window that ends before it answers a Save: the composer does
+// not wait for good; it says so, and Save and Send are the user's again.
+TEST_F(NoticeTest, AMessagesWindowGoneBeforeItsAnswerGivesSaveBack) {
+  auto gone = std::make_unique<NoticeReceiver>();
+  gone->draftAnswer = -1;
+  CMMSDlg& dlg = Make({"Con"});
+  vt::TypeText(Control(kIdReceivers), u"5550123");
+  vt::TypeText(Control(kIdSubject), u"Trip");
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
+  ASSERT_TRUE(dlg.AwaitingDraft());
+  CollectBox();
+  gone.reset();
+  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingDraft(); }));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(Utf8(Text(u"UI_MMS_DRAFT_HOST_GONE"))), std::string::npos) << boxes_[0];
+  EXPECT_TRUE(dlg.IsWindowVisible());
+  EXPECT_TRUE(Enabled(kIdSave));
+  EXPECT_TRUE(Enabled(kIdSend));
+  EXPECT_EQ(TextOf(kIdSubject), u"Trip");
+
+  // A messages window open again takes the next Save.
+  NoticeReceiver receiver;
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.IsWindowVisible(); }));
+  EXPECT_EQ(receiver.Operations(), std::vector<int32_t>{mmslink::kEditorSave});
+}
+
 TEST_F(NoticeTest, EveryOtherWayOutSaysTheComposerClosed) {
   const struct {
     const char* name;
