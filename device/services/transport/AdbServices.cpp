@@ -13,6 +13,7 @@
 
 #include "device/protocol/DiagWire.h"
 #include "device/services/transport/AdbCommands.h"
+#include "device/services/transport/ForwardClaims.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "device/services/transport/TransportLog.h"
 #include "device/services/transport/TransportState.h"
@@ -94,11 +95,17 @@ std::optional<std::vector<uint16_t>> ForwardsToServer() {
   return ports;
 }
 
-void RemoveForward() {
-  uint16_t port = g_forwardedPort.exchange(0);
-  if (!port) return;
+void RemoveForwardOf(uint16_t port) {
   auto reply = std::make_unique<_BK_RES_T>();
   SendAdbRequest(jobrunner::ADB_FORWARD, velmar::WFromAscii("--remove tcp:" + std::to_string(port)), 0, *reply);
+}
+
+void RemoveForward() {
+  ReleaseForward();
+  if (uint16_t port = g_forwardedPort.exchange(0)) {
+    RemoveForwardOf(port);
+    ForgetForward(port);
+  }
 }
 
 // Forwards a PC port to the phone-side server's port: `pcPort`, or with 0
@@ -166,14 +173,22 @@ _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts) {
   // the forward could not take is another program's. A set port that
   // already forwards to the server is another program's of the suite (both
   // read one settings file): used, never removed by this one.
-  RemoveForward();
-  bool shared = false;
-  if (channel && link.uPort != 0) {
-    const std::optional<std::vector<uint16_t>> existing = ForwardsToServer();
-    shared = existing && std::find(existing->begin(), existing->end(), link.uPort) != existing->end();
+  // A forward left there by a program that has ended is this program's to
+  // take over.
+  uint16_t pcPort = 0;
+  {
+    ForwardsChange change;
+    RemoveForward();
+    bool shared = false;
+    if (channel && link.uPort != 0) {
+      const std::optional<std::vector<uint16_t>> existing = ForwardsToServer();
+      shared = existing && std::find(existing->begin(), existing->end(), link.uPort) != existing->end() &&
+               !ForwardLeftBehind(link.uPort);
+    }
+    pcPort = channel ? ForwardToServer(link.uPort) : 0;
+    g_forwardedPort = shared ? 0 : pcPort;
+    if (pcPort) HoldForward(pcPort, !shared);
   }
-  uint16_t pcPort = channel ? ForwardToServer(link.uPort) : 0;
-  g_forwardedPort = shared ? 0 : pcPort;
 
   int32_t started = Broadcast(kStartServerBroadcast);
   std::u16string sdk;
@@ -219,9 +234,22 @@ _MEC_ERROR StopPcSuiteServer() {
   // A program ends only its own link: another program of the suite linked
   // to the same phone (its forward still there) keeps the server running,
   // and the last one to go stops it. When adb cannot tell, the server is
-  // left running rather than another program's link ended.
+  // left running rather than another program's link ended. A forward left
+  // by a program that ended without its stop is no program's link: it is
+  // removed, and does not keep the server running.
+  ForwardsChange change;
+  ReleaseForward();
   std::optional<std::vector<uint16_t>> others = ForwardsToServer();
-  if (others) std::erase(*others, g_forwardedPort.load());
+  if (others) {
+    std::erase(*others, g_forwardedPort.load());
+    std::erase_if(*others, [](uint16_t port) {
+      if (!ForwardLeftBehind(port)) return false;
+      PT_LOG(PT_LOG_INFO, "removing the forward of port %d, left by a program that has ended", port);
+      RemoveForwardOf(port);
+      ForgetForward(port);
+      return true;
+    });
+  }
   if (others && others->empty()) {
     Broadcast(kStopServerBroadcast);
   } else {

@@ -1,6 +1,9 @@
 // The adb services against the simulated Android phone, through the real
 // adb client and a server of the test's own (phonelink::AndroidPhoneLink).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -151,6 +154,56 @@ TEST_F(AdbServices, AStopEndsOnlyThisProgramsLink) {
   EXPECT_EQ(Phone().Broadcasts().back(), phonesim::kStopServerAction);
   EXPECT_FALSE(Phone().Server().Running());
   EXPECT_EQ(forwards().find(" tcp:14913"), std::string::npos) << forwards();
+}
+
+// A program of the suite that ended without its stop (a crash) leaves its
+// forward in adb. While it lived it held its port's lock file; once nobody
+// holds it, the forward is no program's link: a stop removes it and ends
+// the server, and a start whose set port it is takes it over.
+TEST_F(AdbServices, AForwardLeftByAProgramThatEndedKeepsNothingRunning) {
+  auto forwards = [&] { return link_.AdbServer().Run({"forward", "--list"}).out; };
+  auto forwarded = [&](uint16_t port) {
+    return forwards().find(link_.Serial() + " tcp:" + std::to_string(port) + " tcp:14913") != std::string::npos;
+  };
+  auto forwardOfAnother = [&] {
+    const std::string port = link_.AdbServer().Run({"-s", link_.Serial(), "forward", "tcp:0", "tcp:14913"}).out;
+    return static_cast<uint16_t>(std::stoi(port));
+  };
+  // What the other program holds while it runs; the system lets go of it
+  // when the program ends, however it ends.
+  auto holdOf = [](uint16_t port) {
+    const std::string file = velmar::RuntimeFolder() + "/forwards/" + std::to_string(port);
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0) << file;
+    EXPECT_EQ(flock(fd, LOCK_SH), 0);
+    return fd;
+  };
+
+  uint16_t other = forwardOfAnother();
+  int held = holdOf(other);
+  ASSERT_EQ(link_.Start(), MEC_ERROR_SUCCESS) << link_.Why();
+  EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_SUCCESS);
+  EXPECT_TRUE(Phone().Server().Running()) << "the other program still runs";
+  EXPECT_TRUE(forwarded(other)) << forwards();
+
+  close(held);
+  CloseComPort();
+  ASSERT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Phone().Broadcasts().back(), phonesim::kStopServerAction);
+  EXPECT_FALSE(Phone().Server().Running());
+  EXPECT_EQ(forwards().find(" tcp:14913"), std::string::npos) << forwards();
+
+  // The set port is the one left behind: taken over, and removed at the stop.
+  other = forwardOfAnother();
+  close(holdOf(other));
+  CloseComPort();
+  link_.SocketParams().uPort = other;
+  ASSERT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_SUCCESS);
+  EXPECT_FALSE(Phone().Server().Running());
+  EXPECT_EQ(forwards().find(" tcp:14913"), std::string::npos) << forwards();
+  link_.SocketParams().uPort = 0;
 }
 
 TEST_F(AdbServices, StartThatThePhoneRefuses) {
