@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,6 +231,35 @@ int OpenOwnFile(const std::string& path, int flags, unsigned mode) {
     return -1;
   }
   return fd;
+}
+
+FileLock::FileLock(const std::string& path, Kind kind, bool wait, bool create) {
+  fd_ = OpenOwnFile(path, create ? O_RDWR | O_CREAT : O_RDWR);
+  if (fd_ < 0) return;
+  const int op = (kind == kShared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB);
+  int rc;
+  do {
+    rc = flock(fd_, op);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) close(fd_);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
 }
 
 namespace {

@@ -47,6 +47,25 @@ std::string PrivateSubfolder(const std::string& parent, const char* name);
 // no second name; O_TRUNC takes effect only after these checks. O_CLOEXEC
 // is added. -1 (errno set) otherwise.
 int OpenOwnFile(const std::string& path, int flags, unsigned mode = 0600);
+// A lock on a lock file of this user's (opened as OpenOwnFile does), which
+// the system lets go of when its holder ends, however it ends. Two locks
+// taken in one process are as two processes' locks.
+class FileLock {
+ public:
+  enum Kind { kShared, kExclusive };
+  FileLock() = default;
+  // Waits for the lock when `wait`; makes the file when `create`. Not
+  // held() when the file is missing (or not this user's) or, without
+  // `wait`, when another holds a lock that excludes this one.
+  FileLock(const std::string& path, Kind kind, bool wait, bool create);
+  ~FileLock();
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 bool MakeDirs(const std::string& path, unsigned mode = 0755);
 bool FileExists(const std::string& path);
 // The existing file or folder that `path` names when its components are

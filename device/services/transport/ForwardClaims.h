@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/core/paths.h"
+
 namespace phonetransport {
 
 // Serializes looking at and changing the forwards among the user's
@@ -21,7 +23,7 @@ class ForwardsChange {
   ForwardsChange& operator=(const ForwardsChange&) = delete;
 
  private:
-  int fd_ = -1;
+  velmar::FileLock lock_;
 };
 
 // This process links through `port` (held until ReleaseForward). A port

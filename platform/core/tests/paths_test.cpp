@@ -1,6 +1,7 @@
 // Paths as settings and skin files spell them: any case, found as on disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -220,6 +221,39 @@ TEST(PrivateFolders, LockFilesAreNeverOpenedThroughALink) {
             ERROR_SUCCESS);
 
   for (int i = 0; i < planted; ++i) EXPECT_FALSE(elsewhere.Exists("made-" + std::to_string(i))) << i;
+}
+
+// A lock file's locks: shared ones together, an exclusive one alone; a
+// holder gone lets go of its lock; a file not made is never locked.
+TEST(PrivateFolders, FileLocksAreLetGoWithTheirHolder) {
+  velmar::test::TempDir dir;
+  const std::string file = dir.File("port");
+  using velmar::FileLock;
+  EXPECT_FALSE(FileLock(file, FileLock::kExclusive, false, false).held()) << "not made";
+  {
+    FileLock a(file, FileLock::kShared, true, true), b(file, FileLock::kShared, false, false);
+    EXPECT_TRUE(a.held());
+    EXPECT_TRUE(b.held());
+    EXPECT_FALSE(FileLock(file, FileLock::kExclusive, false, false).held());
+    FileLock moved = std::move(a);
+    b = FileLock();
+    EXPECT_FALSE(FileLock(file, FileLock::kExclusive, false, false).held()) << "the moved lock still holds";
+  }
+  EXPECT_TRUE(FileLock(file, FileLock::kExclusive, false, false).held());
+  // A process that ends without letting go lets go all the same.
+  if (pid_t child = fork(); child == 0) {
+    FileLock kept(file, FileLock::kShared, true, false);
+    _exit(kept.held() ? 0 : 1);
+  } else {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_TRUE(FileLock(file, FileLock::kExclusive, false, false).held());
+  fs::remove(file);
+  fs::create_symlink(dir.File("elsewhere"), file);
+  EXPECT_FALSE(FileLock(file, FileLock::kShared, true, true).held()) << "never through a link";
+  EXPECT_FALSE(fs::exists(dir.File("elsewhere")));
 }
 
 namespace {
