@@ -256,6 +256,19 @@ std::vector<std::vector<std::u16string>> ReadRows(std::string_view bytes) {
 
 using namespace contacts;
 
+namespace {
+
+// The text a field puts into its column: its display text, or for the title,
+// which the card formats give no display text, the text its node holds.
+std::u16string CellTextOf(const ContactField& field) {
+  if (field.id != FIELD_ID_TITLE || !field.text.empty()) return field.text;
+  const TC_PBK_FIELD* node = field.node.get();
+  if (!node || node->bComposite || !node->pValue || !node->pValue->pData) return field.text;
+  return velmar::Utf8ToUtf16(static_cast<const char*>(node->pValue->pData));
+}
+
+}  // namespace
+
 bool CsvExchange::Export(const CString& path, const std::vector<ContactRef>& contacts) {
   std::vector<std::u16string> rows;
   rows.reserve(contacts.size() + 1);
@@ -265,15 +278,15 @@ bool CsvExchange::Export(const CString& path, const std::vector<ContactRef>& con
   rows.push_back(std::move(header));
 
   for (const ContactRef& contact : contacts) {
-    std::array<std::u16string_view, csv::kColumnCount> values{};
+    std::array<std::u16string, csv::kColumnCount> values{};
     // The field met last wins its column (a plain number and a mobile one
     // share the mobile column).
     for (const ContactField& field : contact->fields) {
       const int column = csv::ExportColumnOf(field.id);
-      if (column >= 0) values[column] = csv::FitExport(field.text, csv::kColumns[column].exportWidth);
+      if (column >= 0) values[column] = csv::FitExport(CellTextOf(field), csv::kColumns[column].exportWidth);
     }
     std::u16string row;
-    for (std::u16string_view value : values) csv::WriteCsvCell(row, value);
+    for (const std::u16string& value : values) csv::WriteCsvCell(row, value);
     row.push_back(u'\n');
     rows.push_back(std::move(row));
   }

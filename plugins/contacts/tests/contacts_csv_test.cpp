@@ -188,7 +188,8 @@ class CsvTest : public ::testing::Test {
 TEST_F(CsvTest, TheExportWritesTheFileByteForByte) {
   PcHolds({Make(2, 1, {{PBK_KIND_N, 0x20, "Alpha;Ann"}, {PBK_KIND_TEL, 0x22, "+49170111"}, {PBK_KIND_NOTE, 0x20, "Hi"}}),
            Make(2, 2, {{PBK_KIND_N, 0x20, "Beta;Bo"}, {PBK_KIND_BDAY, 0, "19800517"},
-                       {PBK_KIND_ADR, 0x21, ";;;Main St;;;"}, {PBK_KIND_EMAIL, 0x24, "bo@example.org"}})});
+                       {PBK_KIND_ADR, 0x21, ";;;Main St;;;"}, {PBK_KIND_EMAIL, 0x24, "bo@example.org"},
+                       {PBK_KIND_TITLE, 0x20, "Chief Engineer"}})});
   const fs::path file = Export("two.CSV");
   std::u16string expected = kHeader;
   expected += Row({u"Alpha;Ann;;;", u"", u"+49170111", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"",
@@ -196,6 +197,7 @@ TEST_F(CsvTest, TheExportWritesTheFileByteForByte) {
                    u"", u"", u"", u"", u"", u"", u"", u"", u"", u"Hi"});
   std::vector<std::u16string> beta(csv::kColumnCount);
   beta[0] = u"Beta;Bo;;;", beta[1] = u"1980/05/17", beta[26] = u";;;Main St;;;", beta[30] = u"bo@example.org";
+  beta[32] = u"Chief Engineer";  // the title's column
   expected += Row(beta);
   const std::string bytes = velmar::test::ReadFile(file);
   EXPECT_EQ(bytes, Utf16File(expected));
@@ -276,11 +278,16 @@ TEST_F(CsvTest, AnExportedFileReadsBackIntoTheSameFields) {
       "TEL;RADIO=117", "TEL;TELEX=118", "TEL;TTYTDD=119", "TEL;PAGER;WORK=120", "TEL;MMS=121", "TEL;OTHER=122",
       "ADR;HOME=C;P;Ci;S;PB;PC;L", "ADR;WORK=;;;Only the street;;;", "EMAIL;CELL=c@x.org", "EMAIL;HOME=h@x.org",
       "EMAIL;WORK=w@x.org", "EMAIL;INTERNET=i@x.org",
-      // The title has no display text to write.
-      "ORG=Smith\\\\;Jones;Sales", "URL=http://x.org", "IM;YAHOO=y", "IM;QQ=q", "IM;MSN=m", "IM;AIM=a", "IM;SKYPE=s",
+      // The title comes back; it has no display text (its node's text is
+      // checked below).
+      "TITLE=", "ORG=Smith\\\\;Jones;Sales", "URL=http://x.org", "IM;YAHOO=y", "IM;QQ=q", "IM;MSN=m", "IM;AIM=a", "IM;SKYPE=s",
       "IM;GOOGLETALK=g", "IM;ICQ=i", "IM;JABBER=j", "NOTE=" + note, "NICKNAME=\"Jo\""};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Fields(all), expected);
+  const auto title = std::find_if(all.fields.begin(), all.fields.end(), [](const ContactField& f) { return f.id == FIELD_ID_TITLE; });
+  ASSERT_NE(title, all.fields.end());
+  ASSERT_TRUE(title->node && title->node->pValue && title->node->pValue->pData);
+  EXPECT_STREQ(static_cast<const char*>(title->node->pValue->pData), "Boss");
   EXPECT_EQ(Fields(two), (std::vector<std::string>{"N=Two;Cells;;;", "TEL;CELL=130"}));
   EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 3/2", "tell Imported: 2. Refused: 0. In total: 2."}));
   // The list shows the store the contacts went to.
@@ -389,7 +396,7 @@ TEST_F(CsvTest, LongCellsAreCutAtACharacter) {
 // quotes and CR LF, as "Unicode text" (single TABs) or as "CSV UTF-8" (a
 // byte-order mark and commas, or semicolons), and imported.
 TEST_F(CsvTest, AFileSavedByASpreadsheetImportsToTheSameFields) {
-  PcHolds({Make(2, 1, {{PBK_KIND_N, 0x20, "Doe;Jane"}, {PBK_KIND_TEL, 0x22, "+4917012"},
+  PcHolds({Make(2, 1, {{PBK_KIND_N, 0x20, "Doe;Jane"}, {PBK_KIND_TEL, 0x22, "+4917012"}, {PBK_KIND_TITLE, 0x20, "Head of R&D"},
                        {PBK_KIND_ADR, 0x24, "DE;;Berlin;Main St 1;;10115;"},
                        {PBK_KIND_NOTE, 0x20, "First line\nSecond \"quoted\" line\n\tindented"}}),
            Make(2, 2, {{PBK_KIND_N, 0x20, "Roe;Rick"}, {PBK_KIND_EMAIL, 0x21, "rick@example.org"}})});
@@ -397,6 +404,18 @@ TEST_F(CsvTest, AFileSavedByASpreadsheetImportsToTheSameFields) {
   for (const ContactRef& c : dlg_->Cache(kStorePc)) before.push_back(Fields(*c));
   const fs::path exported = Export("sheet.csv");
   std::sort(before.begin(), before.end());
+  // Python's csv module finds each contact's title in the title column.
+  std::string titles;
+  ASSERT_EQ(velmar::test::RunProgram({"python3", "-c",
+                                      "import csv, sys\n"
+                                      "rows = list(csv.reader(open(sys.argv[1], encoding='utf-16', newline=''), "
+                                      "delimiter='\\t'))\n"
+                                      "for title in sorted(row[32].strip(' ') for row in rows[1:]): print(repr(title))",
+                                      exported.string()},
+                                     titles),
+            0)
+      << titles;
+  EXPECT_EQ(titles, "''\n'Head of R&D'\n");
   const struct {
     const char* form;
     std::string starts;  // the saved file's first bytes
