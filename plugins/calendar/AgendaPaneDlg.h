@@ -100,7 +100,7 @@ class CAgendaPaneDlg : public CDialog,
   HMENU ImportMenu() const { return m_hImportMenu; }
 
   // The selection to a CSV or text file, and entries from one into the
-  // store shown (CalendarFiles.h).
+  // stores its lines name (CalendarFiles.h).
   calendar::CalendarFiles& Files() { return m_files; }
 
   // The XML and vCalendar backups and their restores (CalendarBackup.h).

@@ -327,7 +327,13 @@ std::optional<CellFault> DecodeCells(Format format, std::vector<std::u16string> 
     inRange(kAlarm1 + i, 0, 15, *alarms[i]);
     if (*alarms[i] != 0) ++e.AlarmNum;
   }
-  inRange(kStore, kLocationPhone, kLocationPc, e.Location);
+  // A line without a store leaves it to the import; one that names a store
+  // the calendar does not have is no entry.
+  if (at(kStore).find_first_not_of(u' ') != std::u16string::npos) {
+    const long long store = ReadNumber(at(kStore));
+    if (store == kLocationPhone || store == kLocationPc) e.Location = static_cast<int32_t>(store);
+    else if (!fault) fault = CellFault{CellFault::Kind::NoStore, static_cast<size_t>(kStore), at(kStore)};
+  }
   e.nSaveMode = 0;
   return fault;
 }

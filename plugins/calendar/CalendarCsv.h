@@ -113,18 +113,20 @@ bool IsDate(int yyyymmdd);
 bool IsTime(int hhmm);
 
 // A cell that makes its line no entry: a date that names no day, a time no
-// time of day. `column` is its place in CSV order (kTitleKeys).
+// time of day, a store other than the phone's (1) or the PC's (2). `column`
+// is its place in CSV order (kTitleKeys).
 struct CellFault {
-  enum class Kind { NoDate, NoTime };
+  enum class Kind { NoDate, NoTime, NoStore };
   Kind kind;
   size_t column;
   std::u16string value;
 };
 
 // One record's cells (RecordReader) decoded into `entry`, which the caller
-// zeroed: texts, dates and times always; all day, repeat, alarms and store
-// only when in their ranges; SaveMode 0 (new). The first cell that names no
-// real date or time, if any.
+// zeroed: texts, dates and times always; all day, repeat and alarms only
+// when in their ranges; the store when the line names one (Location stays 0
+// when its cell is empty); SaveMode 0 (new). The first cell that names no
+// real date, time or store, if any.
 std::optional<CellFault> DecodeCells(Format format, std::vector<std::u16string> cells, _MEC_CALENDAR& entry);
 // One line of a file, as DecodeCells reads it; true when it is an entry.
 bool DecodeLine(Format format, std::u16string_view line, _MEC_CALENDAR& entry);

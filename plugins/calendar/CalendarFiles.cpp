@@ -97,29 +97,29 @@ void ImportFrom(CalendarFiles& w, Format format) {
 CString LineFaultText(CalendarFiles& w, int line, const files::CellFault& fault) {
   const CString title = w.GetString(files::kTitleKeys[fault.column]);
   const CString named = title + u" \"" + CString(fault.value.c_str()) + u"\"";
-  const CString why =
-      w.GetString(fault.kind == files::CellFault::Kind::NoDate ? u"CAL_FILE_NO_DATE" : u"CAL_FILE_NO_TIME");
+  using Kind = files::CellFault::Kind;
+  const CString why = w.GetString(fault.kind == Kind::NoDate   ? u"CAL_FILE_NO_DATE"
+                                  : fault.kind == Kind::NoTime ? u"CAL_FILE_NO_TIME"
+                                                               : u"CAL_FILE_NO_STORE");
   return toolkit::FormatCountLabel(w.GetString(u"CAL_FILE_LINE"), line) + u" " + toolkit::FormatText(why, named);
 }
 
-// A file into the store the user chose (the one shown): read and checked
-// whole first, so that a line that names no date, more lines than an import
-// takes, or more entries than the store has room for leave the store as it
-// was; then saved, and taken out again when a save fails or the user stops
-// half way. The closing message names the store.
+// A file into the stores its lines name, a line that names none into the
+// store shown: read and checked whole first, so that a line that names no
+// date or store, more lines than an import takes, a line for the phone while
+// no phone is linked, or more entries than a store has room for leave every
+// store as it was; then saved, and taken out again when a save fails or the
+// user stops half way. The closing message names the stores.
 void Import(CalendarFiles& w, Format format, const std::u16string& text) {
   CalendarModel& model = w.Host().Model();
-  const int target = model.ShownLocation() == kLocationPhone ? kLocationPhone : kLocationPc;
-  if (target == kLocationPhone && !model.PhoneLinked()) {
-    w.Host().Notice(w.GetString(u"CAL_IMPORT_NO_PHONE"), 1, 0, 1);
-    return;
-  }
+  const int shown = model.ShownLocation() == kLocationPhone ? kLocationPhone : kLocationPc;
   auto refuse = [&](const CString& why) { w.Host().Notice(toolkit::FormatText(w.GetString(u"CAL_IMPORT_REFUSED"), why), 1, 0, 1); };
   files::RecordReader records(text, format);
   std::vector<std::u16string> cells;
   bool blank = false;
   records.Next(cells, blank);  // the titles
   std::vector<_MEC_CALENDAR> entries;
+  int toPc = 0, toPhone = 0;
   while (records.Next(cells, blank)) {
     // An empty line holds no entry to lose.
     if (blank) continue;
@@ -132,39 +132,51 @@ void Import(CalendarFiles& w, Format format, const std::u16string& text) {
       refuse(LineFaultText(w, records.Line(), *fault));
       return;
     }
-    entry.Location = target;
+    if (entry.Location == 0) entry.Location = shown;
+    ++(entry.Location == kLocationPhone ? toPhone : toPc);
     entries.push_back(entry);
   }
-  const int n = static_cast<int>(entries.size());
+  if (toPhone > 0 && !model.PhoneLinked()) {
+    w.Host().Notice(w.GetString(u"CAL_IMPORT_NO_PHONE"), 1, 0, 1);
+    return;
+  }
   const bool phoneCounted = model.ReadCounts();
-  if (target == kLocationPc && kPcCapacity - model.PcCount() < n) {
+  if (toPc > 0 && kPcCapacity - model.PcCount() < toPc) {
     w.Host().Notice(w.GetString(u"CAL_LOCAL_NUM_FULL_TIPS"), 1, 0, 1);
     return;
   }
-  if (target == kLocationPhone && phoneCounted && model.PhoneTotal() - model.PhoneUsed() < n) {
+  if (toPhone > 0 && phoneCounted && model.PhoneTotal() - model.PhoneUsed() < toPhone) {
     w.Host().Notice(w.GetString(u"CAL_PHONE_NUM_FULL_TIPS"), 1, 0, 1);
     return;
   }
-  // Untitled, as the import's box always was.
+  const int n = static_cast<int>(entries.size());
+  // Untitled, as the import's box always was; its picture is the store shown.
   toolkit::NoticesBatchBox box(w.Host().Notices(), w.GetString(KindOf(format).progressKey), CString(),
-                               target == kLocationPhone ? kOpToPhone : kOpToPc);
+                               shown == kLocationPhone ? kOpToPhone : kOpToPc);
   bool whole = true;
-  const bool saved = SaveAllOrNone(entries, target, w.Host().Batches(), n > 1 ? &box : nullptr, whole);
+  const bool saved = SaveAllOrNone(entries, w.Host().Batches(), n > 1 ? &box : nullptr, whole);
   if (!saved) {
     if (!whole) {
-      // The window shows the store as it is.
-      model.Reread({target});
+      // The window shows the stores as they are.
+      std::vector<int> touched;
+      if (toPc > 0) touched.push_back(kLocationPc);
+      if (toPhone > 0) touched.push_back(kLocationPhone);
+      model.Reread(touched);
       w.Host().ShowShownStore();
     }
     w.Host().Notice(w.GetString(whole ? u"CAL_IMPORT_UNDONE" : u"CAL_IMPORT_NOT_UNDONE"), 1, 0, 1);
     return;
   }
-  auto& list = model.Store(target);
-  list.insert(list.end(), entries.begin(), entries.end());
+  for (const _MEC_CALENDAR& entry : entries) model.Store(entry.Location).push_back(entry);
   w.Host().ShowShownStore();
-  w.Host().Notice(toolkit::FormatCountLabel(
-               w.GetString(target == kLocationPc ? u"CAL_IMPORTED_INTO_PC" : u"CAL_IMPORTED_INTO_PHONE"), n),
-           1, 0, 1);
+  auto told = [&](int location, int count) {
+    return toolkit::FormatCountLabel(
+        w.GetString(location == kLocationPc ? u"CAL_IMPORTED_INTO_PC" : u"CAL_IMPORTED_INTO_PHONE"), count);
+  };
+  CString done;
+  if (toPc > 0 && toPhone > 0) done = told(kLocationPc, toPc) + u" " + told(kLocationPhone, toPhone);
+  else done = told(toPhone > 0 ? kLocationPhone : toPc > 0 ? kLocationPc : shown, n);
+  w.Host().Notice(done, 1, 0, 1);
 }
 
 enum class Reading { Read, Unreadable, Refused };

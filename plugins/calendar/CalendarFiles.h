@@ -1,9 +1,10 @@
 #pragma once
 // CalendarFiles: the calendar's CSV and text files as a class of their own
 // beside the model: the export of the selection with its file choice and
-// messages, and the import of a file into the store shown, checked whole and
-// saved whole or not at all (CalendarStores.h), with a progress box and a
-// message that says how many entries came in and where. It asks the window
+// messages, and the import of a file into the stores its lines name (a line
+// that names none into the store shown), checked whole and saved whole or
+// not at all (CalendarStores.h), with a progress box and a message that says
+// how many entries came in and where. It asks the window
 // only through ExchangeHost.
 #include "platform/window/mfc.h"
 #include "plugins/calendar/ExchangeHost.h"
@@ -23,7 +24,7 @@ class CalendarFiles {
   // The export list to `path`; false when the file could not be written.
   bool WriteCsvFile(const CString& path);
   bool WriteTextFile(const CString& path);
-  // A file into the store shown; false when it could not be read.
+  // A file into the stores its lines name; false when it could not be read.
   bool ReadCsvFile(const CString& path);
   bool ReadTextFile(const CString& path);
 

@@ -24,9 +24,9 @@ int PcCount() { return Device().PcCount(); }
 
 PhoneCounts PhoneCount() { return Device().PhoneCount(); }
 
-bool SaveAllOrNone(std::vector<_MEC_CALENDAR>& entries, int location, toolkit::BatchJob& batch,
-                   toolkit::IBatchBox* box, bool& whole) {
-  std::vector<uint32_t> added;
+bool SaveAllOrNone(std::vector<_MEC_CALENDAR>& entries, toolkit::BatchJob& batch, toolkit::IBatchBox* box,
+                   bool& whole) {
+  std::vector<const _MEC_CALENDAR*> added;
   whole = true;
   const int total = static_cast<int>(entries.size());
   const toolkit::BatchCounts counts = batch.Run(
@@ -34,14 +34,15 @@ bool SaveAllOrNone(std::vector<_MEC_CALENDAR>& entries, int location, toolkit::B
       [&](int i) {
         _MEC_CALENDAR& entry = entries[static_cast<size_t>(i)];
         if (SaveEntry(entry) != MEC_ERROR_SUCCESS) return toolkit::BatchStep::Abort;
-        added.push_back(entry.CalendarIndex);
+        added.push_back(&entry);
         return toolkit::BatchStep::Done;
       },
       toolkit::CancelPoll::AfterEach);
   if (!counts.cancelled && counts.done == total) return true;
   // Half an import is none: what came in goes again.
   batch.Run(nullptr, static_cast<int>(added.size()), [&](int i) {
-    if (DeleteEntry(location, added[static_cast<size_t>(i)]) != MEC_ERROR_SUCCESS) whole = false;
+    const _MEC_CALENDAR& entry = *added[static_cast<size_t>(i)];
+    if (DeleteEntry(entry.Location, entry.CalendarIndex) != MEC_ERROR_SUCCESS) whole = false;
     return toolkit::BatchStep::Done;
   });
   return false;

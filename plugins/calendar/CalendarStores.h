@@ -2,9 +2,9 @@
 // CalendarStores: the calendar's two stores (the PC's and the phone's) as
 // the model reaches them through the device adapter: entries read, saved
 // and deleted, the counts, and the two writes that are all or nothing (a
-// file's entries saved into one store, a backup's into the stores it
-// names), which take back what they wrote when a save fails or the user
-// stops them. The windows ask these and render; they never call the adapter.
+// file's entries saved into the stores their lines name, a backup's into
+// the stores it names), which take back what they wrote when a save fails
+// or the user stops them. The windows ask these and render; they never call the adapter.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,11 +31,12 @@ PhoneCounts PhoneCount();
 // the user's Cancel asked after each entry saved; a Cancel takes back what
 // the write did, as a failure does.
 
-// Saves every entry of `entries` into its store, in order, or none: a save
-// that fails or a Cancel deletes again what came in. True when all were
-// saved; otherwise `whole` says whether the store is as it was.
-bool SaveAllOrNone(std::vector<_MEC_CALENDAR>& entries, int location, toolkit::BatchJob& batch,
-                   toolkit::IBatchBox* box, bool& whole);
+// Saves every entry of `entries` into the store its Location names, in
+// order, or none: a save that fails or a Cancel deletes again what came in,
+// from each store. True when all were saved; otherwise `whole` says whether
+// every store is as it was.
+bool SaveAllOrNone(std::vector<_MEC_CALENDAR>& entries, toolkit::BatchJob& batch, toolkit::IBatchBox* box,
+                   bool& whole);
 
 // What a replace did: every store it touched, and how it ended.
 struct ReplaceOutcome {

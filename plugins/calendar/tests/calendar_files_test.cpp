@@ -21,6 +21,7 @@
 #include "plugins/calendar/AgendaViews.h"
 #include "plugins/calendar/CalendarCsv.h"
 #include "plugins/calendar/CalendarIds.h"
+#include "plugins/calendar/CalendarStores.h"
 #include "plugins/calendar/ExchangeMenus.h"
 #include "plugins/calendar/tests/CalendarTestSupport.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
@@ -139,11 +140,14 @@ class CalendarFilesTest : public ::testing::Test {
   std::unique_ptr<FilesWindow> dlg_;
 };
 
-// The CSV file's line of an entry of the PC store on 2024-01-05, 9:00 to
-// 10:00, with `subject`.
-std::u16string CsvLine(const std::u16string& subject, const std::u16string& date = u"2024-01-05") {
-  return subject + u"\t \t \t " + date + u"\t 9:00\t " + date + u"\t 10:00\t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 2\t \n";
+// The CSV file's line of an entry of the store `store` (the PC's unless
+// told) on 2024-01-05, 9:00 to 10:00, with `subject`.
+std::u16string CsvLine(const std::u16string& subject, const std::u16string& date = u"2024-01-05",
+                       const std::u16string& store = u"2") {
+  return subject + u"\t \t \t " + date + u"\t 9:00\t " + date + u"\t 10:00\t 0\t 0\t 0\t 0\t 0\t 0\t 0\t " + store +
+         u"\t \n";
 }
+std::u16string PhoneLine(const std::u16string& subject) { return CsvLine(subject, u"2024-01-05", u"1"); }
 const std::u16string kCsvHeader = u"S\t P\t R\t SD\t ST\t ED\t ET\t A\t R\t 1\t 2\t 3\t 4\t 5\t L\t \t\n";
 
 }  // namespace
@@ -224,13 +228,21 @@ TEST(CalendarFileCells, ALineTakesOnlyWhatItsOwnCellsSay) {
     e = {};
     EXPECT_FALSE(files::DecodeLine(Format::Csv, line, e)) << U8(line);
   }
-  // A store of neither kind, or fourteen cells (the store missing, not the
-  // fifth alarm's), leave the store unread: the import picks it.
-  for (const char16_t* line : {u"S\t \t \t 2024-01-05\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 0\t 4\t ",
-                               u"S\t \t \t 2024-01-05\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t 2\t "}) {
+  // Fourteen cells (the store missing, not the fifth alarm's) or an empty
+  // store cell leave the store unread: the import picks it. A store the
+  // calendar does not have makes the line no entry.
+  const std::u16string head = u"S\t \t \t 2024-01-05\t \t \t \t 0\t 0\t 0\t 0\t 0\t 0\t ";
+  struct {
+    std::u16string rest;
+    bool entry;
+    int location;
+  } stores[] = {{u"2\t ", true, 0},        {u"0\t  \t ", true, 0},      {u"0\t 1\t ", true, kLocationPhone},
+                {u"0\t 2\t ", true, kLocationPc}, {u"0\t 4\t ", false, 0}, {u"0\t 0\t ", false, 0},
+                {u"0\t x\t ", false, 0},     {u"0\t -1\t ", false, 0}};
+  for (const auto& c : stores) {
     e = {};
-    EXPECT_TRUE(files::DecodeLine(Format::Csv, line, e)) << U8(line);
-    EXPECT_EQ(e.Location, 0) << U8(line);
+    EXPECT_EQ(files::DecodeLine(Format::Csv, head + c.rest, e), c.entry) << U8(c.rest);
+    EXPECT_EQ(e.Location, c.location) << U8(c.rest);
   }
   // The text file: a date's padding goes, the texts follow the numbers.
   e = {};
@@ -308,6 +320,9 @@ TEST_F(CalendarFilesTest, TheTwoFilesByteForByteAndAsOutsideReadersSeeThem) {
 }
 
 TEST_F(CalendarFilesTest, ARoundTripGivesTheEntriesBack) {
+  device_.phone = {100, 0};
+  SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
+  Show(kLocationPc, kViewAll);
   for (Format format : {Format::Csv, Format::Text}) {
     SCOPED_TRACE(format == Format::Csv ? "CSV" : "text");
     std::vector<_MEC_CALENDAR> entries = GoldenEntries();
@@ -324,8 +339,9 @@ TEST_F(CalendarFilesTest, ARoundTripGivesTheEntriesBack) {
     device_.saved.clear();
     const std::string name = format == Format::Csv ? "trip.csv" : "trip.txt";
     ASSERT_TRUE(format == Format::Csv ? dlg_->Files().WriteCsvFile(Path(name)) : dlg_->Files().WriteTextFile(Path(name)));
-    // Every entry into the store shown, the PC, whatever store its line names.
-    EXPECT_EQ(Import(format, name), "progress 12/4; tell 4 entries were imported into the PC.; ");
+    // Each entry into the store its line names, the PC shown.
+    EXPECT_EQ(Import(format, name),
+              "progress 12/4; tell 2 entries were imported into the PC. 2 entries were imported into the phone.; ");
     ASSERT_EQ(device_.saved.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
       _MEC_CALENDAR want = entries[i];
@@ -335,7 +351,6 @@ TEST_F(CalendarFilesTest, ARoundTripGivesTheEntriesBack) {
       // repeat value out of range. Texts come back whole.
       want.CalendarIndex = got.CalendarIndex;
       want.nSaveMode = 0;
-      want.Location = kLocationPc;
       if (want.AllDay != 0 || want.EndDate == 0) want.StartTime = want.EndTime = 0;
       if (want.AllDay != 0 && want.AllDay != 1) want.AllDay = 0;
       if (want.RepeatType < 0 || want.RepeatType > 6) want.RepeatType = 0;
@@ -346,9 +361,9 @@ TEST_F(CalendarFilesTest, ARoundTripGivesTheEntriesBack) {
                                                      << got.EndDate << " " << got.EndTime << " all day " << got.AllDay
                                                      << " repeat " << got.RepeatType << " alarms " << got.AlarmNum;
     }
-    // Each entry joined the PC's list.
-    EXPECT_EQ(dlg_->Model().Pc().size(), format == Format::Csv ? 4u : 8u);
-    EXPECT_TRUE(dlg_->Model().Phone().empty());
+    // Each entry joined its store's list.
+    EXPECT_EQ(dlg_->Model().Pc().size(), format == Format::Csv ? 2u : 4u);
+    EXPECT_EQ(dlg_->Model().Phone().size(), format == Format::Csv ? 2u : 4u);
   }
   // The held form: without an end date the start time is not written.
   dlg_->Model().Exports() = {Make(kLocationPc, 20081231, 930, 0, 0, u"Open end")};
@@ -415,6 +430,11 @@ TEST_F(CalendarFilesTest, AnImportIsWholeOrNothing) {
   EXPECT_EQ(Import(Format::Text, "times.txt"),
             "tell Nothing was imported; the calendar is as it was. Line 2: Start time: \"25:99\" is no time of "
             "day.; ");
+  // A line for a store the calendar does not have.
+  Write("store.csv", kCsvHeader + CsvLine(u"One") + CsvLine(u"Two", u"2024-01-05", u"4"));
+  EXPECT_EQ(Import(Format::Csv, "store.csv"),
+            "tell Nothing was imported; the calendar is as it was. Line 3: Save to: \"4\" names no store of the "
+            "calendar.; ");
   EXPECT_TRUE(device_.saved.empty());
 
   Write("three.csv", kCsvHeader + CsvLine(u"A") + CsvLine(u"B") + CsvLine(u"C"));
@@ -430,6 +450,21 @@ TEST_F(CalendarFilesTest, AnImportIsWholeOrNothing) {
   EXPECT_TRUE(device_.Dump() == before);
   EXPECT_EQ(device_.deleted.size(), 4u);
   EXPECT_EQ(dlg_->Model().Pc().size(), 0u);
+  // Lines for both stores: what came into either goes again.
+  device_.phone = {10, 0};
+  SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
+  Show(kLocationPc, kViewAll);
+  device_.entries[kLocationPhone] = {Make(kLocationPhone, 20120306, 905, 20120306, 1000, u"Kept too")};
+  const std::string both = device_.Dump();
+  device_.deleted.clear();
+  Write("both.csv", kCsvHeader + CsvLine(u"A") + PhoneLine(u"P") + CsvLine(u"C"));
+  dlg_->cancelAt = 0;
+  device_.failSave = 3;
+  EXPECT_EQ(Import(Format::Csv, "both.csv"),
+            "progress 12/3; close after 2; tell The import could not be finished; the calendar is as it was.; ");
+  EXPECT_TRUE(device_.Dump() == both);
+  ASSERT_EQ(device_.deleted.size(), 2u);
+  EXPECT_EQ(device_.deleted[0].substr(0, 2) + device_.deleted[1].substr(0, 2), "2:1:");
   // A file that is not there.
   EXPECT_EQ(Import(Format::Csv, "missing.csv"), "tell Not every entry of the file could be imported.; ");
 }
@@ -469,21 +504,39 @@ TEST_F(CalendarFilesTest, TheLimitsOfTheFilesAndTheStores) {
     EXPECT_TRUE(device_.saved.empty());
   }
 
-  // The phone shown: every line goes there, whatever store it names, within
-  // the phone's room; without the phone nothing is imported.
+  // A phone's line needs the phone and its room, a line that names no store
+  // goes to the store shown, and a PC's line to the PC whatever is shown.
   device_.pcCount = 0;
+  Write("phone.csv", kCsvHeader + PhoneLine(u"A") + PhoneLine(u"B"));
+  Write("nostore.csv", kCsvHeader + CsvLine(u"A", u"2024-01-05", u"") + CsvLine(u"B", u"2024-01-05", u""));
   Show(kLocationPhone, kViewAll);
-  EXPECT_EQ(Import(Format::Csv, "two.csv"), "tell The phone is not connected: nothing was imported.; ");
+  const std::string noPhone = "tell The phone is not connected: nothing was imported.; ";
+  EXPECT_EQ(Import(Format::Csv, "phone.csv"), noPhone);
+  EXPECT_EQ(Import(Format::Csv, "nostore.csv"), noPhone);
+  Write("mixed.csv", kCsvHeader + CsvLine(u"A") + PhoneLine(u"B"));
+  EXPECT_EQ(Import(Format::Csv, "mixed.csv"), noPhone);
+  EXPECT_TRUE(device_.saved.empty());
+  EXPECT_EQ(Import(Format::Csv, "two.csv"), "progress 15/2; tell 2 entries were imported into the PC.; ");
+  ASSERT_EQ(device_.saved.size(), 2u);
+  EXPECT_EQ(device_.saved[1].Location, kLocationPc);
+  device_.saved.clear();
   device_.phone = {5, 4};
   SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
   Show(kLocationPhone, kViewAll);
-  EXPECT_EQ(Import(Format::Csv, "two.csv"), "tell The phone's calendar is full.; ");
+  EXPECT_EQ(Import(Format::Csv, "phone.csv"), "tell The phone's calendar is full.; ");
+  EXPECT_EQ(Import(Format::Csv, "nostore.csv"), "tell The phone's calendar is full.; ");
   EXPECT_TRUE(device_.saved.empty());
   device_.phone = {6, 4};
-  EXPECT_EQ(Import(Format::Csv, "two.csv"), "progress 15/2; tell 2 entries were imported into the phone.; ");
+  EXPECT_EQ(Import(Format::Csv, "nostore.csv"), "progress 15/2; tell 2 entries were imported into the phone.; ");
   ASSERT_EQ(device_.saved.size(), 2u);
   EXPECT_EQ(device_.saved[0].Location, kLocationPhone);
   EXPECT_EQ(dlg_->Model().Phone().size(), 2u);
+  // Each store is held to its own room: a full PC keeps no phone line out.
+  device_.pcCount = 1000;
+  device_.phone = {10, 6};
+  EXPECT_EQ(Import(Format::Csv, "mixed.csv"), "tell The PC's calendar is full (1000 entries).; ");
+  EXPECT_EQ(Import(Format::Csv, "phone.csv"), "progress 15/2; tell 2 entries were imported into the phone.; ");
+  EXPECT_EQ(dlg_->Model().Phone().size(), 4u);
 }
 
 // ------------------------------------------------- the menus and commands
@@ -618,9 +671,10 @@ TEST_F(CalendarFilesTest, ExportAndImportThroughTheButtonsMenus) {
 
 // ------------------------------------------------------ the simulated phone
 
-// The phone's entries to a CSV file and, with the PC shown, into the PC
-// store, though each line names the phone.
-TEST(CalendarFilesWithThePhone, ThePhonesEntriesThroughACsvFileIntoThePc) {
+// The phone's entries to a CSV file, half of its lines then made the PC's:
+// with the PC shown, each line goes to the store it names, as the PC's
+// store and the phone read anew hold them.
+TEST(CalendarFilesWithThePhone, APhoneExportsLinesGoToTheStoresTheyName) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
   ReadyForTheCalendar(link);
@@ -629,38 +683,69 @@ TEST(CalendarFilesWithThePhone, ThePhonesEntriesThroughACsvFileIntoThePc) {
     ASSERT_TRUE(dlg.CreateHidden());
     HWND w = dlg.GetSafeHwnd();
     ASSERT_TRUE(ConnectAndActivate(dlg, link));
-    ASSERT_FALSE(dlg.Model().Phone().empty());
+    ASSERT_GE(dlg.Model().Phone().size(), 2u);
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(kIdViewAll, BN_CLICKED), 0);
     dlg.SelectDropNode(dlg.PhoneNode());
     dlg.ShowStore(kLocationPhone, kViewAll);
     CUICalView* list = dlg.CurrentList();
     list->SelectAllRows(true);
     const int count = list->GetItemCount();
+    auto texts = [](const std::vector<_MEC_CALENDAR>& entries) {
+      std::vector<std::string> out;
+      for (const _MEC_CALENDAR& e : entries)
+        out.push_back(U8(e.Subject) + "|" + U8(e.Local) + "|" + std::to_string(e.StartDate) + " " +
+                      std::to_string(e.StartTime) + "-" + std::to_string(e.EndDate) + " " + std::to_string(e.EndTime));
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    const std::vector<std::string> phoneBefore = texts(ReadStore(kLocationPhone));
+    ASSERT_EQ(static_cast<int>(phoneBefore.size()), count);
 
     const std::string csv = (link.Folder().path() / "phone.csv").string();
     vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(csv)});
     SendMessageW(w, WM_COMMAND, kMenuExportCsv, 0);
     EXPECT_EQ(dlg.Told(), "tell " + std::to_string(count) + " entries were exported.; ");
+    // The first half of the entry lines made the PC's.
+    std::vector<std::u16string> lines = files::Lines(velmar::test::ReadFile(csv));
+    ASSERT_EQ(static_cast<int>(lines.size()), count + 1);
+    const int toPc = count / 2;
+    std::u16string text;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+      std::u16string& line = lines[static_cast<size_t>(i)];
+      if (i >= 1 && i <= toPc) {
+        ASSERT_EQ(U8(line.substr(line.size() - 5)), "\t 1\t ");
+        line.replace(line.size() - 3, 1, u"2");
+      }
+      text += line + u"\n";
+    }
+    velmar::test::WriteFile(csv, files::FileBytes(text));
 
     dlg.SelectDropNode(dlg.PcNode());
     dlg.ShowStore(kLocationPc, kViewAll);
     dlg.told.clear();
     vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(csv)});
     SendMessageW(w, WM_COMMAND, kMenuImportCsv, 0);
-    EXPECT_NE(dlg.Told().find("tell " + std::to_string(count) + " entries were imported into the PC."), std::string::npos)
+    EXPECT_NE(dlg.Told().find("tell " + std::to_string(toPc) + " entries were imported into the PC. " +
+                              std::to_string(count - toPc) + " entries were imported into the phone."),
+              std::string::npos)
         << dlg.Told();
-    ASSERT_EQ(static_cast<int>(dlg.Model().Pc().size()), count);
-    EXPECT_EQ(Label(dlg.Tree(), dlg.PcNode()), "PC(" + std::to_string(count) + "/1000)");
-    // The PC list shows the phone's entries, each with its times and texts.
-    ASSERT_EQ(list->GetItemCount(), count);
-    std::vector<std::string> pc, ph;
-    for (const _MEC_CALENDAR& e : dlg.Model().Pc())
-      pc.push_back(U8(e.Subject) + "|" + U8(e.Local) + "|" + std::to_string(e.StartDate) + " " + std::to_string(e.EndDate));
-    for (const _MEC_CALENDAR& e : dlg.Model().Phone())
-      ph.push_back(U8(e.Subject) + "|" + U8(e.Local) + "|" + std::to_string(e.StartDate) + " " + std::to_string(e.EndDate));
-    std::sort(pc.begin(), pc.end());
-    std::sort(ph.begin(), ph.end());
-    EXPECT_EQ(pc, ph);
+    // The stores read anew: the PC holds the first half, the phone what it
+    // held and the second half once more.
+    const std::vector<_MEC_CALENDAR> pc = ReadStore(kLocationPc), phone = ReadStore(kLocationPhone);
+    ASSERT_EQ(static_cast<int>(pc.size()), toPc);
+    ASSERT_EQ(static_cast<int>(phone.size()), count + count - toPc);
+    std::vector<std::string> both = texts(pc), again = texts(phone);
+    both.insert(both.end(), again.begin(), again.end());
+    std::sort(both.begin(), both.end());
+    std::vector<std::string> want = phoneBefore;
+    want.insert(want.end(), phoneBefore.begin(), phoneBefore.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(both, want);
+    // The window's copies follow the stores, and the PC list shows its half.
+    EXPECT_EQ(texts(dlg.Model().Pc()), texts(pc));
+    EXPECT_EQ(texts(dlg.Model().Phone()), texts(phone));
+    EXPECT_EQ(Label(dlg.Tree(), dlg.PcNode()), "PC(" + std::to_string(toPc) + "/1000)");
+    EXPECT_EQ(list->GetItemCount(), toPc);
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
     SendMessageW(w, kMsgDeviceState, kLinkDown, 0);
     dlg.ReleaseTreeData();
