@@ -245,9 +245,14 @@ bool UpdateProcess::UnpackPackages(const ChosenPackages& chosen) {
   SetCurrentStep(Text(u"UPDATER_STEP_UNPACK_PACKAGE"));
   ReportStep(Text(u"UPDATER_UNZIP_PACKAGE_STR"));
   {
+    // The step just shown may have been cancelled already: the run's end
+    // (on the model's thread, after the run's number moved on) has set the
+    // button, and this job of an ended run leaves it so.
     std::lock_guard<std::mutex> g(m_lock);
-    m_shown.buttonKey = u"UPDATER_STR_CANCEL";
-    m_shown.buttonEnabled = true;
+    if (!StopRequested()) {
+      m_shown.buttonKey = u"UPDATER_STR_CANCEL";
+      m_shown.buttonEnabled = true;
+    }
   }
   Changed();
   // The button cancels at the next item, closing the window at once.
