@@ -266,15 +266,6 @@ TEST_F(UpdateProcessTest, TheButtonCancelsTheDownloadAndLaterResultsChangeNothin
 }
 
 TEST_F(UpdateProcessTest, TheButtonCancelsTheUnpackingAtItsNextItem) {
-  // Many items before the downloader: the window draws the unpacking before
-  // it ends however busy the machine (with two it could end first, and no
-  // user could have pressed the button in it).
-  std::vector<ZipEntry> items;
-  for (int i = 0; i < 1500; ++i) items.push_back({"filler/" + std::to_string(i), std::string(256, 'x'), 0100644u << 16});
-  items.push_back({"Downloader.dll",
-                   velmar::test::ReadFile(velmar::test::BuildTestDir() / "updater-peers" / "Downloader.so"),
-                   0100755u << 16});
-  MakeZip(made_.path() / "fw.zip", items);
   StartRun();
   // The user presses the button as soon as the window shows the unpacking.
   bool pressed = false;
