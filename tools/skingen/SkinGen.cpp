@@ -271,6 +271,12 @@ void Envelope(HDC dc, COLORREF body, COLORREF flap) {
   Fill(dc, 1, 4, 15, 13, body);
   Shape(dc, {{1, 4}, {15, 4}, {8, 10}}, flap);
 }
+// A written page with `lines` lines of text.
+void Page(HDC dc, int lines) {
+  Fill(dc, 3, 1, 13, 15, kGrey);
+  Fill(dc, 4, 2, 12, 14, kWhite);
+  for (int i = 0; i < lines; ++i) Fill(dc, 5, 5 + 3 * i, i == 2 ? 9 : 11, 6 + 3 * i, kInk);
+}
 void Tray(HDC dc, COLORREF c) {
   Fill(dc, 1, 8, 15, 14, c);
   Fill(dc, 5, 8, 11, 10, kWhite);
@@ -551,14 +557,12 @@ std::vector<Picture> Pictures() {
        [](HDC dc) { Icon(dc, [](HDC d) { Tray(d, kBlue); Shape(d, {{5, 1}, {11, 1}, {11, 4}, {13, 4}, {8, 8}, {3, 4}, {5, 4}}, kGreen); }); }},
       {"Sms/Outbox.png", 16, 16, false,
        [](HDC dc) { Icon(dc, [](HDC d) { Tray(d, kBlue); Shape(d, {{8, 0}, {13, 4}, {11, 4}, {11, 7}, {5, 7}, {5, 4}, {3, 4}}, kOrange); }); }},
-      {"Sms/Drafts.png", 16, 16, false,
-       [](HDC dc) { Icon(dc, [](HDC d) { Fill(d, 3, 1, 13, 15, kGrey); Fill(d, 4, 2, 12, 14, kWhite); Fill(d, 5, 5, 11, 6, kInk); Fill(d, 5, 8, 11, 9, kInk); Fill(d, 5, 11, 9, 12, kInk); }); }},
+      {"Sms/Drafts.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Page(d, 3); }); }},
       {"Sms/SentBox.png", 16, 16, false,
        [](HDC dc) { Icon(dc, [](HDC d) { Tray(d, kBlue); Shape(d, {{3, 2}, {13, 4}, {3, 7}, {5, 4}}, kGreen); }); }},
       {"Sms/Read.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); }); }},
       {"Sms/Unread.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kGold, kOrange); }); }},
-      {"Sms/Draft.png", 16, 16, false,
-       [](HDC dc) { Icon(dc, [](HDC d) { Fill(d, 3, 1, 13, 15, kGrey); Fill(d, 4, 2, 12, 14, kWhite); Fill(d, 5, 5, 11, 6, kInk); Fill(d, 5, 8, 11, 9, kInk); }); }},
+      {"Sms/Draft.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Page(d, 2); }); }},
       {"Sms/Sent.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); Shape(d, {{8, 8}, {15, 11}, {8, 15}}, kGreen); }); }},
       {"Sms/SendFailed.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Envelope(d, kLine, kGrey); Disc(d, 8, 8, 16, 16, kOrangeEdge); Fill(d, 11, 9, 13, 13, kWhite); Fill(d, 11, 14, 13, 15, kWhite); }); }},
       {"Net/Connect.png", 40, 160, true, [](HDC dc) { ToolButton(dc, GlobeGlyph); }},
@@ -625,6 +629,10 @@ std::vector<Picture> Pictures() {
            Fill(d, 2, t + 7, 22, t + 20, kWhite);
          });
        }},
+      // The phone files window's tree and list: a folder shut and open, and a file.
+      {"Files/Folder.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { SmallFolder(d, false); }); }},
+      {"Files/FolderOpened.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { SmallFolder(d, true); }); }},
+      {"Files/File.png", 16, 16, false, [](HDC dc) { Icon(dc, [](HDC d) { Page(d, 3); }); }},
       // The applications window's title icon: the module's four tiles, white on the title bar.
       {"Apps/Title.png", 24, 96, true,
        [](HDC dc) {
