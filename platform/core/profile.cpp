@@ -1,7 +1,5 @@
 #include "platform/core/profile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -366,20 +364,10 @@ std::string FileIdentity(const std::string& path, int links = 0) {
 }
 
 // Writers in every process of the user are serialised per file.
-class FileWriteLock {
- public:
-  explicit FileWriteLock(const std::string& identity) {
-    std::string name = RuntimeFolder() + "/ini-" + std::to_string(std::hash<std::string>{}(identity)) + ".lock";
-    fd_ = OpenOwnFile(name, O_RDWR | O_CREAT);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~FileWriteLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-};
+FileLock FileWriteLock(const std::string& identity) {
+  return FileLock(RuntimeFolder() + "/ini-" + std::to_string(std::hash<std::string>{}(identity)) + ".lock",
+                  FileLock::kExclusive, /*wait=*/true, /*create=*/true);
+}
 
 std::mutex g_writeLock;
 
@@ -470,7 +458,7 @@ bool Write(const std::u16string& file, const std::u16string* section, const std:
   if (!Writable(section, key, value)) return false;
   std::string path = FileIdentity(NativePath(file));
   std::lock_guard<std::mutex> local(g_writeLock);
-  FileWriteLock lock(path);
+  const FileLock lock = FileWriteLock(path);
   auto loaded = Load(path, true);
   Doc d = loaded ? *loaded : Doc{};
   std::u16string s = Lower(Trim(*section));

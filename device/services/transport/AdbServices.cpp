@@ -177,7 +177,7 @@ _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts) {
   // take over.
   uint16_t pcPort = 0;
   {
-    ForwardsChange change;
+    const velmar::FileLock change = LockForwardChanges();
     RemoveForward();
     bool shared = false;
     if (channel && link.uPort != 0) {
@@ -237,7 +237,7 @@ _MEC_ERROR StopPcSuiteServer() {
   // left running rather than another program's link ended. A forward left
   // by a program that ended without its stop is no program's link: it is
   // removed, and does not keep the server running.
-  ForwardsChange change;
+  const velmar::FileLock change = LockForwardChanges();
   ReleaseForward();
   std::optional<std::vector<uint16_t>> others = ForwardsToServer();
   if (others) {

@@ -19,16 +19,12 @@ velmar::FileLock g_held;
 
 }  // namespace
 
-// Without the lock a change is still made: the lock only spares another
-// program a forward it would take for left behind.
-ForwardsChange::ForwardsChange()
-    : lock_(Folder() + "/changing", velmar::FileLock::kExclusive, /*wait=*/true, /*create=*/true) {}
-
-ForwardsChange::~ForwardsChange() = default;
+velmar::FileLock LockForwardChanges() {
+  return velmar::FileLock(Folder() + "/changing", velmar::FileLock::kExclusive, /*wait=*/true, /*create=*/true);
+}
 
 void HoldForward(uint16_t port, bool ownForward) {
   std::lock_guard<std::mutex> g(g_lock);
-  g_held = velmar::FileLock();
   g_held = velmar::FileLock(PortFile(port), velmar::FileLock::kShared, /*wait=*/true, ownForward);
 }
 

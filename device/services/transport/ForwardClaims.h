@@ -15,16 +15,9 @@ namespace phonetransport {
 
 // Serializes looking at and changing the forwards among the user's
 // programs, so that a forward just made is held before another looks.
-class ForwardsChange {
- public:
-  ForwardsChange();
-  ~ForwardsChange();
-  ForwardsChange(const ForwardsChange&) = delete;
-  ForwardsChange& operator=(const ForwardsChange&) = delete;
-
- private:
-  velmar::FileLock lock_;
-};
+// Without the lock a change is still made: the lock only spares another
+// program a forward it would take for left behind.
+velmar::FileLock LockForwardChanges();
 
 // This process links through `port` (held until ReleaseForward). A port
 // another program forwards is held only when a program of the suite made

@@ -1,9 +1,6 @@
 // The adb services against the simulated Android phone, through the real
 // adb client and a server of the test's own (phonelink::AndroidPhoneLink).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -172,21 +169,20 @@ TEST_F(AdbServices, AForwardLeftByAProgramThatEndedKeepsNothingRunning) {
   // What the other program holds while it runs; the system lets go of it
   // when the program ends, however it ends.
   auto holdOf = [](uint16_t port) {
-    const std::string file = velmar::RuntimeFolder() + "/forwards/" + std::to_string(port);
-    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    EXPECT_GE(fd, 0) << file;
-    EXPECT_EQ(flock(fd, LOCK_SH), 0);
-    return fd;
+    velmar::FileLock held(velmar::RuntimeFolder() + "/forwards/" + std::to_string(port), velmar::FileLock::kShared,
+                          /*wait=*/true, /*create=*/true);
+    EXPECT_TRUE(held.held()) << port;
+    return held;
   };
 
   uint16_t other = forwardOfAnother();
-  int held = holdOf(other);
+  velmar::FileLock held = holdOf(other);
   ASSERT_EQ(link_.Start(), MEC_ERROR_SUCCESS) << link_.Why();
   EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_SUCCESS);
   EXPECT_TRUE(Phone().Server().Running()) << "the other program still runs";
   EXPECT_TRUE(forwarded(other)) << forwards();
 
-  close(held);
+  held = velmar::FileLock();
   CloseComPort();
   ASSERT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), MEC_ERROR_SUCCESS);
   EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_SUCCESS);
@@ -196,7 +192,7 @@ TEST_F(AdbServices, AForwardLeftByAProgramThatEndedKeepsNothingRunning) {
 
   // The set port is the one left behind: taken over, and removed at the stop.
   other = forwardOfAnother();
-  close(holdOf(other));
+  holdOf(other);
   CloseComPort();
   link_.SocketParams().uPort = other;
   ASSERT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), MEC_ERROR_SUCCESS);
