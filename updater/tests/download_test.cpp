@@ -432,6 +432,8 @@ TEST(UpdaterRun, APackageShorterThanItsSizeFailsTheDownloadAsDamaged) {
   StartRun(updater, SelectionOf(PackageEntry(served.path() / "fw.zip", server.Url("fw.zip"), "Firmware Version", 1000)));
   ASSERT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 4 || s == 7 || s == 8; }, 30000));
   EXPECT_EQ(process->StepState(), 4);
+  // The run tells its reason just after it shows the failed state.
+  EXPECT_TRUE(vt::WaitUntil([&] { return !process->Process().FailureReason().empty(); }, 30000));
   EXPECT_EQ(process->Process().FailureReason(), Text("UPDATER_REASON_DAMAGED"));
   EXPECT_FALSE(fs::exists(folder.path() / "download" / "fw.zip"));
   EXPECT_FALSE(fs::exists(folder.path() / "download" / "NewFirmwareVersion" / "image.bin"));

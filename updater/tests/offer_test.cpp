@@ -169,8 +169,10 @@ TEST_F(OfferTest, AnswersSetTheHintByTheFlagTableInTheOrderTheyCame) {
     });
     EXPECT_TRUE(HintBecomes(Text(row.key)));
     EXPECT_TRUE(updater_->context().checkIdle.load());
-    // The check is over: nothing is left to cancel.
-    EXPECT_EQ(updater_->Label(updater::IDC_MAIN_CLOSE), Text("UPDATER_STR_OK"));
+    // The check is over: nothing is left to cancel. (The window sets the
+    // button after the hint: the test thread may see the hint first.)
+    EXPECT_TRUE(vt::WaitUntil([&] { return updater_->Label(updater::IDC_MAIN_CLOSE) == Text("UPDATER_STR_OK"); }))
+        << velmar::Utf16ToUtf8(updater_->Label(updater::IDC_MAIN_CLOSE));
   }
   // Calls in a row from one thread reach the window in their order: the
   // last decides (Flag 4 reads differently after OnCheckFinished).
