@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/core/profile.h"
 #include "platform/controls/paint.h"
@@ -100,6 +101,63 @@ TEST(SkinTexts, EveryCaptionAndOneLineLabelHoldsItsTextInEveryLanguage) {
       CRect needed(0, 0, 0, 0);
       dc.DrawText(CString(text), needed, DT_CALCRECT | DT_SINGLELINE);
       EXPECT_LE(needed.Width(), width);
+    }
+  }
+  SelectObject(dc.GetSafeHdc(), before);
+  DeleteObject(font);
+}
+
+// The updater's hint says how a run or a check ended, with the reason when
+// one is known: every such text, in every language, holds in the hint's box
+// as the label draws it (wrapped at its width), none cut at the bottom.
+TEST(SkinTexts, TheUpdatersHintHoldsEveryOutcomeWithItsReasonInEveryLanguage) {
+  auto host = MakeDialog<CDialog>(kHostDialog, u"Hints", {0, 0, 400, 200}, WS_POPUP,
+                                  {{u"Static", u"", kLabel, {0, 0, 320, 100}, WS_CHILD | WS_VISIBLE}});
+  ASSERT_TRUE(host);
+  CWnd* label = host->GetDlgItem(kLabel);
+  ASSERT_TRUE(label);
+  CClientDC dc(label);
+  HFONT font = CreateFontW(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, u"");
+  ASSERT_TRUE(font);
+  HGDIOBJ before = SelectObject(dc.GetSafeHdc(), font);
+
+  // What the updater's main window writes into its hint: an outcome alone,
+  // or a failed download or unpacking followed by why.
+  const struct {
+    const char16_t* outcome;
+    std::vector<const char16_t*> reasons;
+  } hints[] = {
+      {u"UPDATER_CHECKSTATE_DOWNLOADFAILED_STR",
+       {nullptr, u"UPDATER_REASON_NO_SIZE", u"UPDATER_REASON_NO_ROOM", u"UPDATER_REASON_TOO_LARGE",
+        u"UPDATER_REASON_DAMAGED"}},
+      {u"UPDATER_PACKAGEUNPACK_FAILED_STR",
+       {nullptr, u"UPDATER_REASON_DAMAGED", u"UPDATER_REASON_UNPACKS_TOO_LARGE", u"UPDATER_REASON_NO_ROOM",
+        u"UPDATER_REASON_UNSAFE_ENTRY"}},
+      {u"UPDATER_CANCELDOWNLOAD_STR", {nullptr}},
+      {u"UPDATER_CANCELUNPACK_STR", {nullptr}},
+      {u"UPDATER_DRIVERINSTALL_FAILED_STR", {nullptr}},
+      {u"UPDATER_UPDATE_FIRMWARE_FAILED_STR", {nullptr}},
+      {u"UPDATER_UPDATE_FIRMWARE_CANCELED_STR", {nullptr}},
+      {u"UPDATER_ANSWER_NO_SIZE_STR", {nullptr}},
+      {u"UPDATER_ANSWER_BAD_NAME_STR", {nullptr}},
+  };
+  const std::u16string skin = SourceFile("resources/SKIN/DEFAULT/Config.ini");
+  const int width = velmar::ini::ReadInt(skin, u"UPDATER_SECTION", u"UI_UPDATE_MAIN_ACTION_HINT.W", 0);
+  const int height = velmar::ini::ReadInt(skin, u"UPDATER_SECTION", u"UI_UPDATE_MAIN_ACTION_HINT.H", 0);
+  for (const char* language : {"English", "German"}) {
+    const std::u16string texts = SourceFile((std::string("resources/Resource/Language/") + language + ".ini").c_str());
+    auto text = [&](const char16_t* key) { return velmar::ini::ReadString(texts, u"StringTable", key); };
+    for (const auto& hint : hints) {
+      for (const char16_t* reason : hint.reasons) {
+        std::u16string shown = text(hint.outcome);
+        ASSERT_FALSE(shown.empty());
+        if (reason) shown += u" " + text(reason);
+        SCOPED_TRACE(std::string(language) + " \"" + velmar::Utf16ToUtf8(shown) + "\"");
+        CRect needed(0, 0, width, 0);
+        dc.DrawText(CString(shown), needed, DT_CALCRECT | DT_WORDBREAK);
+        EXPECT_LE(needed.Width(), width);
+        EXPECT_LE(needed.Height(), height);
+      }
     }
   }
   SelectObject(dc.GetSafeHdc(), before);
