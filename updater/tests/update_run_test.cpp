@@ -8,6 +8,15 @@ namespace {
 
 using namespace updater;
 
+void ExpectAction(const ButtonAction& a, const ButtonAction& expected) {
+  EXPECT_EQ(a.nextState, expected.nextState);
+  EXPECT_EQ(a.result, expected.result);
+  EXPECT_EQ(a.hide, expected.hide);
+  EXPECT_EQ(a.endProgram, expected.endProgram);
+  EXPECT_EQ(a.cancelDownload, expected.cancelDownload);
+  EXPECT_EQ(a.cancelUnpack, expected.cancelUnpack);
+}
+
 TEST(UpdateRun, TheButtonInEachStepState) {
   const struct {
     int32_t state, next;
@@ -27,13 +36,8 @@ TEST(UpdateRun, TheButtonInEachStepState) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.state);
-    const ButtonAction a = ButtonActionIn(row.state);
-    EXPECT_EQ(a.nextState, row.next);
-    EXPECT_EQ(a.result, row.result);
-    EXPECT_EQ(a.hide, row.hide);
-    EXPECT_EQ(a.endProgram, row.endProgram);
-    EXPECT_EQ(a.cancelDownload, row.cancelDownload);
-    EXPECT_EQ(a.cancelUnpack, row.cancelUnpack);
+    ExpectAction(ButtonActionIn(row.state),
+                 {row.next, row.result, row.hide, row.endProgram, row.cancelDownload, row.cancelUnpack});
     EXPECT_EQ(RunActive(row.state), row.active);
   }
 }
@@ -48,12 +52,7 @@ TEST(UpdateRun, ClosingTheWindowEndsTheRunAsCancelDoes) {
     ButtonAction expected = ButtonActionIn(state);
     if (state == 0) expected.hide = true;
     if (state == 3) expected = ButtonActionIn(5);
-    EXPECT_EQ(close.nextState, expected.nextState);
-    EXPECT_EQ(close.result, expected.result);
-    EXPECT_EQ(close.hide, expected.hide);
-    EXPECT_EQ(close.endProgram, expected.endProgram);
-    EXPECT_EQ(close.cancelDownload, expected.cancelDownload);
-    EXPECT_EQ(close.cancelUnpack, expected.cancelUnpack);
+    ExpectAction(close, expected);
     // Every run that is not flashing ends with its window.
     EXPECT_EQ(close.hide, state != 9 && state != 10);
   }
