@@ -56,7 +56,7 @@ CheckOutcome CheckModel::Outcome(bool afterResult) {
   if (NoUpdateFiles()) return Hint(u"UPDATER_CHECKSTATE_ISLATESTVERSION_STR");
   // Checked before anything is offered, so nothing is ever fetched of it.
   if (!EveryPackageHasASize(m_answer)) return Hint(u"UPDATER_ANSWER_NO_SIZE_STR");
-  if (!EveryPackageIsAPlainFile(m_answer)) return Hint(u"UPDATER_ANSWER_BAD_NAME_STR");
+  if (!EveryPackageNamesAFileOfItsOwn(m_answer)) return Hint(u"UPDATER_ANSWER_BAD_NAME_STR");
   CheckOutcome outcome;
   outcome.kind = CheckOutcome::Kind::Offer;
   outcome.afterResult = afterResult;

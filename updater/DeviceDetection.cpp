@@ -110,7 +110,10 @@ bool UsbDeviceSteps::InstallUsbDriver(UpdateProcess& process, const std::u16stri
     if (GetTickCount64() >= end || process.StopRequested()) break;
   }
   // It may still finish its work; it is not stopped.
-  UPDATER_TRACE(u"The driver installer did not end in time");
+  if (process.StopRequested())
+    UPDATER_TRACE(u"The run was cancelled: the driver installer is left running to end by itself");
+  else
+    UPDATER_TRACE(u"The driver installer did not end in time");
   return false;
 }
 
@@ -182,6 +185,8 @@ void UsbDeviceSteps::WaitForDiagDevice(UpdateProcess& process) {
   if (!WaitForRegisteredDevice(process, u"RegDiagEventDev", GetDiagServiceKey(), settings.deviceVid,
                                settings.devicePid, pid))
     return;
+  if (phoneFound) phoneFound(process);
+  if (process.StopRequested()) return;
   process.ReportStep(std::u16string());
   FlashIfPackagesPresent(process);
 }
@@ -194,13 +199,20 @@ void UsbDeviceSteps::WaitForStorageDevice(UpdateProcess& process) {
   if (!WaitForRegisteredDevice(process, u"RegEJectDiskEventDev", kStorageServiceKey, settings.deviceVid,
                                settings.ejectDevicePid, pid, u"UPDATER_WAIT_STORAGE_MODE_STR"))
     return;
+  if (phoneFound) phoneFound(process);
+  if (process.StopRequested()) return;
   process.ReportStep(std::u16string());
   SwitchDeviceAndFlash(process, pid);
 }
 
 void UsbDeviceSteps::SwitchDeviceAndFlash(UpdateProcess& process, const std::u16string& pid) {
   if (!m_context.flashMode) {
-    DeviceMonitor(m_context).SwitchToFlashing(pid);
+    // Asked under the lock the run's end is written under: a run ended as
+    // its phone was found never has the phone switched.
+    if (!process.UnlessStopped([&] { DeviceMonitor(m_context).SwitchToFlashing(pid); })) {
+      UPDATER_TRACE(u"The run has ended: the phone is not switched");
+      return;
+    }
     // The device watch sets the flag once the monitor sees the phone in its
     // flashing mode, and wakes this wait.
     if (!process.WaitForFlashMode()) return;
@@ -215,6 +227,9 @@ void UsbDeviceSteps::FlashIfPackagesPresent(UpdateProcess& process) {
     return !name.empty() && velmar::FileExists(velmar::Utf16ToUtf8(download + name));
   };
   if (!present(process.FirmwarePackage()) && !present(process.EfsPackage())) return;
+  // A run that has ended brings no window back (the flashing's own start
+  // looks again, under the run's lock).
+  if (process.StopRequested()) return;
   process.BringUp();
   StartUpdateFirmware(process);
 }

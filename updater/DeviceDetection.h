@@ -11,6 +11,7 @@
 // and on the model's stop, nothing else: they have no time-out, and
 // stopping the model's jobs (the window closing) ends them at once.
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "updater/UpdateProcess.h"
@@ -49,6 +50,9 @@ class UsbDeviceSteps : public DeviceSteps {
 
   // How long the installer may run (the tests shorten it).
   int installLimitMs = 90000;
+  // For the tests: runs on the job's thread the moment a wait found the
+  // phone, before anything is done with it.
+  std::function<void(UpdateProcess&)> phoneFound;
   // How often the waits have looked for the phone (each change that wakes
   // one makes it look again); the wait itself is listed once.
   int Looks() const { return m_looks.load(); }

@@ -239,9 +239,17 @@ bool UpdateProcess::BeginUpdateFirmware() {
 }
 
 void UpdateProcess::StartUpdateFirmware() {
-  m_context.flashing = true;
+  // The run's end and the flashing's start exclude each other: a run ended
+  // as its phone was found flashes nothing, and a flashing begun is state 9,
+  // which no button or close ends halfway.
+  if (!UnlessStopped([this] {
+        m_context.flashing = true;
+        m_state = 9;
+      })) {
+    UPDATER_TRACE(u"The run has ended: the phone is not flashed");
+    return;
+  }
   SetCurrentStep(Text(u"UPDATER_STEP_UPDATE_FIRMWARE"));
-  m_state = 9;
   {
     // The flashing cannot be stopped halfway: the button waits for its end.
     std::lock_guard<std::mutex> g(m_lock);

@@ -145,6 +145,10 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
     Failure kind = Failure::Other;
     long long itemBytes = 0;
     for (zip_int64_t n; written && (n = zip_fread(item, buffer.data(), buffer.size())) != 0;) {
+      // A cancel is taken within a large item too, not only after it: the
+      // item is not written then.
+      if (m_callback) m_callback(&m_cancel);
+      if (m_cancel) break;
       if (n < 0) {
         kind = Failure::Damaged;
         const zip_error_t* error = zip_file_get_error(item);
@@ -164,6 +168,7 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
       written = file->Write(buffer.data(), static_cast<size_t>(n));
     }
     zip_fclose(item);
+    if (m_cancel) return Fail("cancelled");
     if (!damage.empty()) return Fail(damage, kind);
     if (!written || !file->Close()) return Fail(m_name + " cannot be written");
     if (m_cancel) return Fail("cancelled");

@@ -7,7 +7,8 @@
 // the whole archive, whose programs are later run from that folder. Names
 // are read with both separators. Items are written through
 // velmar::ConfinedFolder, so no link already in the folder leads a file out
-// of it, and each file appears whole or not at all.
+// of it, and each file appears whole or not at all (an item cancelled while
+// it is written does not appear).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,7 +22,8 @@ class CPackageUnzipper {
   CPackageUnzipper(const CPackageUnzipper&) = delete;
   CPackageUnzipper& operator=(const CPackageUnzipper&) = delete;
 
-  // Called before each item with the cancel answer to fill in.
+  // Called before each item, and as a large item is written, with the
+  // cancel answer to fill in.
   using ItemCallback = std::function<void(bool* cancel)>;
   void SetItemCallback(ItemCallback callback) { m_callback = std::move(callback); }
 

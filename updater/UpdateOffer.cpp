@@ -1,7 +1,9 @@
 #include "updater/UpdateOffer.h"
 
-#include "updater/link/PackageDigest.h"
+#include <functional>
+#include <set>
 
+#include "updater/link/PackageDigest.h"
 
 namespace updater {
 
@@ -111,7 +113,8 @@ bool ReadPackageRows(CXmlWorker& answer, std::vector<PackageRow>* out) {
 namespace {
 
 // Whether every UpdateFile entry's `attribute` reads and `holds`.
-bool EveryPackage(CXmlWorker& answer, const char16_t* attribute, bool (*holds)(const std::u16string&)) {
+bool EveryPackage(CXmlWorker& answer, const char16_t* attribute,
+                  const std::function<bool(const std::u16string&)>& holds) {
   answer.ResetPos();
   int32_t count = 0;
   bool all = Ok(answer.FindElem(u"UpdateConfig")) && Ok(answer.FindChildElemAndEnter(u"UpdateFiles")) &&
@@ -130,8 +133,11 @@ bool EveryPackageHasASize(CXmlWorker& answer) {
   return EveryPackage(answer, u"Size", [](const std::u16string& size) { return PackageSize(size) > 0; });
 }
 
-bool EveryPackageIsAPlainFile(CXmlWorker& answer) {
-  return EveryPackage(answer, u"Filename", [](const std::u16string& name) { return IsPlainFileName(name); });
+bool EveryPackageNamesAFileOfItsOwn(CXmlWorker& answer) {
+  // Two packages stored as one file would overwrite each other.
+  std::set<std::u16string> names;
+  return EveryPackage(answer, u"Filename",
+                      [&](const std::u16string& name) { return IsPlainFileName(name) && names.insert(name).second; });
 }
 
 const char16_t* KindKey(std::u16string_view kind) {

@@ -47,10 +47,11 @@ bool ReadPackageRows(CXmlWorker& answer, std::vector<PackageRow>* out);
 // would bound what its download writes. False too without UpdateFiles.
 bool EveryPackageHasASize(CXmlWorker& answer);
 // True when every UpdateFile entry names its package file as a plain file
-// name of the download folder (IsPlainFileName): one with a path or none is
-// refused before it is offered, not when the user asks for it. False too
-// without UpdateFiles.
-bool EveryPackageIsAPlainFile(CXmlWorker& answer);
+// name of the download folder (IsPlainFileName) and no two entries name the
+// same file: one with a path, none, a name too long for a file or one file
+// for two packages is refused before it is offered, not when the user asks
+// for it. False too without UpdateFiles.
+bool EveryPackageNamesAFileOfItsOwn(CXmlWorker& answer);
 // The language key of a Class and of a PriorityFlag as the list shows them
 // (exact comparisons: "Higest" is the answer's spelling); null: shown empty.
 const char16_t* KindKey(std::u16string_view kind);

@@ -206,8 +206,10 @@ void UpdateProcess::FinishOnModelThread() {
 }
 
 void UpdateProcess::BringUp() {
-  OnModelThread([this] {
-    if (m_view) m_view->BringUp();
+  const unsigned run = t_job ? t_run : m_run.load();
+  OnModelThread([this, run] {
+    // A job of a run that has ended brings no window back.
+    if (m_view && !m_stop && run == m_run) m_view->BringUp();
   });
 }
 
@@ -461,15 +463,35 @@ void UpdateProcess::GoOnWithPhone(bool flashMode) {
 // ---------------------------------------------------------------------------
 // The button
 
-void UpdateProcess::PressButton() {
+void UpdateProcess::PressButton() { Dismiss(ButtonActionIn, true); }
+
+void UpdateProcess::CloseWindow() { Dismiss(CloseActionIn, false); }
+
+void UpdateProcess::Dismiss(ButtonAction (*rule)(int32_t), bool byButton) {
+  m_thread.Check("UpdateProcess::Dismiss");
+  ButtonAction action;
+  {
+    // Read, and the run ended, under the lock a device step holds as it
+    // switches the phone or begins the flashing: such a step either began
+    // first (a flashing is state 9 by then, which nothing ends) or finds
+    // the run ended and leaves the phone alone.
+    std::lock_guard<std::mutex> g(m_runLock);
+    action = rule(m_state.load());
+    m_state = action.nextState;
+    if (action.hide) MarkEndedLocked();
+  }
+  // A close the flashing refuses changes nothing; the button stops the clock.
+  if (!byButton && !action.hide) return;
   StopClock();
-  const ButtonAction action = ButtonActionIn(m_state.load());
-  m_state = action.nextState;
   if (action.cancelDownload) UpdateAgent(m_context).CancelDownload();
   if (action.cancelUnpack) m_unpackCancel = true;
-  // Dismissed: whatever state it stays in, the run is over, and each wait
-  // and worker it started has ended before the outcome is told.
-  if (action.hide) FinishOnModelThread();
+  if (action.hide) {
+    // Dismissed: whatever state it stays in, the run is over, and each wait
+    // and worker it started has ended before the outcome is told.
+    FinishOnModelThread();
+    // A job that wrote its step before it saw the stop leaves none behind.
+    m_state = action.nextState;
+  }
   if (!m_view) return;
   if (action.result)
     m_view->SendResult(action.result);
@@ -488,8 +510,11 @@ bool UpdateProcess::StartWorker(int kind) {
   if (kind == 1) {
     // A new run: no job of an earlier one is left.
     EndRun();
-    ++m_run;
-    m_runOpen = true;
+    {
+      std::lock_guard<std::mutex> g(m_runLock);
+      ++m_run;
+      m_runOpen = true;
+    }
     // Taken here, on the model's thread, for the job.
     m_selectionText.clear();
     if (m_context.selection) m_context.selection->GetDoc(&m_selectionText);
@@ -497,6 +522,7 @@ bool UpdateProcess::StartWorker(int kind) {
     m_runDevice = m_context.packageDevice;
   }
   {
+    std::lock_guard<std::mutex> run(m_runLock);
     std::lock_guard<std::mutex> g(m_waitLock);
     m_stop = false;
   }
@@ -520,11 +546,18 @@ bool UpdateProcess::StartJob(Worker worker, const std::function<bool()>& work) {
   });
 }
 
-void UpdateProcess::EndRun() {
-  m_thread.Check("UpdateProcess::EndRun");
+void UpdateProcess::MarkEndedLocked() {
   m_runOpen = false;
   m_agentReports = false;
   ++m_run;
+}
+
+void UpdateProcess::EndRun() {
+  m_thread.Check("UpdateProcess::EndRun");
+  {
+    std::lock_guard<std::mutex> g(m_runLock);
+    MarkEndedLocked();
+  }
   // A job that ends the run from within (its report runs this) is stopped by
   // the one that runs already.
   if (m_ending) return;
@@ -543,6 +576,13 @@ void UpdateProcess::EndRun() {
 }
 
 bool UpdateProcess::StopRequested() const { return m_stop.load() || (t_run != 0 && t_run != m_run.load()); }
+
+bool UpdateProcess::UnlessStopped(const std::function<void()>& step) {
+  std::lock_guard<std::mutex> g(m_runLock);
+  if (StopRequested()) return false;
+  step();
+  return true;
+}
 
 void UpdateProcess::RunWorker(int kind) {
   if (kind == 1) return StartDownloadPackages();
@@ -578,6 +618,7 @@ void UpdateProcess::StopWorkers() {
 
 void UpdateProcess::AskJobsToStop() {
   {
+    std::lock_guard<std::mutex> run(m_runLock);
     std::lock_guard<std::mutex> g(m_waitLock);
     m_stop = true;
   }

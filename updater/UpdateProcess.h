@@ -27,12 +27,15 @@
 // through StopRequested, WaitOrStop or StopEvent, so StopWorkers ends every
 // job at its next check and joins it.
 //
-// A run ends (dismissed, cancelled, failed or done) by stopping and joining
-// every job it started but the one that ends it, which only returns: its
-// waits for the phone end with it, and nothing of it switches or flashes a
-// phone afterwards. A job reads its own run as stopped once that run has
-// ended, whatever runs after it; a new run starts with no job of an earlier
-// one alive.
+// A run ends (dismissed, cancelled, its window closed, failed or done) by
+// stopping and joining every job it started but the one that ends it, which
+// only returns: its waits for the phone end with it, and nothing of it
+// switches or flashes a phone afterwards. A job reads its own run as stopped
+// once that run has ended, whatever runs after it; a new run starts with no
+// job of an earlier one alive. The run's end is written under one lock, and a
+// device step looks at it under that lock right before it switches the phone
+// or begins the flashing (UnlessStopped): a phone found as the user cancels
+// is left alone.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -158,6 +161,10 @@ class UpdateProcess {
   bool StartWorker(int kind);
   // The window's button in the current state.
   void PressButton();
+  // The window is closed (its close box, the window manager's close, the
+  // updater ending): the run ends as the button's Cancel ends it and is told
+  // so (CloseActionIn); a flashing keeps the window until its end.
+  void CloseWindow();
   // A status the window took (ProcessStatus).
   void TakeStatus(int code);
   // The language changed: the button's text follows the state, and the
@@ -267,6 +274,11 @@ class UpdateProcess {
   // Whether the jobs are to stop; on a job's thread also once its run has
   // ended.
   bool StopRequested() const;
+  // On a job's thread, right before a step that changes the phone (the
+  // switch out of its storage mode, the flashing's start): `step` runs under
+  // the lock the run's end is written under, unless the jobs are to stop
+  // (StopRequested); false then, and nothing ran.
+  bool UnlessStopped(const std::function<void()>& step);
   // Signalled while the jobs are to stop: a job's wait on an event waits on
   // this one too.
   HANDLE StopEvent() const { return m_stopEvent; }
@@ -308,6 +320,10 @@ class UpdateProcess {
   // The run is over: no phone goes to it any more, and every job is
   // stopped and joined (let go, when this runs within its report).
   void EndRun();
+  // The run's end as the jobs read it; under m_runLock.
+  void MarkEndedLocked();
+  // The button's or the close's `action` in the current state (`rule`).
+  void Dismiss(ButtonAction (*rule)(int32_t), bool byButton);
   // `call` on the model's thread through the job's channel, from the job's
   // thread; false when the job has no channel.
   bool ReportFromJob(const std::function<void()>& call);
@@ -397,6 +413,9 @@ class UpdateProcess {
   CDownloadEvent m_downloadEvent;
   DownloaderLibrary m_downloader;
 
+  // The run's end and the jobs' stop are written under it; a device step
+  // holds it as it switches the phone or begins the flashing.
+  std::mutex m_runLock;
   std::atomic<bool> m_stop{false};
   HANDLE m_stopEvent = nullptr;
   std::mutex m_waitLock;

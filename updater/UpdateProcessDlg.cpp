@@ -219,11 +219,12 @@ void CUpdateProcessDlg::Hide() { ShowWindow(SW_HIDE); }
 
 void CUpdateProcessDlg::SendResult(int code) {
   ShowWindow(SW_HIDE);
-  if (m_context.mainWindow) ::SendMessageW(m_context.mainWindow, WM_UPDATER_RESULT, static_cast<WPARAM>(code), 0);
+  if (m_context.mainWindow && !m_programEnding)
+    ::SendMessageW(m_context.mainWindow, WM_UPDATER_RESULT, static_cast<WPARAM>(code), 0);
 }
 
 void CUpdateProcessDlg::EndProgram() {
-  if (m_context.mainWindow) ::PostMessageW(m_context.mainWindow, WM_CLOSE, 0, 0);
+  if (m_context.mainWindow && !m_programEnding) ::PostMessageW(m_context.mainWindow, WM_CLOSE, 0, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -279,11 +280,18 @@ void CUpdateProcessDlg::OnTimer(UINT_PTR id) {
 }
 
 void CUpdateProcessDlg::OnClose() {
-  // Every job ends at its next check and is joined: none is killed in the
-  // middle of a write or while it holds a lock.
+  // However the window is closed (its close box, the window manager's
+  // close, Alt+F4 through the window manager), the run ends as the button's
+  // Cancel ends it, with every job stopped and joined, and is told so.
+  m_process.CloseWindow();
+}
+
+void CUpdateProcessDlg::EndWithProgram() {
+  // The main window goes: it is told nothing more.
+  m_programEnding = true;
+  if (m_hWnd) m_process.CloseWindow();
+  // A flashing, which the close leaves to its end, is waited for; none is
+  // killed in the middle of a write or while it holds a lock.
   m_process.StopWorkers();
-  if (m_hWnd) {
-    m_process.StopClock();
-    ShowWindow(SW_HIDE);
-  }
+  if (m_hWnd) ShowWindow(SW_HIDE);
 }

@@ -10,7 +10,8 @@
 // agent's callbacks post through the model) on its thread and hands them and
 // the button to the model, and tells it on its thread whether the detail
 // list is seen; it refuses the suspend query while the model is busy.
-// Closing the window stops the model's jobs and waits for them.
+// Closing the window ends the run as its Cancel does: the model's jobs stop
+// and are waited for, and the outcome is told.
 #include <atomic>
 #include <string>
 
@@ -70,8 +71,12 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager, private updater
 
   // --- the end
   void OnOK() override;
-  // Every job stops at its next check and is joined; then the window hides.
+  // WM_CLOSE: the run ends as the button's Cancel ends it (a flashing keeps
+  // the window to its end), every job stopped and joined, and is told so.
   void OnClose();
+  // The updater ends: the run ends as with OnClose, without telling the
+  // main window, and every job (a flashing too) is stopped and joined.
+  void EndWithProgram();
   void StopWorkers() { m_process.StopWorkers(); }
 
  protected:
@@ -119,6 +124,8 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager, private updater
   size_t m_drawnRows = 0;
   UINT_PTR m_nTimer = 0;
   int m_nStatusDepth = 0;
+  // The updater ends (EndWithProgram): no outcome goes to the main window.
+  bool m_programEnding = false;
   // The window's handle for the posts of other threads (null before and
   // after the window).
   std::atomic<HWND> m_postTo{nullptr};

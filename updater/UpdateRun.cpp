@@ -27,8 +27,10 @@ ButtonAction ButtonActionIn(int32_t state) {
       a.cancelUnpack = true;
       send(8);
       break;
-    case 6:
-    case 7: send(8); break;
+    case 6: send(8); break;
+    // Unpacked, at the driver step or waiting for the phone: what is
+    // cancelled is the phone's update, not the unpacking that has ended.
+    case 7: send(13); break;
     case 8: send(10); break;
     case 11: send(12); break;
     case 12: send(13); break;
@@ -40,6 +42,22 @@ ButtonAction ButtonActionIn(int32_t state) {
     default: break;  // 0, 3, 9, 10: the button only stops the clock
   }
   return a;
+}
+
+ButtonAction CloseActionIn(int32_t state) {
+  switch (state) {
+    // Downloaded, the unpacking about to start: it is cancelled as it starts.
+    case 3: return ButtonActionIn(5);
+    // The flashing cannot be stopped halfway: the window stays to its end.
+    case 9:
+    case 10: return ButtonAction{state};
+    case 0: {
+      ButtonAction a{state};
+      a.hide = true;
+      return a;
+    }
+    default: return ButtonActionIn(state);
+  }
 }
 
 DownloadEnd DownloadEndIn(int32_t state, bool ok) {

@@ -27,6 +27,12 @@ struct ButtonAction {
   bool cancelUnpack = false;   // the unpacking stops at its next item
 };
 ButtonAction ButtonActionIn(int32_t state);
+// What closing the window does (its close box, the window manager's close,
+// the updater ending): the run ends as the button's Cancel ends it and is
+// told so, also where the button waits (downloaded: the unpacking is
+// cancelled); only a flashing keeps the window until its end. Without a
+// run the window only hides.
+ButtonAction CloseActionIn(int32_t state);
 
 // Where the agent's download result leads.
 enum class DownloadEnd { Ignore, Unpack, Fail };

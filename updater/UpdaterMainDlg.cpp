@@ -308,8 +308,9 @@ void CUpdaterMainDlg::OnDestroy() {
   StopHeartbeat();
   StopDeviceThread();
   m_checkAnswers.Stop();
-  // The workers stop and are joined while the agent they call is loaded.
-  if (m_pProcessDlg) m_pProcessDlg->OnClose();
+  // The run ends and its workers are joined while the agent they call is
+  // loaded.
+  if (m_pProcessDlg) m_pProcessDlg->EndWithProgram();
   ReleaseAll();
   m_pProcessDlg.reset();
   m_context.mainWindow = nullptr;

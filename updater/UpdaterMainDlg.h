@@ -145,6 +145,8 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   CUpdateConfirmDlg* ConfirmWindow() const { return m_pConfirmDlg.get(); }
   CChoiceDlg* ChoiceWindow() const { return m_pChoiceDlg.get(); }
   CUpdateProcessDlg* ProcessWindow() const { return m_pProcessDlg.get(); }
+  // The driver and phone steps the process window's runs go on with.
+  updater::DeviceSteps* PhoneSteps() const { return m_pDeviceSteps.get(); }
   // The sink the agent was given.
   updater::CMUpdaterInterface* EventSink() const;
   // True when the confirm, the choice or the process window is visible.

@@ -17,7 +17,7 @@ velmar::DialogTemplate MainTemplate() {
   velmar::DialogTemplate t;
   t.id = IDD_UPDATER_MAIN;
   t.title = u"UpgradeRunner";
-  t.rect = {0, 0, 360, 220};
+  t.rect = {0, 0, 360, 280};
   t.style = WS_POPUP | WS_SYSMENU | DS_CENTER;
   t.items = {
       {u"Static", u"UpgradeRunner", IDC_MAIN_TITLE, {12, 6, 300, 24}, kLabel},
@@ -30,9 +30,9 @@ velmar::DialogTemplate MainTemplate() {
       {u"Static", u"V1.0.0.1", IDC_MAIN_FIRMWARE, {196, 78, 348, 96}, kLabel},
       {u"Static", u"Software Version:", IDC_MAIN_SOFTWARE_CAP, {80, 98, 196, 116}, kLabel},
       {u"Static", u"V1.0.0.1", IDC_MAIN_SOFTWARE, {196, 98, 348, 116}, kLabel},
-      {u"Static", u"", IDC_MAIN_GROUP, {12, 124, 348, 174}, kLabel},
-      {u"Static", u"Checking device information, please wait...", IDC_MAIN_HINT, {20, 132, 340, 168}, kLabel},
-      {u"Button", u"Close", IDC_MAIN_CLOSE, {140, 184, 220, 208}, kButton},
+      {u"Static", u"", IDC_MAIN_GROUP, {12, 124, 348, 234}, kLabel},
+      {u"Static", u"Checking device information, please wait...", IDC_MAIN_HINT, {20, 132, 340, 228}, kLabel},
+      {u"Button", u"Close", IDC_MAIN_CLOSE, {140, 244, 220, 268}, kButton},
   };
   return t;
 }

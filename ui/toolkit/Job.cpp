@@ -268,24 +268,34 @@ void Job::Stop() {
     ReportThreadFault("Job::Stop from the job's own thread");
     return;
   }
-  // Nothing queued for the window is delivered from here on.
-  ++m_generation;
-  std::vector<std::shared_ptr<JobRun>> runs = std::move(m_abandoned);
-  m_abandoned.clear();
-  if (m_current) runs.push_back(m_current);
-  for (auto& run : runs) {
-    AskToStop(*run);
-    WaitFor(*run);
-    if (run->thread.Joinable()) run->thread.Join();
+  // What this thread takes while it waits may let the job go (a report
+  // whose end of the window's run abandons it) or start it again: whatever
+  // that leaves is stopped and joined as well, until nothing is left, and no
+  // thread is joined twice.
+  while (m_current || !m_abandoned.empty()) {
+    // Nothing queued for the window is delivered from here on.
+    ++m_generation;
+    std::vector<std::shared_ptr<JobRun>> runs = std::move(m_abandoned);
+    m_abandoned.clear();
+    const std::shared_ptr<JobRun> current = m_current;
+    if (current) runs.push_back(current);
+    for (auto& run : runs) {
+      AskToStop(*run);
+      WaitFor(*run);
+      if (run->thread.Joinable()) run->thread.Join();
+    }
+    if (m_current == current) SetCurrent(nullptr);
   }
-  SetCurrent(nullptr);
+  ++m_generation;
 }
 
 void Job::Wait() {
   CheckThread("Job::Wait");
   if (!m_current || OnJobThread()) return;
-  WaitFor(*m_current);
-  if (m_current->thread.Joinable()) m_current->thread.Join();
+  // What this thread takes meanwhile may let the job go: the run is held.
+  const std::shared_ptr<JobRun> run = m_current;
+  WaitFor(*run);
+  if (run->thread.Joinable()) run->thread.Join();
 }
 
 void Job::Abandon() {
@@ -306,7 +316,8 @@ void Job::Reap() {
       exited = (*it)->exited;
     }
     if (exited) {
-      (*it)->thread.Join();
+      // A Stop may have joined it already (it was let go while Stop waited).
+      if ((*it)->thread.Joinable()) (*it)->thread.Join();
       it = m_abandoned.erase(it);
     } else {
       ++it;

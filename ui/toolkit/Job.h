@@ -165,7 +165,9 @@ class Job {
   bool CancelAsked() const;
   // Asks the running work to end and waits for its thread, taking what
   // other threads send to this thread meanwhile; nothing more is delivered,
-  // and the job reads as never started.
+  // and the job reads as never started. A work let go before, or by a
+  // report taken meanwhile (or started again by one), is stopped and joined
+  // too: the job may be started again at once, whatever the order.
   void Stop();
   // Waits for the running work to end by itself, taking what other threads
   // send to this thread meanwhile; its end is delivered as usual.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/paths.h"
+#include "platform/core/utf.h"
 
 namespace updater {
 
@@ -52,7 +53,7 @@ bool IsPlainFileName(std::u16string_view name) {
   if (name.empty() || name == u"." || name == u"..") return false;
   for (char16_t c : name)
     if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\' || c == u':') return false;
-  return true;
+  return velmar::Utf16ToUtf8(name).size() <= kMostFileNameBytes;
 }
 
 long long PackageSize(std::u16string_view text) {

@@ -14,7 +14,10 @@ std::string Md5OfFile(const std::string& path);
 // false for an empty or malformed digest.
 bool Md5Matches(const std::string& path, std::string_view md5);
 // A name of one file of a folder: not empty, not "." or "..", no "/" or "\",
-// no ":" (a drive), no control character.
+// no ":" (a drive), no control character, and short enough for a file
+// system to hold it whole (kMostFileNameBytes in UTF-8; a longer name would
+// be cut or refused where it is stored).
+inline constexpr size_t kMostFileNameBytes = 255;
 bool IsPlainFileName(std::u16string_view name);
 // The size an answer announces for a package: decimal digits only (blanks
 // around them allowed) of a value above 0 that a 64-bit count holds; 0 for

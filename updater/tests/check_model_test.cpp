@@ -23,6 +23,12 @@ const char kOffer[] =
     "</PackageDescription><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"100\" Class=\"Firmware Version\" "
     "Version=\"2\">F</UpdateFile></UpdateFiles></UpdateConfig>";
 
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST(CheckModel, EachAnswerComesToAHintOrTheOffer) {
   const struct {
     const char* name;
@@ -66,6 +72,27 @@ TEST(CheckModel, EachAnswerComesToAHintOrTheOffer) {
       {"a package without a file name",
        {Started(), Result("<UpdateConfig><UpdateFiles><UpdateFile Size=\"100\"/></UpdateFiles></UpdateConfig>")},
        u"UPDATER_ANSWER_BAD_NAME_STR"},
+      // A name no file system holds whole, or one file for two packages,
+      // would fail the run later without a reason or as damaged.
+      {"a package file name of 300 characters",
+       {Started(), Result("<UpdateConfig><UpdateFiles><UpdateFile Filename=\"" + std::string(296, 'f') +
+                          ".zip\" Size=\"100\"/></UpdateFiles></UpdateConfig>")},
+       u"UPDATER_ANSWER_BAD_NAME_STR"},
+      // 193 characters, 256 bytes in UTF-8.
+      {"a package file name of 256 bytes",
+       {Started(), Result("<UpdateConfig><UpdateFiles><UpdateFile Filename=\"" + std::string(126, 'f') +
+                          Repeated("\xC3\xA4", 63) + ".zip\" Size=\"100\"/></UpdateFiles></UpdateConfig>")},
+       u"UPDATER_ANSWER_BAD_NAME_STR"},
+      {"one file for two packages",
+       {Started(), Result("<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"100\" Class=\"Firmware "
+                          "Version\"/><UpdateFile Filename=\"fw.zip\" Size=\"100\" Class=\"EFS Version\"/>"
+                          "</UpdateFiles></UpdateConfig>")},
+       u"UPDATER_ANSWER_BAD_NAME_STR"},
+      {"a package file name of 255 bytes",
+       {Started(), Result("<UpdateConfig><PackageDescription><Version>V2</Version></PackageDescription><UpdateFiles>"
+                          "<UpdateFile Filename=\"" + std::string(249, 'f') + "fw.zip\" Size=\"100\"/>"
+                          "</UpdateFiles></UpdateConfig>")},
+       nullptr},
       {"the offer", {Started(), Result(kOffer)}, nullptr},
       // A check that ends without an answer of its own has failed, whatever
       // an earlier check answered.

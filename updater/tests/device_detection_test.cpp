@@ -302,6 +302,29 @@ TEST_F(DriverStepTest, TheInstallerRunsOnlyWhenTheDriverServesNoDevice) {
   }
 }
 
+// An installer that outlives the run's end (the window closed while it
+// runs) is left to end by itself, and the trace says that it was left after
+// a cancel, not that it did not end in time.
+TEST_F(DriverStepTest, AnInstallerLeftByACancelIsTracedAsSuch) {
+  folder_.SetConfig("APP_SECTION", "APP_LOG_WRITE_ON", "1");
+  velmar::test::WriteFile(velmar::registry::FilePath(), Registry("\"Count\"=dword:0\n"));
+  velmar::test::ScopedEnv wait("VELMAR_PORTPRIMER_WAIT_MS", "-1");
+  RunningProcessWindow window(context_, &steps_);
+  Run(window, "fw.zip");
+  ASSERT_TRUE(vt::WaitUntil([&] { return InstallerCalls().size() == 1; }));
+  PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
+  window.Settle();
+  EXPECT_EQ(window.Results(), std::vector<int>{13});
+  kill(std::stoi(InstallerCalls()[0]), SIGKILL);
+  const auto trace = folder_.Trace();
+  auto said = [&](const char* text) {
+    return std::count_if(trace.begin(), trace.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(said("the driver installer is left running to end by itself"), 1);
+  EXPECT_EQ(said("did not end in time"), 0);
+}
+
 TEST_F(DeviceDetectionTest, WithoutTheFlashingModeTheDiagnosticWaitStarts) {
   struct Steps : updater::UsbDeviceSteps {
     using UsbDeviceSteps::UsbDeviceSteps;

@@ -4,7 +4,9 @@
 // UnInit in the middle of a transfer, and what it refuses to fetch; then a
 // whole run of the updater through it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <atomic>
 #include <map>
 
 #include "platform/core/module.h"
@@ -12,6 +14,7 @@
 #include "platform/core/utf.h"
 #include "updater/ChoiceDlg.h"
 #include "updater/ClientInfo.h"
+#include "updater/DeviceDetection.h"
 #include "updater/UpdateConfirmDlg.h"
 #include "updater/XmlWorker.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -614,51 +617,140 @@ TEST_F(PhoneRunTest, APhoneArrivingInItsStorageModeIsTakenOn) {
   EXPECT_LE(std::count(rows.begin(), rows.end(), Text("UPDATER_NOTFOUND_DEVICE_STR")), 1);
 }
 
-// The user cancels a run at each state in which it waits: in the middle of
-// its download, after its unpacking (no phone), and at the driver step's
-// wait for the phone's storage mode (the phone in its normal mode). The
-// phone then shows its storage and its flashing mode: the cancelled run
-// neither switches nor flashes it, and is over before its outcome is told.
-// The next run, started after all that, flashes the phone to its end.
-TEST_F(PhoneRunTest, ACancelledRunNeverSwitchesNorFlashesThePhone) {
+// The user ends a run at each state in which it waits: in the middle of its
+// download, at the driver step (an installer that takes its time), after
+// its unpacking (no phone) and at the wait for the phone's storage mode (the
+// phone in its normal mode); with the button's Cancel, or by closing the
+// window as the window manager does (its close box: WM_SYSCOMMAND SC_CLOSE)
+// or as a program does (WM_CLOSE). The phone then shows its normal, storage
+// and flashing mode: the ended run neither switches nor flashes it, runs no
+// installer again and never brings its window back, and it is over, told as
+// cancelled, before its outcome shows. The next run, started after all
+// that, switches and flashes the phone once.
+TEST_F(PhoneRunTest, ARunCancelledOrClosedNeverSwitchesNorFlashesThePhone) {
+  enum class How { Cancel, CloseBox, Close };
   const struct {
     const char* name;
     phonesim::UsbMode phone;
     int32_t waiting;
+    const char* detail;  // what the window says while it waits
     const char* told;
+    How how;
   } rows[] = {
-      {"the download", phonesim::UsbMode::None, 1, "UPDATER_CANCELDOWNLOAD_STR"},
-      {"after the unpacking", phonesim::UsbMode::None, 7, "UPDATER_CANCELUNPACK_STR"},
-      {"the driver step's wait", phonesim::UsbMode::Normal, 12, "UPDATER_UPDATE_FIRMWARE_CANCELED_STR"},
+      {"the download", phonesim::UsbMode::None, 1, nullptr, "UPDATER_CANCELDOWNLOAD_STR", How::Cancel},
+      {"the download", phonesim::UsbMode::None, 1, nullptr, "UPDATER_CANCELDOWNLOAD_STR", How::Close},
+      {"the driver step", phonesim::UsbMode::Normal, 7, "UPDATER_DRIVERINSTALLING_STR",
+       "UPDATER_UPDATE_FIRMWARE_CANCELED_STR", How::CloseBox},
+      {"after the unpacking", phonesim::UsbMode::None, 7, "UPDATER_NOTFOUND_DEVICE_STR",
+       "UPDATER_UPDATE_FIRMWARE_CANCELED_STR", How::Cancel},
+      {"after the unpacking", phonesim::UsbMode::None, 7, "UPDATER_NOTFOUND_DEVICE_STR",
+       "UPDATER_UPDATE_FIRMWARE_CANCELED_STR", How::CloseBox},
+      {"the storage-mode wait", phonesim::UsbMode::Normal, 12, "UPDATER_WAIT_STORAGE_MODE_STR",
+       "UPDATER_UPDATE_FIRMWARE_CANCELED_STR", How::Cancel},
+      {"the storage-mode wait", phonesim::UsbMode::Normal, 12, "UPDATER_WAIT_STORAGE_MODE_STR",
+       "UPDATER_UPDATE_FIRMWARE_CANCELED_STR", How::Close},
   };
+  const std::string installerLog = served_.File("portprimer.log");
+  velmar::test::ScopedEnv log("VELMAR_PORTPRIMER_LOG", installerLog);
+  auto installs = [&] { return velmar::test::ReadFile(installerLog); };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(std::string(row.name) +
+                 (row.how == How::Cancel ? ", Cancel" : row.how == How::CloseBox ? ", close box" : ", WM_CLOSE"));
     Show(row.phone, row.phone == phonesim::UsbMode::None ? updater::DEVICE_STATE_NO_PHONE : updater::DEVICE_STATE_NORMAL);
+    const bool slowDriver = row.detail && std::string(row.detail) == "UPDATER_DRIVERINSTALLING_STR";
+    velmar::test::ScopedEnv installerWait("VELMAR_PORTPRIMER_WAIT_MS", slowDriver ? "-1" : "0");
     const int asked = CountPrefix(server_->Fetches(), "/slow.zip");
+    const size_t installedBefore = installs().size();
     Update(row.waiting == 1 ? "slow.zip" : "fw.zip", row.waiting != 1);
     if (row.waiting == 1)
       ASSERT_TRUE(vt::WaitUntil([&] { return static_cast<int>(CountPrefix(server_->Fetches(), "/slow.zip")) > asked; }));
     ASSERT_TRUE(vt::WaitUntil([&] { return process_->StepState() == row.waiting; }, 30000));
-    if (row.waiting == 12) {
-      // The wait for the storage mode has begun.
+    if (row.detail) {
       ASSERT_TRUE(vt::WaitUntil([&] {
-        return process_->Text(updater::IDC_PROCESS_STEP_DETAIL).str() == Text("UPDATER_WAIT_STORAGE_MODE_STR");
+        return process_->Text(updater::IDC_PROCESS_STEP_DETAIL).str() == Text(row.detail);
       }));
     }
-    updater_->OnWindowThread([&] { process_->OnOK(); });
+    if (slowDriver) ASSERT_TRUE(vt::WaitUntil([&] { return installs().size() > installedBefore; }));
+    const std::string installed = installs();
+    const HWND window = process_->m_hWnd;
+    if (row.how == How::Cancel) PostMessageW(window, WM_COMMAND, IDOK, 0);
+    if (row.how == How::CloseBox) PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (row.how == How::Close) PostMessageW(window, WM_CLOSE, 0, 0);
+    updater_->OnWindowThread([] {});
     EXPECT_EQ(updater_->Label(updater::IDC_MAIN_HINT), Text(row.told));
     EXPECT_FALSE(process_->IsWindowVisible());
+    // An installer left running by the close is the test's to end.
+    if (slowDriver) kill(std::stoi(installed.substr(installedBefore)), SIGKILL);
 
+    if (row.phone != phonesim::UsbMode::Normal) Show(phonesim::UsbMode::Normal, updater::DEVICE_STATE_NORMAL);
     Show(phonesim::UsbMode::Storage, updater::DEVICE_STATE_NORMAL);
     EXPECT_EQ(sim_.Usb().SwitchRequests(), 0);
     EXPECT_EQ(sim_.Usb().Mode(), phonesim::UsbMode::Storage);
     Show(phonesim::UsbMode::Diag, updater::DEVICE_STATE_FLASH_READY);
     EXPECT_EQ(sim_.Usb().StepsFlashed(), 0);
     EXPECT_FALSE(updater_->context().flashing.load());
+    EXPECT_FALSE(process_->IsWindowVisible());
+    EXPECT_EQ(installs(), installed);
     Show(phonesim::UsbMode::None, updater::DEVICE_STATE_NO_PHONE);
   }
 
   UpdateThroughTheStorageMode();
+}
+
+// A stop given at the very moment a wait finds the phone (the user's Cancel,
+// or the window closed, as the phone comes): the wait for the storage mode
+// does not switch the phone, the wait for the diagnostic port does not flash
+// it, and the window stays hidden. The gate is the device step's own: the
+// stop is given there, and the wait goes on once its run reads as ended.
+TEST_F(PhoneRunTest, AStopAsAWaitFindsThePhoneSwitchesAndFlashesNothing) {
+  auto* steps = dynamic_cast<updater::UsbDeviceSteps*>(updater_->dlg().PhoneSteps());
+  ASSERT_NE(steps, nullptr);
+  const HWND window = process_->m_hWnd;
+  struct Row {
+    const char* name;
+    phonesim::UsbMode before, found;
+    UINT stop;
+    WPARAM what;
+  };
+  for (const Row& row : {Row{"the storage-mode wait, Cancel", phonesim::UsbMode::Normal, phonesim::UsbMode::Storage,
+                             WM_COMMAND, IDOK},
+                         Row{"the diagnostic wait, the close box", phonesim::UsbMode::None, phonesim::UsbMode::Diag,
+                             WM_SYSCOMMAND, SC_CLOSE}}) {
+    SCOPED_TRACE(row.name);
+    Show(row.before, row.before == phonesim::UsbMode::None ? updater::DEVICE_STATE_NO_PHONE : updater::DEVICE_STATE_NORMAL);
+    std::atomic<int> found{0};
+    steps->phoneFound = [&](updater::UpdateProcess& process) {
+      ++found;
+      PostMessageW(window, row.stop, row.what, 0);
+      EXPECT_TRUE(vt::WaitUntil([&] { return process.StopRequested(); }));
+    };
+    Update();
+    if (row.found == phonesim::UsbMode::Storage) {
+      ASSERT_TRUE(vt::WaitUntil([&] {
+        return process_->Text(updater::IDC_PROCESS_STEP_DETAIL).str() == Text("UPDATER_WAIT_STORAGE_MODE_STR");
+      }));
+    } else {
+      // The wait for the phone's port, as the run starts it for a phone not
+      // yet in its flashing mode.
+      ASSERT_EQ(process_->StepState(), 7);
+      updater_->OnWindowThread([&] { ASSERT_TRUE(process_->StartWorkerThread(3)); });
+    }
+    const int32_t waiting = process_->StepState();
+    updater_->OnWindowThread([&] { updater_->dlg().SetActionHint(u"earlier"); });
+    ASSERT_TRUE(sim_.Usb().SetMode(row.found));
+    ASSERT_TRUE(vt::WaitUntil([&] { return updater_->Label(updater::IDC_MAIN_HINT) ==
+                                           Text("UPDATER_UPDATE_FIRMWARE_CANCELED_STR"); }, 20000));
+    vt::PumpFor(1500);
+    EXPECT_EQ(found.load(), 1);
+    EXPECT_EQ(process_->StepState(), waiting);
+    EXPECT_EQ(sim_.Usb().SwitchRequests(), 0);
+    EXPECT_EQ(sim_.Usb().Mode(), row.found);
+    EXPECT_EQ(sim_.Usb().StepsFlashed(), 0);
+    EXPECT_FALSE(updater_->context().flashing.load());
+    EXPECT_FALSE(process_->IsWindowVisible());
+    steps->phoneFound = nullptr;
+    Show(phonesim::UsbMode::None, updater::DEVICE_STATE_NO_PHONE);
+  }
 }
 
 }  // namespace

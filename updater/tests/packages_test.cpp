@@ -168,6 +168,25 @@ TEST(PackageUnzipper, DotAndDoubleSeparatorNamesBoundedBytesAndDamageSaidAsItIs)
   EXPECT_FALSE(fs::exists(target.path() / "damaged" / "image.bin"));
 }
 
+// A cancel is taken while a large item is written, not only before the
+// next one: the window that waits for the unpacking's end is not held for
+// the rest of the item, and the item cut short never appears.
+TEST(PackageUnzipper, ACancelIsTakenWithinALargeItemWhichThenNeverAppears) {
+  velmar::test::TempDir made("made");
+  const fs::path archive = made.path() / "large.zip";
+  // 8 MB of zeros pack into some 8 KB, read a megabyte at a time.
+  MakeZip(archive, {{"image.bin", std::string(8 << 20, '\0')}});
+  velmar::test::TempDir target("target");
+  CPackageUnzipper unzipper;
+  int asked = 0;
+  // The user cancels once the item has begun.
+  unzipper.SetItemCallback([&](bool* cancel) { *cancel = ++asked == 2; });
+  EXPECT_FALSE(unzipper.UnzipAll(velmar::Utf8ToUtf16(archive.string()), velmar::Utf8ToUtf16(target.path().string())));
+  EXPECT_EQ(unzipper.LastError(), "cancelled");
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(fs::exists(target.path() / "image.bin"));
+}
+
 TEST_F(PackagesTest, WhatIsUnpackedAndTheFileOfBothKinds) {
   const Package software{"app.zip", "Software Version", {{"app", "x"}}};
   Prepare({kFirmware, kEfs, software});

@@ -146,32 +146,47 @@ TEST_F(ProcessWindowTest, ABadDownloadFailsOnceAndAfterACancelAddsNothing) {
   EXPECT_EQ(window.Results(), std::vector<int>{4});
 }
 
-TEST_F(ProcessWindowTest, TheButtonSendsTheOutcomeOfEachState) {
+// The button, and the window's close as the window manager sends it (its
+// close box: WM_SYSCOMMAND SC_CLOSE, which becomes WM_CLOSE) or as a program
+// posts WM_CLOSE: the close ends the run as Cancel does, also where the
+// button waits (downloaded), and leaves only a flashing alone.
+TEST_F(ProcessWindowTest, TheButtonAndTheCloseSendTheOutcomeOfEachState) {
   const struct {
     int32_t state;
     int32_t after;
     std::vector<int> results;  // 0: WM_CLOSE to the main window
     bool hidden;
-  } rows[] = {{1, 2, {4}, true},   {2, 2, {4}, true},   {4, 4, {5}, true},    {5, 6, {8}, true},
-              {6, 6, {8}, true},   {7, 7, {8}, true},   {8, 8, {10}, true},   {11, 11, {12}, true},
-              {12, 12, {13}, true}, {13, 13, {11}, true}, {14, 14, {0}, true}, {0, 0, {}, false},
-              {3, 3, {}, false},   {9, 9, {}, false},   {10, 10, {}, false}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.state);
-    FakeAgent agent;
-    context_.agent = &agent;
-    RunningProcessWindow window(context_);
-    window.OnWindowThread([&] {
-      window.dlg().SetStepState(row.state);
-      window.dlg().StartElapsedTimer();
-    });
-    window.OnWindowThread([&] { window.dlg().OnOK(); });
-    window.Settle();
-    EXPECT_FALSE(window.dlg().ElapsedTimerRunning());
-    EXPECT_EQ(window.dlg().StepState(), row.after);
-    EXPECT_EQ(window.Results(), row.results);
-    EXPECT_EQ(!IsWindowVisible(window.hwnd()), row.hidden);
-    EXPECT_EQ(CountPrefix(agent.Calls(), "CancelDownload"), row.state == 1 ? 1u : 0u);
+  } button[] = {{1, 2, {4}, true},   {2, 2, {4}, true},   {4, 4, {5}, true},    {5, 6, {8}, true},
+                {6, 6, {8}, true},   {7, 7, {13}, true},  {8, 8, {10}, true},   {11, 11, {12}, true},
+                {12, 12, {13}, true}, {13, 13, {11}, true}, {14, 14, {0}, true}, {0, 0, {}, false},
+                {3, 3, {}, false},   {9, 9, {}, false},   {10, 10, {}, false}};
+  for (const char* how : {"button", "close box", "WM_CLOSE"}) {
+    const bool close = std::string(how) != "button";
+    for (auto row : button) {
+      SCOPED_TRACE(std::string(how) + " in state " + std::to_string(row.state));
+      if (close && row.state == 0) row.hidden = true;
+      if (close && row.state == 3) row = {3, 6, {8}, true};
+      FakeAgent agent;
+      context_.agent = &agent;
+      RunningProcessWindow window(context_);
+      window.OnWindowThread([&] {
+        window.dlg().SetStepState(row.state);
+        window.dlg().StartElapsedTimer();
+      });
+      if (!close)
+        window.OnWindowThread([&] { window.dlg().OnOK(); });
+      else if (std::string(how) == "close box")
+        PostMessageW(window.hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+      else
+        PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
+      window.Settle();
+      // A close the flashing refuses leaves its clock running too.
+      EXPECT_EQ(window.dlg().ElapsedTimerRunning(), close && !row.hidden);
+      EXPECT_EQ(window.dlg().StepState(), row.after);
+      EXPECT_EQ(window.Results(), row.results);
+      EXPECT_EQ(!IsWindowVisible(window.hwnd()), row.hidden);
+      EXPECT_EQ(CountPrefix(agent.Calls(), "CancelDownload"), row.state == 1 ? 1u : 0u);
+    }
   }
 }
 

@@ -8,6 +8,15 @@ namespace {
 
 using namespace updater;
 
+void ExpectAction(const ButtonAction& a, const ButtonAction& expected) {
+  EXPECT_EQ(a.nextState, expected.nextState);
+  EXPECT_EQ(a.result, expected.result);
+  EXPECT_EQ(a.hide, expected.hide);
+  EXPECT_EQ(a.endProgram, expected.endProgram);
+  EXPECT_EQ(a.cancelDownload, expected.cancelDownload);
+  EXPECT_EQ(a.cancelUnpack, expected.cancelUnpack);
+}
+
 TEST(UpdateRun, TheButtonInEachStepState) {
   const struct {
     int32_t state, next;
@@ -17,7 +26,9 @@ TEST(UpdateRun, TheButtonInEachStepState) {
       {0, 0, 0, false, false, false, false, false},  {1, 2, 4, true, false, true, false, true},
       {2, 2, 4, true, false, false, false, false},   {3, 3, 0, false, false, false, false, true},
       {4, 4, 5, true, false, false, false, false},   {5, 6, 8, true, false, false, true, true},
-      {6, 6, 8, true, false, false, false, false},   {7, 7, 8, true, false, false, false, true},
+      // Unpacked (the driver step, the wait for the phone): the phone's
+      // update is what is cancelled, not the unpacking that has ended.
+      {6, 6, 8, true, false, false, false, false},   {7, 7, 13, true, false, false, false, true},
       {8, 8, 10, true, false, false, false, false},  {9, 9, 0, false, false, false, false, true},
       {10, 10, 0, false, false, false, false, false}, {11, 11, 12, true, false, false, false, false},
       {12, 12, 13, true, false, false, false, true}, {13, 13, 11, true, false, false, false, false},
@@ -25,14 +36,25 @@ TEST(UpdateRun, TheButtonInEachStepState) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.state);
-    const ButtonAction a = ButtonActionIn(row.state);
-    EXPECT_EQ(a.nextState, row.next);
-    EXPECT_EQ(a.result, row.result);
-    EXPECT_EQ(a.hide, row.hide);
-    EXPECT_EQ(a.endProgram, row.endProgram);
-    EXPECT_EQ(a.cancelDownload, row.cancelDownload);
-    EXPECT_EQ(a.cancelUnpack, row.cancelUnpack);
+    ExpectAction(ButtonActionIn(row.state),
+                 {row.next, row.result, row.hide, row.endProgram, row.cancelDownload, row.cancelUnpack});
     EXPECT_EQ(RunActive(row.state), row.active);
+  }
+}
+
+// However the window is closed, the run ends as the button's Cancel ends
+// it; where the button waits (downloaded) the unpacking is cancelled, the
+// flashing keeps the window, and without a run the window only hides.
+TEST(UpdateRun, ClosingTheWindowEndsTheRunAsCancelDoes) {
+  for (int32_t state = 0; state <= 14; ++state) {
+    SCOPED_TRACE(state);
+    const ButtonAction close = CloseActionIn(state);
+    ButtonAction expected = ButtonActionIn(state);
+    if (state == 0) expected.hide = true;
+    if (state == 3) expected = ButtonActionIn(5);
+    ExpectAction(close, expected);
+    // Every run that is not flashing ends with its window.
+    EXPECT_EQ(close.hide, state != 9 && state != 10);
   }
 }
 

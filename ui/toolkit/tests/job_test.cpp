@@ -4,6 +4,7 @@
 // texts and end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -194,6 +196,65 @@ TEST_F(JobTest, AJobLetGoAfterALostLinkDeliversNothingAndTheNextOneRuns) {
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
   EXPECT_EQ(ends, std::vector<int>{2});
+}
+
+// A window whose run ends in a job's last report lets that very job go
+// (Abandon) while the window's thread may be stopping it: the job starts
+// again cleanly, without joining its thread twice. So does a job let go,
+// stopped and started again in any order.
+TEST_F(JobTest, AJobStoppedWhileItsOwnReportLetsItGoStartsAgain) {
+  {
+    Job job;
+    job.OnEnd([](const JobResult&) {});
+    bool reported = false;
+    ASSERT_TRUE(job.Start([&](JobContext& c) {
+      c.Report([&] {
+        job.Abandon();
+        reported = true;
+      });
+      return MEC_ERROR_SUCCESS;
+    }));
+    // The report is sent to this thread, which takes it only in the Stop.
+    job.Stop();
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(job.Running());
+    bool ran = false;
+    EXPECT_NO_THROW(EXPECT_TRUE(job.Start([&](JobContext&) {
+      ran = true;
+      return MEC_ERROR_SUCCESS;
+    })));
+    job.Wait();
+    EXPECT_TRUE(ran);
+  }
+  std::vector<char> order{'L', 'S', 'T'};  // let go, stop, start
+  do {
+    SCOPED_TRACE(std::string(order.begin(), order.end()));
+    Job job;
+    int ends = 0;
+    job.OnEnd([&](const JobResult&) { ++ends; });
+    Gate hung;
+    auto waiting = [&](JobContext& c) {
+      hung.Wait(c);
+      return MEC_ERROR_SUCCESS;
+    };
+    ASSERT_TRUE(job.Start(waiting));
+    for (char step : order) {
+      if (step == 'L') job.Abandon();
+      if (step == 'S') job.Stop();
+      // Refused while the first work runs, taken once it was let go or stopped.
+      if (step == 'T') EXPECT_NO_THROW(EXPECT_EQ(job.Start(waiting), order.front() != 'T'));
+    }
+    hung.Open();
+    bool ran = false;
+    job.Stop();
+    EXPECT_NO_THROW(EXPECT_TRUE(job.Start([&](JobContext&) {
+      ran = true;
+      return MEC_ERROR_SUCCESS;
+    })));
+    ASSERT_TRUE(PumpUntil([&] { return ends == 1; }));
+    EXPECT_TRUE(ran);
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_TRUE(faults.empty());
 }
 
 // A window whose job sends to it on every step, and which stops the job

@@ -5,7 +5,9 @@
 // off, a notice too narrow for its sentence lost its end.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/profile.h"
 #include "platform/controls/paint.h"
@@ -76,19 +78,39 @@ std::u16string SourceFile(const char* relative) {
   return velmar::Utf8ToUtf16((velmar::test::SourceDir() / relative).string());
 }
 
-TEST(SkinTexts, EveryCaptionAndOneLineLabelHoldsItsTextInEveryLanguage) {
-  auto host = MakeDialog<CDialog>(kHostDialog, u"Captions", {0, 0, 300, 100}, WS_POPUP,
-                                  {{u"Static", u"", kLabel, {0, 0, 200, 16}, WS_CHILD | WS_VISIBLE}});
-  ASSERT_TRUE(host);
-  CWnd* label = host->GetDlgItem(kLabel);
-  ASSERT_TRUE(label);
-  CClientDC dc(label);
-  // The skin gives the captions no font keys, so the skin loader makes them
-  // a font of all defaults, which is what they draw with.
-  HFONT font = CreateFontW(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, u"");
-  ASSERT_TRUE(font);
-  HGDIOBJ before = SelectObject(dc.GetSafeHdc(), font);
+// A label of the host dialog to measure texts as a coloured label draws
+// them. The skin gives these labels no font keys, so the skin loader makes
+// them a font of all defaults, which is what they draw with.
+class SkinTexts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = MakeDialog<CDialog>(kHostDialog, u"Measures", {0, 0, 400, 200}, WS_POPUP,
+                                {{u"Static", u"", kLabel, {0, 0, 320, 100}, WS_CHILD | WS_VISIBLE}});
+    ASSERT_TRUE(host_);
+    ASSERT_TRUE(host_->GetDlgItem(kLabel));
+    dc_ = std::make_unique<CClientDC>(host_->GetDlgItem(kLabel));
+    font_ = CreateFontW(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, u"");
+    ASSERT_TRUE(font_);
+    before_ = SelectObject(dc_->GetSafeHdc(), font_);
+  }
+  void TearDown() override {
+    if (dc_ && font_) SelectObject(dc_->GetSafeHdc(), before_);
+    if (font_) DeleteObject(font_);
+  }
+  // The room `text` takes drawn with `format` in a box `width` wide.
+  CRect Needed(const std::u16string& text, UINT format, int width = 0) {
+    CRect needed(0, 0, width, 0);
+    dc_->DrawText(CString(text), needed, DT_CALCRECT | format);
+    return needed;
+  }
 
+  std::unique_ptr<CDialog> host_;
+  std::unique_ptr<CClientDC> dc_;
+  HFONT font_ = nullptr;
+  HGDIOBJ before_ = nullptr;
+};
+
+TEST_F(SkinTexts, EveryCaptionAndOneLineLabelHoldsItsTextInEveryLanguage) {
   const std::u16string skin = SourceFile("resources/SKIN/DEFAULT/Config.ini");
   for (const char* language : {"English", "German"}) {
     const std::u16string texts = SourceFile((std::string("resources/Resource/Language/") + language + ".ini").c_str());
@@ -97,13 +119,53 @@ TEST(SkinTexts, EveryCaptionAndOneLineLabelHoldsItsTextInEveryLanguage) {
       const std::u16string text = velmar::ini::ReadString(texts, u"StringTable", c.textKey);
       SCOPED_TRACE(std::string(language) + " " + velmar::Utf16ToUtf8(c.skinKey) + " \"" + velmar::Utf16ToUtf8(text) + "\"");
       ASSERT_FALSE(text.empty());
-      CRect needed(0, 0, 0, 0);
-      dc.DrawText(CString(text), needed, DT_CALCRECT | DT_SINGLELINE);
-      EXPECT_LE(needed.Width(), width);
+      EXPECT_LE(Needed(text, DT_SINGLELINE).Width(), width);
     }
   }
-  SelectObject(dc.GetSafeHdc(), before);
-  DeleteObject(font);
+}
+
+// The updater's hint says how a run or a check ended, with the reason when
+// one is known: every such text, in every language, holds in the hint's box
+// as the label draws it (wrapped at its width), none cut at the bottom.
+TEST_F(SkinTexts, TheUpdatersHintHoldsEveryOutcomeWithItsReasonInEveryLanguage) {
+  // What the updater's main window writes into its hint: an outcome alone,
+  // or a failed download or unpacking followed by why.
+  const struct {
+    const char16_t* outcome;
+    std::vector<const char16_t*> reasons;
+  } hints[] = {
+      {u"UPDATER_CHECKSTATE_DOWNLOADFAILED_STR",
+       {nullptr, u"UPDATER_REASON_NO_SIZE", u"UPDATER_REASON_NO_ROOM", u"UPDATER_REASON_TOO_LARGE",
+        u"UPDATER_REASON_DAMAGED"}},
+      {u"UPDATER_PACKAGEUNPACK_FAILED_STR",
+       {nullptr, u"UPDATER_REASON_DAMAGED", u"UPDATER_REASON_UNPACKS_TOO_LARGE", u"UPDATER_REASON_NO_ROOM",
+        u"UPDATER_REASON_UNSAFE_ENTRY"}},
+      {u"UPDATER_CANCELDOWNLOAD_STR", {nullptr}},
+      {u"UPDATER_CANCELUNPACK_STR", {nullptr}},
+      {u"UPDATER_DRIVERINSTALL_FAILED_STR", {nullptr}},
+      {u"UPDATER_UPDATE_FIRMWARE_FAILED_STR", {nullptr}},
+      {u"UPDATER_UPDATE_FIRMWARE_CANCELED_STR", {nullptr}},
+      {u"UPDATER_ANSWER_NO_SIZE_STR", {nullptr}},
+      {u"UPDATER_ANSWER_BAD_NAME_STR", {nullptr}},
+  };
+  const std::u16string skin = SourceFile("resources/SKIN/DEFAULT/Config.ini");
+  const int width = velmar::ini::ReadInt(skin, u"UPDATER_SECTION", u"UI_UPDATE_MAIN_ACTION_HINT.W", 0);
+  const int height = velmar::ini::ReadInt(skin, u"UPDATER_SECTION", u"UI_UPDATE_MAIN_ACTION_HINT.H", 0);
+  for (const char* language : {"English", "German"}) {
+    const std::u16string texts = SourceFile((std::string("resources/Resource/Language/") + language + ".ini").c_str());
+    auto text = [&](const char16_t* key) { return velmar::ini::ReadString(texts, u"StringTable", key); };
+    for (const auto& hint : hints) {
+      for (const char16_t* reason : hint.reasons) {
+        std::u16string shown = text(hint.outcome);
+        ASSERT_FALSE(shown.empty());
+        if (reason) shown += u" " + text(reason);
+        SCOPED_TRACE(std::string(language) + " \"" + velmar::Utf16ToUtf8(shown) + "\"");
+        const CRect needed = Needed(shown, DT_WORDBREAK, width);
+        EXPECT_LE(needed.Width(), width);
+        EXPECT_LE(needed.Height(), height);
+      }
+    }
+  }
 }
 
 }  // namespace
