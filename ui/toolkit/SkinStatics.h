@@ -15,6 +15,9 @@ class CColorStatic : public CStatic {
   void SetTextColor(COLORREF color) { m_crText = color; }
   // Invalidates the parent's rectangle under the label.
   void InvalidateParentArea(BOOL erase);
+  // The height its text takes as the label draws it (its font and
+  // alignment, lines broken between words) at `width` pixels.
+  int TextHeight(int width) const;
 
   COLORREF m_crText = 0;
   CString m_strText;
