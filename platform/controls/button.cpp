@@ -314,9 +314,10 @@ void PaintEdit(HWND hwnd) {
   PaintText(dc, text, t, f);
   // A box that draws no caret (several lines, or text centred or to the
   // right) still shows that the keys go to it: a dotted outline inside its
-  // border, so a Tab into it is seen.
+  // border, so a Tab into it is seen. It runs right along the border, around
+  // the text: never through a letter.
   if (!caretShown && GetFocus() == hwnd && IsWindowEnabled(hwnd)) {
-    RECT outline{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    RECT outline{r.left, r.top, r.right, r.bottom};
     if (outline.right > outline.left && outline.bottom > outline.top) DrawFocusRect(dc, &outline);
   }
 }
