@@ -60,17 +60,7 @@ void CNoticeText::SetScrolling(bool on) {
   InvalidateParentArea(TRUE);
 }
 
-int CNoticeText::LineHeight() const {
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return 16;
-  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(GetSafeHwnd(), WM_GETFONT, 0, 0));
-  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
-  RECT r{0, 0, 0, 0};
-  DrawTextW(dc, u"Ag", 2, &r, DT_SINGLELINE | DT_CALCRECT);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return std::max(1, static_cast<int>(r.bottom - r.top));
-}
+int CNoticeText::LineHeight() const { return std::max(1, MeasureText(u"Ag", 0, DT_SINGLELINE)); }
 
 int CNoticeText::TextWidth() const {
   CRect client;
@@ -96,9 +86,7 @@ void CNoticeText::OnPaint() {
     return;
   }
   CPaintDC dc(this);
-  if (HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT))) dc.SelectObject(font);
-  dc.SetBkMode(TRANSPARENT);
-  dc.SetTextColor(m_bGray ? RGB(201, 201, 201) : m_crText);
+  PrepareText(dc);
   CRect client;
   GetClientRect(&client);
   const int width = TextWidth(), height = TextHeight(width);

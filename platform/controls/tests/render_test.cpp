@@ -154,6 +154,21 @@ TEST(CtlRender, AMultiLineEditThatScrollsSidewaysBreaksNoLongValue) {
   dlg.DestroyWindow();
 }
 
+namespace {
+
+// The pixels of `box` in the window as it draws itself.
+std::vector<COLORREF> PixelsOf(CWnd& window, const RECT& box) {
+  HBITMAP pic = velmar::RenderWindow(window.GetSafeHwnd());
+  EXPECT_NE(pic, nullptr);
+  std::vector<COLORREF> all;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) all.push_back(velmar::gdi::BitmapPixel(pic, x, y));
+  DeleteObject(pic);
+  return all;
+}
+
+}  // namespace
+
 // A box of several lines draws no caret; with the keys' focus it is
 // outlined inside its border, and only then.
 TEST(CtlRender, AFocusedMultiLineEditIsOutlined) {
@@ -165,15 +180,7 @@ TEST(CtlRender, AFocusedMultiLineEditIsOutlined) {
     CEdit edit;
     edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | style, CRect(box), &dlg, 1050);
     edit.SetWindowText(u"Phone\r\nMessages: 5");
-    auto pixels = [&] {
-      HBITMAP pic = velmar::RenderWindow(dlg.GetSafeHwnd());
-      EXPECT_NE(pic, nullptr);
-      std::vector<COLORREF> all;
-      for (int y = box.top; y < box.bottom; ++y)
-        for (int x = box.left; x < box.right; ++x) all.push_back(velmar::gdi::BitmapPixel(pic, x, y));
-      DeleteObject(pic);
-      return all;
-    };
+    auto pixels = [&] { return PixelsOf(dlg, box); };
     auto changed = [](const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
       int n = 0;
       for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
@@ -199,15 +206,7 @@ TEST(CtlRender, AFocusedMultiLineEditKeepsItsTextInsideTheOutline) {
   const RECT box{10, 40, 185, 100};
   CEdit edit;
   edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, CRect(box), &dlg, 1050);
-  auto pixels = [&] {
-    HBITMAP pic = velmar::RenderWindow(dlg.GetSafeHwnd());
-    EXPECT_NE(pic, nullptr);
-    std::vector<COLORREF> all;
-    for (int y = box.top; y < box.bottom; ++y)
-      for (int x = box.left; x < box.right; ++x) all.push_back(velmar::gdi::BitmapPixel(pic, x, y));
-    DeleteObject(pic);
-    return all;
-  };
+  auto pixels = [&] { return PixelsOf(dlg, box); };
   // The places (relative to the box) where two pictures differ.
   auto where = [&](const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
     RECT r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
