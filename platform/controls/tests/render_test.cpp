@@ -228,7 +228,7 @@ TEST(CtlRender, AFocusedMultiLineEditKeepsItsTextInsideTheOutline) {
   const RECT ink = where(emptyFocused, withText);
   ASSERT_LT(outline.left, outline.right);
   ASSERT_LT(ink.left, ink.right);
-  EXPECT_GT(ink.left, outline.left);
+  EXPECT_GE(ink.left - outline.left, 2);  // a gap between the dots and the first letter
   EXPECT_GT(ink.top, outline.top);
   EXPECT_LT(ink.right, outline.right);
   EXPECT_LT(ink.bottom, outline.bottom);
