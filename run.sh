@@ -139,9 +139,9 @@ else
   # Control lines from the FIFO to the simulator; its answers to the terminal.
   rm -f "$control"
   mkfifo -m 600 "$control"
-  # Held open for writing too, so the forwarder never sees an end.
-  exec {control_fd}<>"$control"
-  cat <&"$control_fd" >&"$sim_in" &
+  # The forwarder opens it for writing too, so it never sees an end; only
+  # it holds the FIFO (the programs the suite starts inherit nothing of it).
+  cat 0<>"$control" >&"$sim_in" &
   forward_pid=$!
   cat <&"$sim_out" &
   echo_pid=$!

@@ -41,6 +41,8 @@ CALLS = {
     "GetSkinInt": ("skin", [0, 1]),  # (section, key, default)
     "GetSkinString": ("skin", [0, 1]),
     "ShowNotice": ("text", [0]),  # the user dialogs' notice box (shell/users)
+    "FormatCountText": ("text", [1]),  # toolkit::FormatCountText(texts, key, count)
+    "CountText": ("text", [0]),  # the calendar's files: CountText(key, count)
 }
 
 # Pictures read from the skin folder by their file name. A window works

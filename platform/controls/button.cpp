@@ -278,7 +278,10 @@ void PaintEdit(HWND hwnd) {
   auto extra = State<EditExtra>(hwnd);
   std::u16string text = TextOf(hwnd);
   if ((style & ES_PASSWORD) && !(style & ES_MULTILINE)) text.assign(text.size(), extra->passwordChar);
-  RECT t{r.left + extra->leftMargin, r.top + 1, r.right - extra->rightMargin, r.bottom - 1};
+  // A box that outlines the keys' focus (below) keeps its text off the
+  // outline's side lines.
+  const int beside = (style & (ES_MULTILINE | ES_CENTER | ES_RIGHT)) ? 2 : 0;
+  RECT t{r.left + extra->leftMargin + beside, r.top + 1, r.right - extra->rightMargin - beside, r.bottom - 1};
   SetBkMode(dc, TRANSPARENT);
   if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   UINT f = DT_NOPREFIX | DT_EXPANDTABS;
@@ -314,9 +317,10 @@ void PaintEdit(HWND hwnd) {
   PaintText(dc, text, t, f);
   // A box that draws no caret (several lines, or text centred or to the
   // right) still shows that the keys go to it: a dotted outline inside its
-  // border, so a Tab into it is seen.
+  // border, so a Tab into it is seen. It runs right along the border, around
+  // the text: never through a letter.
   if (!caretShown && GetFocus() == hwnd && IsWindowEnabled(hwnd)) {
-    RECT outline{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    RECT outline{r.left, r.top, r.right, r.bottom};
     if (outline.right > outline.left && outline.bottom > outline.top) DrawFocusRect(dc, &outline);
   }
 }

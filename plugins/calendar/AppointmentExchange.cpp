@@ -187,7 +187,7 @@ void AppointmentCommands::ExportToOutlook() {
     return;
   }
   if (exported == 0) m_host.Notice(GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
-  else m_host.Notice(toolkit::FormatCountLabel(GetString(u"CAL_STRING_EXPORTED_MSG"), exported), 1, 0, 1);
+  else m_host.Notice(CountText(u"CAL_STRING_EXPORTED_MSG", exported), 1, 0, 1);
 }
 
 void AppointmentCommands::ImportFromOutlook() {
@@ -257,11 +257,11 @@ void AppointmentCommands::ImportFromOutlook() {
   m_host.ShowShownStore();
   const int saved = static_cast<int>(stored.size());
   if (!failed && !full && !counts.cancelled && counts.done == count) {
-    m_host.Notice(toolkit::FormatCountLabel(GetString(u"CAL_STRING_IMPORTED_MSG "), saved), 1, 0, 1);
+    m_host.Notice(CountText(u"CAL_STRING_IMPORTED_MSG ", saved), 1, 0, 1);
     return;
   }
   CString text = GetString(u"CAL_IMPORT_FAILED_TIPS");
-  if (saved > 0) text += CString(u"\r\n") + toolkit::FormatCountLabel(GetString(u"CAL_STRING_IMPORTED_MSG "), saved);
+  if (saved > 0) text += CString(u"\r\n") + CountText(u"CAL_STRING_IMPORTED_MSG ", saved);
   m_host.Notice(text, 1, 0, 1);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/window/mfc.h"
 #include "plugins/calendar/AppointmentStore.h"
 #include "plugins/calendar/ExchangeHost.h"
+#include "ui/toolkit/CountLabel.h"
 #include "ui/toolkit/ResManager.h"
 
 namespace calendar {
@@ -46,6 +47,8 @@ class AppointmentCommands {
 
  private:
   CString GetString(const char16_t* key) const { return m_texts.GetString(key); }
+  // The text of `key` with a count in it, in the singular for one.
+  CString CountText(const char16_t* key, int count) const { return toolkit::FormatCountText(m_texts, key, count); }
 
   ExchangeHost& m_host;
   CResManager m_texts;

@@ -77,7 +77,7 @@ bool WriteEntries(CalendarFiles& w, Format format, const CString& path) {
   }
   const int written = static_cast<int>(w.Host().Model().Exports().size());
   if (written == 0) w.Host().Notice(w.GetString(u"CAL_EXPORT_FAILED_TIPS"), 1, 0, 1);
-  else w.Host().Notice(toolkit::FormatCountLabel(w.GetString(u"CAL_STRING_EXPORTED_MSG"), written), 1, 0, 1);
+  else w.Host().Notice(w.CountText(u"CAL_STRING_EXPORTED_MSG", written), 1, 0, 1);
   return true;
 }
 
@@ -170,8 +170,7 @@ void Import(CalendarFiles& w, Format format, const std::u16string& text) {
   for (const _MEC_CALENDAR& entry : entries) model.Store(entry.Location).push_back(entry);
   w.Host().ShowShownStore();
   auto told = [&](int location, int count) {
-    return toolkit::FormatCountLabel(
-        w.GetString(location == kLocationPc ? u"CAL_IMPORTED_INTO_PC" : u"CAL_IMPORTED_INTO_PHONE"), count);
+    return w.CountText(location == kLocationPc ? u"CAL_IMPORTED_INTO_PC" : u"CAL_IMPORTED_INTO_PHONE", count);
   };
   CString done;
   if (toPc > 0 && toPhone > 0) done = told(kLocationPc, toPc) + u" " + told(kLocationPhone, toPhone);

@@ -8,6 +8,7 @@
 // only through ExchangeHost.
 #include "platform/window/mfc.h"
 #include "plugins/calendar/ExchangeHost.h"
+#include "ui/toolkit/CountLabel.h"
 #include "ui/toolkit/ResManager.h"
 
 namespace calendar {
@@ -31,6 +32,8 @@ class CalendarFiles {
   // What the file rules ask on the way (the window's, through its host).
   ExchangeHost& Host() { return m_host; }
   CString GetString(const char16_t* key) const { return m_texts.GetString(key); }
+  // The text of `key` with a count in it, in the singular for one.
+  CString CountText(const char16_t* key, int count) const { return toolkit::FormatCountText(m_texts, key, count); }
 
  private:
   ExchangeHost& m_host;

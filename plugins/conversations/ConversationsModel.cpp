@@ -30,6 +30,9 @@ std::vector<std::u16string> FormsOf(const std::u16string& n) {
 uint32_t DateOf(const ChatMessage& m) { return m.time.uYear * 10000u + m.time.uMonth * 100u + m.time.uDay; }
 uint32_t TimeOf(const ChatMessage& m) { return m.time.uHour * 10000u + m.time.uMinute * 100u + m.time.uSecond; }
 
+// The numbers and the text of a message, which its copies share.
+std::u16string ContentKey(const ChatMessage& m) { return m.from + u'\n' + m.to + u'\n' + m.text + u'\n'; }
+
 std::u16string Upper(std::u16string s) {
   for (char16_t& c : s) c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
   return s;
@@ -53,6 +56,18 @@ bool SameNumber(const std::u16string& a, const std::u16string& b) {
 bool IsNewerMessage(const ChatMessage& a, const ChatMessage& b) {
   const uint32_t da = DateOf(a), db = DateOf(b);
   return db < da || (da == db && TimeOf(b) < TimeOf(a));
+}
+
+int64_t SecondsOf(const _MEC_DATE_TIME& t) {
+  // Days from the civil date (the proleptic Gregorian calendar).
+  const int64_t year = static_cast<int64_t>(t.uYear) - (t.uMonth <= 2 ? 1 : 0);
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t month = t.uMonth;
+  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + t.uDay - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const int64_t days = era * 146097 + dayOfEra - 719468;
+  return days * 86400 + t.uHour * 3600 + t.uMinute * 60 + t.uSecond;
 }
 
 bool IsListed(const ChatMessage& m) {
@@ -166,25 +181,7 @@ void ConversationsModel::Build(std::vector<ChatMessage> cache) {
     m_groupOf[i] = group;
   }
 
-  // One message held by two stores (copied to the PC, still on the phone)
-  // is one message of its conversation.
-  m_sameAs.resize(m_cache.size());
-  std::unordered_map<std::u16string, std::vector<size_t>> byContent;
-  for (size_t i = 0; i < m_cache.size(); ++i) {
-    const ChatMessage& m = m_cache[i];
-    std::u16string key = m.from + u'\n' + m.to + u'\n' + m.text + u'\n';
-    for (int field : {m.time.uYear, m.time.uMonth, m.time.uDay, m.time.uHour, m.time.uMinute, m.time.uSecond})
-      key += static_cast<char16_t>(field);
-    std::vector<size_t>& same = byContent[key];
-    m_sameAs[i] = i;
-    for (size_t j : same) {
-      if (m_cache[j].location != m.location) {
-        m_sameAs[i] = j;
-        break;
-      }
-    }
-    same.push_back(i);
-  }
+  FindCopies();
 
   // Each conversation counts the messages with a from- or to-number that is
   // one with its number, each message once.
@@ -210,6 +207,65 @@ void ConversationsModel::Build(std::vector<ChatMessage> cache) {
       }
     }
     m_conversations[c].count = count;
+  }
+}
+
+void ConversationsModel::FindCopies() {
+  // One message held by two stores (copied to the PC, still on the phone)
+  // is one message of its conversation: the same numbers, text and time.
+  m_sameAs.assign(m_cache.size(), 0);
+  std::vector<bool> paired(m_cache.size(), false);
+  std::unordered_map<std::u16string, std::vector<size_t>> byContent;
+  for (size_t i = 0; i < m_cache.size(); ++i) {
+    const ChatMessage& m = m_cache[i];
+    std::u16string key = ContentKey(m);
+    for (int field : {m.time.uYear, m.time.uMonth, m.time.uDay, m.time.uHour, m.time.uMinute, m.time.uSecond})
+      key += static_cast<char16_t>(field);
+    std::vector<size_t>& same = byContent[key];
+    m_sameAs[i] = i;
+    for (size_t j : same) {
+      if (m_cache[j].location != m.location) {
+        m_sameAs[i] = j;
+        paired[i] = paired[j] = true;
+        break;
+      }
+    }
+    same.push_back(i);
+  }
+
+  // A message the PC sent keeps two copies whose times differ: the phone's
+  // copy has the phone's time of the send, the PC's the PC's clock once the
+  // phone had answered, which a slow phone or network puts seconds later.
+  // Such a sent message left without a partner above pairs with one copy of
+  // the other side within kSendStampWindow, in the order they were sent (a
+  // send begins only after the one before it was answered), each copy once:
+  // a text really sent twice keeps two messages.
+  struct Sides {
+    std::vector<size_t> pc, phone;
+  };
+  std::unordered_map<std::u16string, Sides> lone;
+  for (size_t i = 0; i < m_cache.size(); ++i) {
+    const ChatMessage& m = m_cache[i];
+    if (paired[i] || m.status != MEC_MSG_SENT) continue;
+    Sides& sides = lone[ContentKey(m)];
+    (m.location == MEC_LOCATION_PC ? sides.pc : sides.phone).push_back(i);
+  }
+  for (auto& [key, sides] : lone) {
+    if (sides.pc.empty() || sides.phone.empty()) continue;
+    // The cache is newest first: oldest first from the back.
+    std::reverse(sides.pc.begin(), sides.pc.end());
+    std::reverse(sides.phone.begin(), sides.phone.end());
+    size_t next = 0;
+    for (size_t p : sides.pc) {
+      const int64_t at = SecondsOf(m_cache[p].time);
+      while (next < sides.phone.size() && SecondsOf(m_cache[sides.phone[next]].time) < at - kSendStampWindow) ++next;
+      if (next == sides.phone.size()) break;
+      const size_t q = sides.phone[next];
+      if (SecondsOf(m_cache[q].time) > at + kSendStampWindow) continue;
+      // The newer of the two stands for the message, as above.
+      m_sameAs[std::max(p, q)] = std::min(p, q);
+      ++next;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 // through a map of their numbers), so a phone of 10,000 messages groups in a
 // blink; the result is the one a pairwise scan gives.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ bool SameNumber(const std::u16string& a, const std::u16string& b);
 
 // a is strictly later than b, by date and then time to the second.
 bool IsNewerMessage(const ChatMessage& a, const ChatMessage& b);
+
+// A time as seconds from 1970-01-01 (as the fields say, no time zone), so
+// that two times a day apart differ by 86,400.
+int64_t SecondsOf(const _MEC_DATE_TIME& time);
+
+// How far apart the two copies of one sent message may be stamped: the PC
+// stamps its copy when the phone has answered the send, which the device
+// layer waits up to two minutes for, the phone its own when it sent it;
+// the rest is room for the two clocks.
+inline constexpr int64_t kSendStampWindow = 180;
 
 // Whether the list takes a message: an SMS received (read or unread), sent
 // or unsent.
@@ -135,6 +146,9 @@ class ConversationsModel {
   // another store (the PC's copy of a phone message): counted once.
   std::vector<size_t> m_sameAs;
   std::vector<Conversation> m_conversations;
+
+  // Fills m_sameAs from the sorted cache.
+  void FindCopies();
 };
 
 }  // namespace conversations

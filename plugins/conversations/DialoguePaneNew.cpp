@@ -480,7 +480,7 @@ void CDialoguePaneNewDlg::StartSend() {
   job->parts = m_nParts;
   const int total = static_cast<int>(job->plan.targets.size());
   if (total > 1) {
-    Notices().OpenProgress(u"", GetString(u"MAIN_LAB_TITLE_STR"), kSendProgress, job->plan.entries);
+    Notices().OpenProgress(u"", GetString(u"MAIN_LAB_TITLE_STR"), kSendProgress, sms::SmsSendJob::kProgressOpenEnded);
     Notices().StepProgress(1);
   }
   m_nSending = 1;
@@ -491,7 +491,11 @@ void CDialoguePaneNewDlg::StartSend() {
 }
 
 void CDialoguePaneNewDlg::OnSendStep(const sms::SmsSendJob::Step& step) {
-  if (const int shown = sms::SmsSendJob::ProgressCount(step)) Notices().StepProgress(shown);
+  if (step.total > 1) {
+    // The receiver that goes next; after the last the box closes.
+    if (const int next = sms::SmsSendJob::ProgressAfter(step)) Notices().StepProgress(next);
+    else Notices().CloseProgress();
+  }
   // Cancel in the progress box holds for the receivers after this one.
   if (m_pJob && step.total > 1 && !step.last && Notices().ProgressCancelled()) m_pJob->Cancel();
   if (step.tried && step.result == MEC_ERROR_SUCCESS) return;
@@ -505,8 +509,8 @@ void CDialoguePaneNewDlg::OnSendStep(const sms::SmsSendJob::Step& step) {
 }
 
 LRESULT CDialoguePaneNewDlg::OnSendFinished(WPARAM, LPARAM) {
-  // The box is told the end once more, whatever ended the send.
-  if (m_pJob) Notices().StepProgress(m_pJob->plan.entries);
+  // The box goes, whatever ended the send.
+  if (m_pJob && m_pJob->plan.targets.size() > 1) Notices().CloseProgress();
   m_pJob.reset();
   if (m_pOwner) m_pOwner->BuildConversationList();
   m_edCompose.SetWindowText(u"");

@@ -178,6 +178,13 @@ void CMultiLineListCtrl::DrawCell(NMLVCUSTOMDRAW* draw) {
   }
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, text);
+  // The text is clipped to its rectangle: a drop that leaves less than a
+  // line of room would cut off the top of the letters (the dots of an "Ä"),
+  // so the line rises until it fits in the row.
+  RECT line{};
+  ::DrawTextW(dc, u"Ag", 2, &line, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+  const int lineHeight = line.bottom - line.top;
+  if (area.bottom - area.top < lineHeight) area.top = std::max(cell.top, area.bottom - lineHeight);
   ::DrawTextW(dc, label.GetString(), label.GetLength(), &area, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
 
   if (look.separator) {

@@ -429,16 +429,32 @@ void CStoragePaneDlg::OnPhoneListClick(NMHDR* header, LRESULT* result) {
 }
 
 // The buttons act as the clicked list's menu would on a row, by the same
-// rules: what the menu does not offer, the button does not do.
+// rules: what the menu does not offer, the button does not do, and says why.
 void CStoragePaneDlg::RunRowButton(bool PcMenu::*pcRule, int pcCommand, bool PhoneMenu::*phoneRule, int phoneCommand) {
   if (!m_bRowClicked) {
-    Notices().Notice(GetString(u"FILE_CHOOSE_SOURCE"), CString(), 2);
+    Notices().Notice(GetString(u"FILE_CHOOSE_SOURCE"), CString(), 1);
   } else if (m_nRowList == 1) {
     if (PcMenuNow(true).*pcRule) SendMessage(WM_COMMAND, MAKEWPARAM(pcCommand, 0), 0);
+    else Notices().Notice(GetString(u"FILE_CHOOSE_SOURCE"), CString(), 1);
   } else if (PhoneMenuNow(true).*phoneRule) {
     SendMessage(WM_COMMAND, MAKEWPARAM(phoneCommand, 0), 0);
+  } else {
+    Notices().Notice(GetString(PhoneRowsRefusal(phoneCommand == kCmdPhoneDelete)), CString(), 1);
   }
   m_bListClicked = m_nListClicked = m_bRowClicked = m_nRowList = 0;
+}
+
+const char16_t* CStoragePaneDlg::PhoneRowsRefusal(bool del) {
+  bool folder = false, media = false;
+  for (int row : SelectedRows(m_phoneList)) {
+    const PhoneRow* r = PhoneRowAt(row);
+    if (!r) continue;
+    if (r->folder) folder = true;
+    else if (IsMediaName(velmar::Utf8ToUtf16(r->file.name))) media = true;
+  }
+  if (folder) return del ? u"FILE_FOLDER_NOT_DELETED" : u"FILE_CHOSEN_FOLDER";
+  if (media || PhoneMenuNow(true).selectAll == false) return u"FILE_PHONE_FILES_KEPT";
+  return u"FILE_CHOOSE_SOURCE";
 }
 
 void CStoragePaneDlg::OnCopyButton() { RunRowButton(&PcMenu::copy, kCmdPcCopy, &PhoneMenu::copy, kCmdPhoneCopy); }
@@ -446,18 +462,22 @@ void CStoragePaneDlg::OnCutButton() { RunRowButton(&PcMenu::cut, kCmdPcCut, &Pho
 void CStoragePaneDlg::OnDeleteButton() { RunRowButton(&PcMenu::del, kCmdPcDelete, &PhoneMenu::del, kCmdPhoneDelete); }
 
 void CStoragePaneDlg::OnPasteButton() {
-  if (!m_bListClicked) {
-    Notices().Notice(GetString(u"FILE_CHOOSE_FOLDER"), CString(), 2);
-  } else if (m_nListClicked == 1) {
+  const int side = m_bListClicked ? m_nListClicked : 0;
+  m_bListClicked = m_nListClicked = m_bRowClicked = m_nRowList = 0;
+  if (!m_clip.filled) {
+    Notices().Notice(GetString(u"FILE_NOTHING_TO_PASTE"), CString(), 1);
+  } else if (side == 0) {
+    Notices().Notice(GetString(u"FILE_CHOOSE_FOLDER"), CString(), 1);
+  } else if (side == 1) {
+    // Above the top folders there is no folder to paste into.
     if (PcMenuNow(false).paste) OnPcPaste();
+    else Notices().Notice(GetString(u"FILE_CHOOSE_FOLDER"), CString(), 1);
+  } else if (m_clip.source == kFromPc && m_clip.hasFolder) {
+    Notices().Notice(GetString(u"FILE_CHOSEN_FOLDER"), CString(), 1);
   } else {
     // At the phone's root the paste itself says why it takes nothing.
-    const PhoneMenu m = PhoneMenuNow(false);
-    HTREEITEM selected = m_phoneTree.GetSelectedItem();
-    const bool atRoot = !selected || selected == m_hPhoneRoot;
-    if (m.paste || (atRoot && m_clip.filled)) OnPhonePaste();
+    OnPhonePaste();
   }
-  m_bListClicked = m_nListClicked = m_bRowClicked = m_nRowList = 0;
 }
 
 // ------------------------------------------------------------ rename

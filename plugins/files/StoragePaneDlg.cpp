@@ -237,6 +237,7 @@ ON_COMMAND(kCmdPcUp, &CStoragePaneDlg::OnPcUp)
 ON_COMMAND(kCmdPhoneOpen, &CStoragePaneDlg::OnPhoneOpen)
 ON_COMMAND(kCmdPcOpen, &CStoragePaneDlg::OnPcOpen)
 ON_NOTIFY(TVN_SELCHANGED, kIdPhoneTree, &CStoragePaneDlg::OnPhoneTreeSelChanged)
+ON_NOTIFY(NM_CLICK, kIdPhoneTree, &CStoragePaneDlg::OnPhoneTreeClick)
 ON_NOTIFY(NM_CLICK, kIdPcTree, &CStoragePaneDlg::OnPcTreeClick)
 ON_NOTIFY(TVN_ITEMEXPANDING, kIdPcTree, &CStoragePaneDlg::OnPcTreeExpanding)
 ON_NOTIFY(NM_DBLCLK, kIdPhoneList, &CStoragePaneDlg::OnPhoneListDblClk)
@@ -427,6 +428,13 @@ void CStoragePaneDlg::OnPhoneTreeSelChanged(NMHDR* header, LRESULT* result) {
     RefreshPhoneList();
   }
   m_strPhoneFolderName = m_phoneTree.GetItemText(selected);
+}
+
+void CStoragePaneDlg::OnPhoneTreeClick(NMHDR*, LRESULT* result) {
+  *result = 0;
+  // A click on the folder that is chosen already changes no selection, yet
+  // chooses that folder for the Paste button as much as a click on another.
+  ChoosePasteSide(2);
 }
 
 void CStoragePaneDlg::ClearPhoneList() {

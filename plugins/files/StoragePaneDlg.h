@@ -102,6 +102,7 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
   void OnPhoneOpen();
   void OnPcOpen();
   void OnPhoneTreeSelChanged(NMHDR* header, LRESULT* result);
+  void OnPhoneTreeClick(NMHDR* header, LRESULT* result);
   void OnPcTreeClick(NMHDR* header, LRESULT* result);
   void OnPcTreeExpanding(NMHDR* header, LRESULT* result);
   void OnPhoneListDblClk(NMHDR* header, LRESULT* result);
@@ -147,6 +148,9 @@ class CStoragePaneDlg : public CDialog, public CCommonManager {
  protected:
   class WindowUi;
   void RunRowButton(bool files::PcMenu::*pcRule, int pcCommand, bool files::PhoneMenu::*phoneRule, int phoneCommand);
+  // The text key that says why the phone menu does not offer a command on
+  // the chosen rows (`del`: the delete).
+  const char16_t* PhoneRowsRefusal(bool del);
   void PcCopyOrCut(bool cut);
   void PhoneCopyOrCut(bool cut);
   void PreviewPhoneFile(const PhoneRow& row);

@@ -9,6 +9,7 @@
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
+#include "ui/toolkit/CountLabel.h"
 #include "ui/toolkit/Job.h"
 #include "ui/toolkit/Notices.h"
 #include "ui/toolkit/OffThread.h"
@@ -269,6 +270,12 @@ void CMessagesPaneDlg::RestoreInto(int target) {
   if (ShowFolderAgain(target, messages::kWholeStore)) m_btNew.EnableWindow(TRUE);
   else ShowFolder(target, messages::kWholeStore);
   m_edSummary.SetWindowText(u"");
+  // A restore that went through says so, with what it brought, over the
+  // list that shows it.
+  if (restored) {
+    Notices().Notice(toolkit::FormatCountText(*this, u"SMS_RESTORE_DONE", static_cast<int>(saved.size())),
+                     GetString(u"MAIN_LAB_TITLE_STR"), 1);
+  }
 }
 
 void CMessagesPaneDlg::OnBackupPc() {

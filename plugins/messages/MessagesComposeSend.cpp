@@ -49,7 +49,7 @@ void CMessagesPaneNewDlg::StartSendThread() {
   m_hSendReport = m_pOpener ? m_pOpener->GetSafeHwnd() : FindOwnWindow(GetString(u"SMS_WIN_TITLE"));
   const int total = static_cast<int>(job->plan.numbers.size());
   if (total > 1) {
-    ShowModalMessageBox(u"", GetString(u"MAIN_LAB_TITLE_STR"), 8, 10, nullptr, total, 0);
+    ShowModalMessageBox(u"", GetString(u"MAIN_LAB_TITLE_STR"), 8, 10, nullptr, sms::SmsSendJob::kProgressOpenEnded, 0);
     UpdateWindowCaption(1);
   }
   m_sendJob = std::move(job);
@@ -61,16 +61,17 @@ void CMessagesPaneNewDlg::StartSendThread() {
 void CMessagesPaneNewDlg::OnSendStep(const sms::SmsSendJob::Step& step) {
   if (!m_sendJob) return;
   ComposeSendJob& job = *m_sendJob;
-  const int shown = sms::SmsSendJob::ProgressCount(step);
+  const bool box = step.total > 1;
+  const int next = sms::SmsSendJob::ProgressAfter(step);
   if (step.halted) {
     // The box is closed before the notice that says why the send ended.
-    if (shown) UpdateWindowCaption(shown);
+    if (box) CloseWindowCaption();
     if (step.notice) Notice(step.notice);
     return;
   }
   if (step.notice) Notice(step.notice);
   // The box is closed before the last report, which shows the summary.
-  if (shown && (step.last || step.linkLost)) UpdateWindowCaption(shown);
+  if (box && !next) CloseWindowCaption();
   if (job.SourceDeleteFailed()) {
     Notice(u"SMS_LAB_DELETE_FAIL_STR");
   } else if (job.SourceDeleted() && m_hSendReport) {
@@ -83,9 +84,10 @@ void CMessagesPaneNewDlg::OnSendStep(const sms::SmsSendJob::Step& step) {
     ::SendMessageW(m_hSendReport, kMsgSendProgress, reinterpret_cast<WPARAM>(record.release()),
                    reinterpret_cast<LPARAM>(report.c_str()));
   }
-  if (shown && !step.last && !step.linkLost) UpdateWindowCaption(shown);
+  // The receiver that goes next.
+  if (box && next) UpdateWindowCaption(next);
   // Cancel in the progress box holds for the receivers after this one.
-  if (step.total > 1 && !step.last && GetDialogState() == 1) job.Cancel();
+  if (box && !step.last && GetDialogState() == 1) job.Cancel();
   return;
 }
 

@@ -83,7 +83,8 @@ void CMessagesPaneDlg::RunResend(std::unique_ptr<ResendJob> job) {
   m_bResendBox = resend.Mms() || resend.Total() > 1;
   if (m_bResendBox) {
     Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), resend.Mms() && resend.Total() == 1 ? 11 : 10,
-                           resend.Total());
+                           sms::SmsSendJob::kProgressOpenEnded);
+    Notices().StepProgress(1);
   }
   resend.OnStep([this](const sms::SmsSendJob::Step& step) { OnResendStep(step); });
   resend.Start();
@@ -101,12 +102,14 @@ void CMessagesPaneDlg::OnResendStep(const sms::SmsSendJob::Step& step) {
     ::SendMessageW(GetSafeHwnd(), kMsgSendSourceDeleted, reinterpret_cast<WPARAM>(source), 0);
   }
   // The box is closed before the last report, which shows the summary.
-  if (m_bResendBox && step.last) Notices().StepProgress(step.total);
+  const int next = sms::SmsSendJob::ProgressAfter(step);
+  if (m_bResendBox && !next) Notices().CloseProgress();
   const std::u16string report = ResendJob::ReportText(step);
   ::SendMessageW(GetSafeHwnd(), kMsgSendProgress, reinterpret_cast<WPARAM>(job.TakeRecord().release()),
                  reinterpret_cast<LPARAM>(report.c_str()));
-  if (m_bResendBox && !step.last) {
-    Notices().StepProgress(step.index + 1);
+  if (m_bResendBox && next) {
+    // The record that goes next.
+    Notices().StepProgress(next);
     // Cancel in the box holds for the records after this one.
     if (Notices().ProgressCancelled()) job.Cancel();
   }

@@ -38,17 +38,24 @@ namespace {
 struct KeyValue {
   LPCWSTR key;
   int value;
+  // What the program or window that reads the key takes while it is absent.
+  int readerDefault;
 };
 
 std::array<KeyValue, 6> RememberedKeys(const _OPTIONS_RECORD& record) {
   return {{
-      {u"REMENER_SELECTION_QUIT_TRAY", record.nQuit ? 1 : 0},
-      {u"REMENER_SELECTION_NOREMINDER", record.nNoAsk ? 0 : 1},
-      {u"SMS_FULL_REMIND", record.nSmsFullOff ? 0 : 1},
-      {u"SMS_AUTO_LOAD", record.nSmsLoad ? 1 : 0},
-      {u"PB_AUTO_LOAD", record.nContactsLoad ? 1 : 0},
-      {u"CAL_AUTO_LOAD", record.nCalendarLoad ? 1 : 0},
+      {u"REMENER_SELECTION_QUIT_TRAY", record.nQuit ? 1 : 0, 0},
+      {u"REMENER_SELECTION_NOREMINDER", record.nNoAsk ? 0 : 1, 0},
+      {u"SMS_FULL_REMIND", record.nSmsFullOff ? 0 : 1, 0},
+      {u"SMS_AUTO_LOAD", record.nSmsLoad ? 1 : 0, 0},
+      {u"PB_AUTO_LOAD", record.nContactsLoad ? 1 : 0, 0},
+      {u"CAL_AUTO_LOAD", record.nCalendarLoad ? 1 : 0, 1},
   }};
+}
+
+bool Stored(LPCWSTR section, LPCWSTR key) {
+  // An absent key reads as either default; a stored one as its value.
+  return GetIniInt(section, key, -1) != -1 || GetIniInt(section, key, -2) != -2;
 }
 
 // The SIM radio set: 0 ask, 1 SIM 1, 2 SIM 2, -1 none.
@@ -61,7 +68,11 @@ int WriteGeneralSettings(_OPTIONS_RECORD record, const _OPTIONS_RECORD* stored) 
   std::optional<std::array<KeyValue, 6>> before;
   if (stored) before = RememberedKeys(*stored);
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (before && (*before)[i].value == keys[i].value) continue;
+    // An absent key the page shows otherwise than its reader takes it (the
+    // loads and the SMS-full warning are on here, off in their windows) is
+    // written as shown, so that what the page showed is what happens.
+    const bool showsItsReader = Stored(kRemember, keys[i].key) || keys[i].value == keys[i].readerDefault;
+    if (before && (*before)[i].value == keys[i].value && showsItsReader) continue;
     if (!WriteIniInt(kRemember, keys[i].key, keys[i].value)) return GENERAL_SETTINGS_NOT_STORED;
   }
   // The SIM for dial-up is never shown: it follows the one for messages.

@@ -29,8 +29,12 @@ int ReadGeneralSettings(_OPTIONS_RECORD* out);
 // three loads, stopping at the first that fails, then the SIM for messages
 // and for dial-up alike (neither when no SIM radio is set). With `stored`
 // (what the keys read as now, ReadGeneralSettings), only the keys whose
-// value `record` changes are written: an OK that changes nothing leaves the
-// settings file as it was. GENERAL_SETTINGS_NOT_STORED when a write failed.
+// value `record` changes are written, and the absent keys whose value
+// `record` gives is not what their readers take without them ("SMS_AUTO_LOAD"
+// and "PB_AUTO_LOAD" on, "SMS_FULL_REMIND" on, which the messages and
+// contacts windows take as off): an OK that changes nothing leaves the
+// settings file as it was once it holds what the page shows.
+// GENERAL_SETTINGS_NOT_STORED when a write failed.
 int WriteGeneralSettings(_OPTIONS_RECORD record, const _OPTIONS_RECORD* stored = nullptr);
 
 // The unread reminder: off writes "SMS_UNREAD_HINT" 0 and clears the unread

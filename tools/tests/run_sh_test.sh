@@ -23,17 +23,35 @@ ln -s "$(dirname "$fixture")" "$work/tree/tools/phonesim/fixtures"
 ln -s "$phonesim" "$work/tree/build/bin/phonesim"
 printf '#!/bin/bash\nexit 0\n' > "$work/tree/tools/install-deps.sh"
 printf '#!/bin/bash\nexit 0\n' > "$work/bin/cmake"
+# The descriptors beyond 0 to 2 a stand-in holds that are the script's:
+# pipes and the control FIFO, one line each, named after the stand-in.
+# Read from a subshell, so that its own pipes are not among them; those
+# the test itself was started with are not the script's.
+cat > "$work/held" <<'STUB'
+(for fd in /proc/$$/fd/*; do
+  n="${fd##*/}"
+  [[ "$n" -le 2 ]] && continue
+  target="$(readlink "$fd" 2> /dev/null)"
+  [[ " $OUTSIDE " == *" $target "* ]] && continue
+  case "$target" in *pipe:*|*phonesim.control*) echo "$1 holds $n $target" >> "$CALL_LOG" ;; esac
+done)
+STUB
+OUTSIDE="$(for fd in /proc/$$/fd/*; do readlink "$fd"; done 2> /dev/null | tr '\n' ' ')"
+export OUTSIDE
 # adb: each call's arguments, one line each.
 cat > "$work/adb" <<'STUB'
 #!/bin/bash
 printf '%s|' "$@" >> "$CALL_LOG"
 echo >> "$CALL_LOG"
+if [[ "$*" == *start-server* ]]; then source "$HELD" adb-server; fi
+exit 0
 STUB
 # The main program: says which port it was started beside, then saves its
 # settings as the program does, CR LF, with the next port.
 cat > "$work/tree/build/bin/Velmar" <<'STUB'
 #!/bin/bash
 echo "Velmar started" >> "$CALL_LOG"
+source "$HELD" Velmar
 ini=build/bin/App.Config.ini
 sed -i -e "s/^ADB_SERVER_PORT=.*/ADB_SERVER_PORT=$NEXT_PORT/" -e 's/\r*$/\r/' "$ini"
 STUB
@@ -41,7 +59,7 @@ chmod +x "$work/tree/tools/install-deps.sh" "$work/bin/cmake" "$work/adb" "$work
 printf '%s\n' '[UI_MAIN_SECTION]' 'UI_HAVING_ONLINEUPDATE=0' '' '[ADB_SECTION]' "ADB_PATH=$work/adb" \
   'ADB_SERVER_PORT=6101' > "$work/tree/build/bin/App.Config.ini"
 
-export CALL_LOG="$work/calls"
+export CALL_LOG="$work/calls" HELD="$work/held"
 for round in 1 2; do
   : > "$CALL_LOG"
   port=$((6100 + round))
@@ -52,6 +70,9 @@ for round in 1 2; do
   grep -qx -- "-P|$port|start-server|" "$CALL_LOG" || fail "round $round: no adb server on port $port: $(cat -A "$CALL_LOG")"
   grep -q -- "-P|$port|connect|127.0.0.1:[0-9]*|" "$CALL_LOG" || fail "round $round: the simulated phone was not attached"
   if grep -q $'\r' "$CALL_LOG"; then fail "round $round: a CR reached adb's arguments"; fi
+  # Programs the suite starts (and the adb server, which outlives the
+  # script) inherit neither the control FIFO nor the simulator's pipes.
+  if grep " holds " "$CALL_LOG"; then fail "round $round: a program holds the script's descriptors"; fi
   grep -q "attached to the adb server on port $port\.$" "$work/out" || fail "round $round: $(cat "$work/out")"
 done
 grep -q $'\r$' "$work/tree/build/bin/App.Config.ini" || fail "the stand-in did not write CR LF"

@@ -1,7 +1,9 @@
 #include "ui/skin/NoticeBox.h"
 
+#include <algorithm>
 #include <mutex>
 
+#include "platform/controls/paint.h"
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
@@ -46,8 +48,67 @@ CString FileInFolder(const CString& folder, const CString& file) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- CNoticeText
+
+BEGIN_MESSAGE_MAP(CNoticeText, CColorStatic)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void CNoticeText::SetScrolling(bool on) {
+  m_bScrolling = on;
+  m_nScroll = 0;
+  InvalidateParentArea(TRUE);
+}
+
+int CNoticeText::LineHeight() const { return std::max(1, MeasureText(u"Ag", 0, DT_SINGLELINE)); }
+
+int CNoticeText::TextWidth() const {
+  CRect client;
+  GetClientRect(&client);
+  return std::max(0, client.Width() - (m_bScrolling ? kBarWidth + 2 : 0));
+}
+
+bool CNoticeText::ScrollBy(int pixels) {
+  if (!m_bScrolling) return false;
+  CRect client;
+  GetClientRect(&client);
+  const int most = std::max(0, TextHeight(TextWidth()) - client.Height());
+  const int to = std::clamp(m_nScroll + pixels, 0, most);
+  if (to == m_nScroll) return false;
+  m_nScroll = to;
+  InvalidateParentArea(TRUE);
+  return true;
+}
+
+void CNoticeText::OnPaint() {
+  if (!m_bScrolling) {
+    CColorStatic::OnPaint();
+    return;
+  }
+  CPaintDC dc(this);
+  PrepareText(dc);
+  CRect client;
+  GetClientRect(&client);
+  const int width = TextWidth(), height = TextHeight(width);
+  CRect text(client.left, client.top - m_nScroll, client.left + width, client.top - m_nScroll + height);
+  dc.DrawText(m_strText, text, m_nFormat | DT_WORDBREAK);
+  // The bar: the whole text's height as its track, the part shown as its thumb.
+  CRect track(client.right - kBarWidth, client.top, client.right, client.bottom);
+  ::FillRect(dc.GetSafeHdc(), &track, GetSysColorBrush(COLOR_BTNFACE));
+  if (height > 0) {
+    const int thumb = std::max(12, static_cast<int>(static_cast<int64_t>(track.Height()) * client.Height() / height));
+    const int travel = std::max(0, track.Height() - thumb), range = std::max(1, height - client.Height());
+    const int top = track.top + static_cast<int>(static_cast<int64_t>(travel) * m_nScroll / range);
+    CRect knob(track.left + 1, top, track.right - 1, std::min<int>(track.bottom, top + thumb));
+    ::FillRect(dc.GetSafeHdc(), &knob, GetSysColorBrush(COLOR_BTNSHADOW));
+  }
+}
+
+// ---------------------------------------------------------------- CCommonMessageBox
+
 BEGIN_MESSAGE_MAP(CCommonMessageBox, CDialog)
 ON_WM_ERASEBKGND()
+ON_MESSAGE(WM_MOUSEWHEEL, &CCommonMessageBox::OnMouseWheel)
 ON_WM_NCHITTEST()
 ON_WM_CTLCOLOR()
 ON_MESSAGE(notice::kShowCountMessage, &CCommonMessageBox::OnShowCount)
@@ -145,6 +206,7 @@ BOOL CCommonMessageBox::OnInitDialog() {
   SetWindowText(m_strCaption);
   SetLine(m_stTitle, m_strCaption);
   SetLine(m_stText, m_strText);
+  FitText();
   m_btOK.SetWindowText(GetString(u"UI_PUBLIC_OK"));
   m_btCancel.SetWindowText(GetString(u"UI_PUBLIC_CANCEL"));
 
@@ -208,6 +270,46 @@ void CCommonMessageBox::SetLine(CColorStatic& line, const CString& text) {
   // The window text too, so the line reads like any label.
   line.SetWindowText(text);
   line.SetText(text);
+}
+
+void CCommonMessageBox::FitText() {
+  if (!m_stText.GetSafeHwnd()) return;
+  CRect line;
+  m_stText.GetWindowRect(&line);
+  ScreenToClient(&line);
+  const int needed = m_stText.TextHeight(line.Width());
+  if (needed <= line.Height()) return;
+  CRect outer;
+  GetWindowRect(&outer);
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int room = std::max(0, static_cast<int>(work.bottom - work.top) - outer.Height());
+  int grow = needed - line.Height();
+  if (grow > room) {
+    // Past the work area's height the text scrolls in its line (laid out
+    // narrower then, beside its bar, so taller still).
+    m_stText.SetScrolling(true);
+    grow = room;
+  }
+  if (grow <= 0) return;
+  m_nGrown = grow;
+  m_nStretchTop = line.top;
+  m_nStretchBottom = line.bottom;
+  // What stands below the text line (the buttons) moves down with the foot.
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (child == m_stText.GetSafeHwnd()) continue;
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    if (r.top >= line.bottom)
+      ::SetWindowPos(child, nullptr, r.left, r.top + grow, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  m_stText.SetWindowPos(nullptr, 0, 0, line.Width(), line.Height() + grow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Grown about its middle, and inside the work area.
+  const int height = outer.Height() + grow;
+  const int top = std::clamp(static_cast<int>(outer.top) - grow / 2, static_cast<int>(work.top),
+                             std::max(static_cast<int>(work.top), static_cast<int>(work.bottom) - height));
+  SetWindowPos(nullptr, outer.left, top, outer.Width(), height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CCommonMessageBox::Attach() {
@@ -277,8 +379,52 @@ BOOL CCommonMessageBox::OnEraseBkgnd(CDC* dc) {
   if (m_imgBackground.IsNull()) return CDialog::OnEraseBkgnd(dc);
   CRect client;
   GetClientRect(&client);
-  return m_imgBackground.Draw(dc->GetSafeHdc(), client);
+  if (m_nGrown <= 0) return m_imgBackground.Draw(dc->GetSafeHdc(), client);
+  // A box grown for its text: the picture's title band above the text line
+  // and its foot below it keep their height; the rows beside the text line
+  // stretch. The picture is laid over the box as it was before it grew.
+  const int before = std::max(1, client.Height() - m_nGrown), picture = m_imgBackground.GetHeight();
+  auto rowOf = [&](int y) { return static_cast<int>(static_cast<int64_t>(y) * picture / before); };
+  const int top = std::clamp(m_nStretchTop, 0, before), bottom = std::clamp(m_nStretchBottom, top, before);
+  const RECT slices[3][2] = {
+      {{0, 0, client.right, top}, {0, 0, m_imgBackground.GetWidth(), rowOf(top)}},
+      {{0, top, client.right, bottom + m_nGrown}, {0, rowOf(top), m_imgBackground.GetWidth(), rowOf(bottom)}},
+      {{0, bottom + m_nGrown, client.right, client.bottom}, {0, rowOf(bottom), m_imgBackground.GetWidth(), picture}},
+  };
+  for (const auto& slice : slices) {
+    if (slice[0].bottom > slice[0].top && slice[1].bottom > slice[1].top)
+      m_imgBackground.Draw(dc->GetSafeHdc(), slice[0], slice[1]);
+  }
+  return TRUE;
 }
+
+LRESULT CCommonMessageBox::OnMouseWheel(WPARAM wParam, LPARAM) {
+  // Three lines a notch, as the desktop scrolls.
+  const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+  m_stText.ScrollBy(-notches * 3 * m_stText.LineHeight());
+  return 0;
+}
+
+BOOL CCommonMessageBox::PreTranslateMessage(MSG* msg) {
+  // The keys that move a text read them while it scrolls; the buttons keep
+  // every other key (Enter, Esc, Tab).
+  if (msg->message == WM_KEYDOWN && m_stText.Scrolling() && (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
+    CRect line;
+    m_stText.GetClientRect(&line);
+    const int page = std::max(m_stText.LineHeight(), line.Height() - m_stText.LineHeight());
+    switch (msg->wParam) {
+      case VK_UP: m_stText.ScrollBy(-m_stText.LineHeight()); return TRUE;
+      case VK_DOWN: m_stText.ScrollBy(m_stText.LineHeight()); return TRUE;
+      case VK_PRIOR: m_stText.ScrollBy(-page); return TRUE;
+      case VK_NEXT: m_stText.ScrollBy(page); return TRUE;
+      case VK_HOME: m_stText.ScrollBy(-m_stText.ScrollPos()); return TRUE;
+      case VK_END: m_stText.ScrollBy(1 << 24); return TRUE;
+      default: break;
+    }
+  }
+  return CDialog::PreTranslateMessage(msg);
+}
+
 
 LRESULT CCommonMessageBox::OnNcHitTest(CPoint point) {
   // The whole box drags like a title bar.

@@ -26,6 +26,35 @@ inline constexpr int kTextId = 6000, kAnimationId = 6001, kTitleId = 6002;
 
 }  // namespace notice
 
+// The box's text line: a label that, when its text is taller than the
+// room the box can have, scrolls it and shows where it stands with a bar
+// at its right edge.
+class CNoticeText : public CColorStatic {
+ public:
+  // Scrolls (a bar, the text narrower by it) or not; back at the top.
+  void SetScrolling(bool on);
+  bool Scrolling() const { return m_bScrolling; }
+  // The width the text is laid out at: the label's, less the bar's.
+  int TextWidth() const;
+  // Moves the text up by `pixels` (down for a negative number), within its
+  // ends; whether it moved.
+  bool ScrollBy(int pixels);
+  // The height of one line of its font.
+  int LineHeight() const;
+  // How far the text is moved up, in pixels.
+  int ScrollPos() const { return m_nScroll; }
+  // The bar's width.
+  static constexpr int kBarWidth = 8;
+
+ protected:
+  void OnPaint();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  bool m_bScrolling = false;
+  int m_nScroll = 0;
+};
+
 class CCommonMessageBox : public CDialog, public CResManager {
  public:
   // `modal` is 1 for a box of ShowModalMessageBox, 0 for a modeless one.
@@ -51,7 +80,9 @@ class CCommonMessageBox : public CDialog, public CResManager {
   void OnOK() override;
   void OnCancel() override;
   void PostNcDestroy() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
   BOOL OnEraseBkgnd(CDC* dc);
+  LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
   LRESULT OnNcHitTest(CPoint point);
   HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
   LRESULT OnShowCount(WPARAM count, LPARAM);
@@ -62,6 +93,10 @@ class CCommonMessageBox : public CDialog, public CResManager {
   void ApplySkin();
   void PlayClip(const notice::Operation* operation);
   void SetLine(CColorStatic& line, const CString& text);
+  // Gives the text line room for its whole text: the box grows downwards,
+  // its buttons with it, up to the height of the work area; a text taller
+  // still scrolls in its line.
+  void FitText();
   // Ends the box as the user or a caller closes it: a modal box ends its
   // loop as OK, a progress or modeless box destroys its window.
   void Close();
@@ -73,11 +108,16 @@ class CCommonMessageBox : public CDialog, public CResManager {
   void GiveBackOwner();
 
   CImage m_imgBackground;
-  CColorStatic m_stText, m_stTitle;
+  CNoticeText m_stText;
+  CColorStatic m_stTitle;
   CAnimateCtrl m_animation;
   CButtonST m_btOK, m_btCancel;
   CString m_strOperation, m_strItemNumber, m_strSkinFolder, m_strCaption, m_strText;
   int m_nStyle, m_nReserved, m_nTotal, m_nOperation;
+  // How much taller the box grew than its background picture, and the rows
+  // of the picture that stretch to make up for it (those beside the text
+  // line); the rows above and below keep their height.
+  int m_nGrown = 0, m_nStretchTop = 0, m_nStretchBottom = 0;
   CWnd* m_pParent;
   // A window of its own (a progress or modeless box), not a modal loop.
   bool m_bWindow = false;

@@ -12,10 +12,9 @@ void SmsSendJob::Start(int total) {
   Job::Start([this, total](toolkit::JobContext& job) { return Run(job, total); });
 }
 
-int SmsSendJob::ProgressCount(const Step& step) {
-  if (step.total <= 1) return 0;
-  if (step.last || step.linkLost || step.halted) return step.total;
-  return step.tried && step.index >= 1 ? step.index + 1 : 0;
+int SmsSendJob::ProgressAfter(const Step& step) {
+  if (step.last || step.linkLost || step.halted) return 0;
+  return step.index + 2;
 }
 
 _MEC_ERROR SmsSendJob::Run(toolkit::JobContext& job, int total) {

@@ -51,9 +51,14 @@ class SmsSendJob : public toolkit::Job {
   // send started before is stopped first.
   void Start(int total);
 
-  // The progress box's part, for the window's step handler: the count the
-  // box shows after `step` (0: leave it), and whether the box closes.
-  static int ProgressCount(const Step& step);
+  // The progress box of a send to several receivers names the receiver
+  // that is being sent: it is opened with kProgressOpenEnded as its total (a
+  // box that closes only when told, so the last receiver is named too) and
+  // shows 1 as the first goes. After each step it shows ProgressAfter(step),
+  // the number of the receiver that goes next, or closes when that is 0 (the
+  // step ended the send: the last receiver, a lost link, a halt).
+  static constexpr int kProgressOpenEnded = -1;
+  static int ProgressAfter(const Step& step);
 
  protected:
   // On the job's thread, receiver `index`: sends it when `send` (setting

@@ -66,4 +66,12 @@ CString FormatText(const CString& text, const CString& value) {
 
 CString FormatCountLabel(const CString& text, int count) { return FormatCounts(text, {count}); }
 
+CString FormatCountText(const CResManager& texts, const CString& key, int count) {
+  CString text;
+  // A key read with a blank at its end is named without it for the one.
+  if (count == 1) text = texts.GetString(CString(key).Trim() + u"_ONE");
+  if (text.IsEmpty()) text = texts.GetString(key);
+  return FormatCounts(text, {count});
+}
+
 }  // namespace toolkit

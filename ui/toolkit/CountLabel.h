@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "platform/window/mfc.h"
+#include "ui/toolkit/ResManager.h"
 
 namespace toolkit {
 
 CString FormatCountLabel(const CString& text, int count);
+// The text of `key` with `count` in it, as FormatCounts puts it; for a
+// count of one the text of `key` followed by "_ONE" where the language file
+// has it ("1 entry was imported." for "%d entries were imported.").
+CString FormatCountText(const CResManager& texts, const CString& key, int count);
 // The same rule for a text of several counts ("Deleted: %d. Kept: %d."):
 // each "%d" takes the next count; a text asking for more counts than given,
 // or for another conversion, stays as written with the counts appended in

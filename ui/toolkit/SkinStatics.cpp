@@ -32,11 +32,27 @@ void CColorStatic::SetText(const CString& text) {
 
 void CColorStatic::InvalidateParentArea(BOOL erase) { InvalidateUnder(*this, erase); }
 
-void CColorStatic::OnPaint() {
-  CPaintDC dc(this);
+int CColorStatic::MeasureText(const CString& text, int width, UINT format) const {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return 0;
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(GetSafeHwnd(), WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  RECT r{0, 0, width, 0};
+  DrawTextW(dc, text.GetString(), text.GetLength(), &r, format | DT_CALCRECT);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return r.bottom - r.top;
+}
+
+void CColorStatic::PrepareText(CDC& dc) {
   if (HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT))) dc.SelectObject(font);
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(m_bGray ? RGB(201, 201, 201) : m_crText);
+}
+
+void CColorStatic::OnPaint() {
+  CPaintDC dc(this);
+  PrepareText(dc);
   CRect client;
   GetClientRect(&client);
   dc.DrawText(m_strText, client, m_nFormat | DT_WORDBREAK);

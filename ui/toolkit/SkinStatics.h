@@ -15,6 +15,12 @@ class CColorStatic : public CStatic {
   void SetTextColor(COLORREF color) { m_crText = color; }
   // Invalidates the parent's rectangle under the label.
   void InvalidateParentArea(BOOL erase);
+  // The height its text takes as the label draws it (its font and
+  // alignment, lines broken between words) at `width` pixels.
+  int TextHeight(int width) const { return MeasureText(m_strText, width, m_nFormat | DT_WORDBREAK); }
+  // The height `text` takes in the label's font at `width` pixels, laid out
+  // by DrawText with `format`.
+  int MeasureText(const CString& text, int width, UINT format) const;
 
   COLORREF m_crText = 0;
   CString m_strText;
@@ -25,6 +31,8 @@ class CColorStatic : public CStatic {
 
  protected:
   void OnPaint();
+  // Selects the label's font and colour into `dc` for its text.
+  void PrepareText(CDC& dc);
   DECLARE_MESSAGE_MAP()
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include <filesystem>
 #include <cstdlib>
@@ -153,6 +154,21 @@ TEST(CtlRender, AMultiLineEditThatScrollsSidewaysBreaksNoLongValue) {
   dlg.DestroyWindow();
 }
 
+namespace {
+
+// The pixels of `box` in the window as it draws itself.
+std::vector<COLORREF> PixelsOf(CWnd& window, const RECT& box) {
+  HBITMAP pic = velmar::RenderWindow(window.GetSafeHwnd());
+  EXPECT_NE(pic, nullptr);
+  std::vector<COLORREF> all;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) all.push_back(velmar::gdi::BitmapPixel(pic, x, y));
+  DeleteObject(pic);
+  return all;
+}
+
+}  // namespace
+
 // A box of several lines draws no caret; with the keys' focus it is
 // outlined inside its border, and only then.
 TEST(CtlRender, AFocusedMultiLineEditIsOutlined) {
@@ -164,15 +180,7 @@ TEST(CtlRender, AFocusedMultiLineEditIsOutlined) {
     CEdit edit;
     edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | style, CRect(box), &dlg, 1050);
     edit.SetWindowText(u"Phone\r\nMessages: 5");
-    auto pixels = [&] {
-      HBITMAP pic = velmar::RenderWindow(dlg.GetSafeHwnd());
-      EXPECT_NE(pic, nullptr);
-      std::vector<COLORREF> all;
-      for (int y = box.top; y < box.bottom; ++y)
-        for (int x = box.left; x < box.right; ++x) all.push_back(velmar::gdi::BitmapPixel(pic, x, y));
-      DeleteObject(pic);
-      return all;
-    };
+    auto pixels = [&] { return PixelsOf(dlg, box); };
     auto changed = [](const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
       int n = 0;
       for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
@@ -186,6 +194,45 @@ TEST(CtlRender, AFocusedMultiLineEditIsOutlined) {
     EXPECT_EQ(changed(without, pixels()), 0) << style;
     edit.DestroyWindow();
   }
+  dlg.DestroyWindow();
+}
+
+// The text of such a box lies inside its focus outline: no letter, the
+// first one included, sits under the dotted line.
+TEST(CtlRender, AFocusedMultiLineEditKeepsItsTextInsideTheOutline) {
+  RegisterDialog();
+  RenderDialog dlg;
+  ASSERT_TRUE(dlg.Create(kDialog));
+  const RECT box{10, 40, 185, 100};
+  CEdit edit;
+  edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, CRect(box), &dlg, 1050);
+  auto pixels = [&] { return PixelsOf(dlg, box); };
+  // The places (relative to the box) where two pictures differ.
+  auto where = [&](const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+    RECT r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    const int width = box.right - box.left;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      if (a[i] == b[i]) continue;
+      const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+      r = {std::min<LONG>(r.left, x), std::min<LONG>(r.top, y), std::max<LONG>(r.right, x), std::max<LONG>(r.bottom, y)};
+    }
+    return r;
+  };
+  ::SetFocus(GetDlgItem(dlg.GetSafeHwnd(), kEdit));
+  const auto emptyUnfocused = pixels();
+  ::SetFocus(edit.GetSafeHwnd());
+  const auto emptyFocused = pixels();
+  edit.SetWindowText(u"Wolf\r\nWhere are you?");
+  const auto withText = pixels();
+  const RECT outline = where(emptyUnfocused, emptyFocused);
+  const RECT ink = where(emptyFocused, withText);
+  ASSERT_LT(outline.left, outline.right);
+  ASSERT_LT(ink.left, ink.right);
+  EXPECT_GE(ink.left - outline.left, 2);  // a gap between the dots and the first letter
+  EXPECT_GT(ink.top, outline.top);
+  EXPECT_LT(ink.right, outline.right);
+  EXPECT_LT(ink.bottom, outline.bottom);
+  edit.DestroyWindow();
   dlg.DestroyWindow();
 }
 

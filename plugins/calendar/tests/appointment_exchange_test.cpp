@@ -435,7 +435,7 @@ TEST_F(AppointmentExchangeTest, TheImportAddsToTheCurrentStoreAndRefusesRepeatsI
   calendar_.items = {Item(u"Two")};
   dlg_->told.clear();
   Command(kCmdImportOutlook);
-  EXPECT_EQ(dlg_->told, Lines{"tell 1 entries were imported."});
+  EXPECT_EQ(dlg_->told, Lines{"tell 1 entry was imported."});
   EXPECT_EQ(List().GetItemCount(), 3);
 }
 

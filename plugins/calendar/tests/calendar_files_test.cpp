@@ -383,7 +383,7 @@ TEST_F(CalendarFilesTest, OneLineNeverShiftsOrFillsAnother) {
   odd.AlarmType1 = 4;
   dlg_->Model().Exports() = {odd};
   ASSERT_TRUE(dlg_->Files().WriteTextFile(Path("odd.txt")));
-  EXPECT_EQ(Import(Format::Text, "odd.txt"), "tell 1 entries were imported into the PC.; ");
+  EXPECT_EQ(Import(Format::Text, "odd.txt"), "tell 1 entry was imported into the PC.; ");
   ASSERT_EQ(device_.saved.size(), 1u);
   EXPECT_EQ(device_.saved[0].AlarmType1, 4);
   EXPECT_EQ(device_.saved[0].Location, kLocationPc);
@@ -629,7 +629,7 @@ TEST_F(CalendarFilesTest, ExportAndImportThroughTheButtonsMenus) {
   vt::AnswerNext({vt::ModalKind::FilePicker, 0, u"", IDOK, U16(path)});
   ASSERT_TRUE(vt::ClickButton(W(), kIdExport));
   ASSERT_TRUE(vt::WaitUntil([&] { return !dlg_->told.empty(); }));
-  EXPECT_EQ(dlg_->Told(), "tell 1 entries were exported.; ");
+  EXPECT_EQ(dlg_->Told(), "tell 1 entry was exported.; ");
   EXPECT_EQ(dlg_->exchange, std::vector<UINT>{kCmdExportCsv});
   const std::string written = velmar::test::ReadFile(path);
   // The file is there: the next export to it asks first, and Cancel keeps it.

@@ -8,6 +8,7 @@
 #include "plugins/contacts/exchange/DialogHandlers.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/CountLabel.h"
 
 using namespace contacts;
 
@@ -231,7 +232,7 @@ BOOL CExportOutlookHint::OnInitDialog() {
   if (CDialog::OnInitDialog()) {
     ApplySkin();
     const CString text = CString(velmar::Utf8ToUtf16(std::to_string(m_nCount) + " ").c_str()) +
-                         GetString(u"STR_PB_STRING_NAME_CONTACTS_EXPORTED");
+                         toolkit::FormatCountText(*this, u"STR_PB_STRING_NAME_CONTACTS_EXPORTED", m_nCount);
     m_lbCount.SetText(text);
     // The window text too, for readers of the screen.
     m_lbCount.SetWindowText(text);

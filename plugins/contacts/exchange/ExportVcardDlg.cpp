@@ -9,7 +9,7 @@ const toolkit::FolderChoiceLook kLook = {
     u"UI_PB_VCARD_OK", u"UI_PB_VCARD_CANCEL", nullptr,
     u"CStatic",
     u"PB_LAB_EXPORT_OR_IMPORT_TIPS",
-    /*noFolderText=*/nullptr,
+    /*noFolderText=*/u"PB_VCARD_NODIR_MESSAGE",
     /*folderReadOnly=*/true,
     /*titleText=*/u"PB_VCARD_FOLDER_TITLE",
     /*titleKey=*/u"UI_PB_VCARD_TITLE",

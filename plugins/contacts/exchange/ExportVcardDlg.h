@@ -1,7 +1,7 @@
 #pragma once
 // CUIExportVcardDlg: the folder choice of the vCard backup and restore (the
-// toolkit's folder choice). The box takes no typing; OK ends the dialog
-// with or without a folder, and the caller finds none.
+// toolkit's folder choice). The box takes no typing; OK without a folder
+// says to choose one with Browse and keeps the dialog open.
 #include "ui/toolkit/FolderChoiceDlg.h"
 
 class CUIExportVcardDlg : public toolkit::CFolderChoiceDlg {

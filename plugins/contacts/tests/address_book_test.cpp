@@ -738,7 +738,7 @@ TEST_F(AddressBookCommandTest, TheExportWritesTheChosenRowsAndTellsWhatWasSaved)
   EXPECT_EQ(vt::PendingAnswers(), 0u);
   EXPECT_EQ(book_.script.saved.size(), 1u);
   EXPECT_EQ(LastMessageBoxes(), std::vector<std::string>{"The property FullName was refused."});
-  EXPECT_EQ(hint, "1 contacts were exported to the desktop address book.");
+  EXPECT_EQ(hint, "1 contact was exported to the desktop address book.");
   EXPECT_EQ(book_.script.made, book_.script.released);
 
   // Cancel in the mapping: nothing at all; no book, no folder, nothing

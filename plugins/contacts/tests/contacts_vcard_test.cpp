@@ -344,7 +344,8 @@ TEST_F(VcardFolderTest, AnEarlierBackupRestoresItsAddressesInTheirPlaces) {
 }
 
 // The folder dialog: the folder comes from Browse only; Cancel, or a picker
-// that was cancelled, gives none, and the command then does nothing.
+// that was cancelled, gives none, and the command then does nothing. OK
+// without a folder says to choose one and keeps the dialog open.
 TEST_F(VcardFolderTest, TheFolderDialogGivesThePickedFolderOrNone) {
   Stores({{MEC_LOCATION_PC, {Person(2, 1, "A;Ann", "1")}}});
   dlg_->askDialog = true;
@@ -361,7 +362,7 @@ TEST_F(VcardFolderTest, TheFolderDialogGivesThePickedFolderOrNone) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(folder_ / "02_1.vcf");
     dlg_->told.clear();
-    std::string shown, tip;
+    std::string shown, tip, refusal;
     vt::Answer dialog;
     dialog.drive = [&](HWND dlg) {
       WCHAR text[512] = {};
@@ -375,6 +376,18 @@ TEST_F(VcardFolderTest, TheFolderDialogGivesThePickedFolderOrNone) {
       SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(1051, BN_CLICKED), 0);
       GetWindowTextW(GetDlgItem(dlg, 1050), text, 512);
       shown = velmar::Utf16ToUtf8(text);
+      if (!c.picked && c.button == 1054) {
+        // The notice OK gives: read, answered, and the dialog is still there.
+        vt::Answer notice;
+        notice.match = u"Velmar";
+        notice.drive = [&refusal, dlg](HWND box) {
+          for (const auto& control : vt::ReadControls(box)) refusal += velmar::Utf16ToUtf8(control.text) + "|";
+          vt::ClickButton(box, IDOK, vt::Wait::No);
+          EXPECT_TRUE(IsWindow(dlg));
+          PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        };
+        vt::AnswerNext(notice);
+      }
       PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED), 0);
     };
     vt::AnswerNext(dialog);
@@ -384,6 +397,8 @@ TEST_F(VcardFolderTest, TheFolderDialogGivesThePickedFolderOrNone) {
     EXPECT_EQ(shown, c.picked ? folder_.string() : "");
     EXPECT_EQ(std::filesystem::exists(folder_ / "02_1.vcf"), c.written);
     EXPECT_EQ(dlg_->told.size(), c.written ? 1u : 0u);
+    EXPECT_EQ(refusal.find("Choose a folder with Browse first.") != std::string::npos, !c.picked && c.button == 1054)
+        << refusal;
   }
 }
 

@@ -197,6 +197,61 @@ TEST(ConversationsCounts, AMessageInTwoStoresCountsOnce) {
   EXPECT_EQ(Summary(model), std::vector<std::string>{"5550001:3:hello"});
 }
 
+// A message the PC sent through a slow phone: the phone's copy carries the
+// phone's time of the send, the PC's copy the PC's clock once the phone had
+// answered. It is one message however slow the phone; a text really sent
+// twice stays two.
+TEST(ConversationsCounts, ASentMessageIsOneWhateverThePhonesDelay) {
+  auto sent = [](int location, int hour, int minute, int second, const char16_t* text = u"see you") {
+    ChatMessage m = Sms(u"", u"5550002", minute, text, MEC_MSG_SENT, location);
+    m.time.uHour = static_cast<uint16_t>(hour);
+    m.time.uSecond = static_cast<uint16_t>(second);
+    return m;
+  };
+  auto nextDay = [](ChatMessage m) {
+    m.time.uDay = 2;
+    return m;
+  };
+  struct Case {
+    const char* what;
+    std::vector<ChatMessage> cache;
+    int count;
+  } cases[] = {
+      {"answered at once: one", {sent(MEC_LOCATION_PC, 9, 0, 0), sent(MEC_LOCATION_PHONE, 9, 0, 0)}, 1},
+      {"answered after 3 s: one", {sent(MEC_LOCATION_PC, 9, 0, 3), sent(MEC_LOCATION_PHONE, 9, 0, 0)}, 1},
+      {"answered after two minutes: one", {sent(MEC_LOCATION_PC, 9, 2, 1), sent(MEC_LOCATION_PHONE, 9, 0, 0)}, 1},
+      {"over midnight: one",
+       {nextDay(sent(MEC_LOCATION_PC, 0, 0, 2)), sent(MEC_LOCATION_PHONE, 23, 59, 59)}, 1},
+      {"the PC's clock behind the phone's: one", {sent(MEC_LOCATION_PC, 9, 0, 0), sent(MEC_LOCATION_PHONE, 9, 0, 4)}, 1},
+      {"sent twice, each answered after 3 s: two",
+       {sent(MEC_LOCATION_PC, 9, 0, 3), sent(MEC_LOCATION_PHONE, 9, 0, 0), sent(MEC_LOCATION_PC, 9, 0, 7),
+        sent(MEC_LOCATION_PHONE, 9, 0, 4)},
+       2},
+      {"sent twice, the phone's first copy deleted: two",
+       {sent(MEC_LOCATION_PC, 9, 0, 3), sent(MEC_LOCATION_PC, 9, 0, 7), sent(MEC_LOCATION_PHONE, 9, 0, 4)}, 2},
+      {"sent twice from the phone alone: two", {sent(MEC_LOCATION_PHONE, 9, 0, 0), sent(MEC_LOCATION_PHONE, 9, 0, 3)}, 2},
+      {"an hour apart: two", {sent(MEC_LOCATION_PC, 10, 0, 0), sent(MEC_LOCATION_PHONE, 9, 0, 0)}, 2},
+      {"other texts: two", {sent(MEC_LOCATION_PC, 9, 0, 3), sent(MEC_LOCATION_PHONE, 9, 0, 0, u"see you!")}, 2},
+  };
+  for (const Case& c : cases) {
+    ConversationsModel model;
+    model.Build(c.cache);
+    ASSERT_EQ(model.Conversations().size(), 1u) << c.what;
+    EXPECT_EQ(model.Conversations()[0].count, c.count) << c.what;
+    int shown = 0;
+    for (size_t i = 0; i < model.Cache().size(); ++i) shown += !model.IsCopy(i);
+    EXPECT_EQ(shown, c.count) << c.what;
+  }
+  // Received messages keep their own time wherever they are copied: two
+  // alike a few seconds apart are two messages.
+  ChatMessage first = Sms(u"5550003", u"", 5, u"ok", MEC_MSG_RECEIVED_READ, MEC_LOCATION_PC);
+  ChatMessage second = Sms(u"5550003", u"", 5, u"ok", MEC_MSG_RECEIVED_READ, MEC_LOCATION_PHONE);
+  second.time.uSecond = 3;
+  ConversationsModel model;
+  model.Build({first, second});
+  EXPECT_EQ(Summary(model), std::vector<std::string>{"5550003:2:ok"});
+}
+
 TEST(ConversationsNumbers, SameNumberAndMatchTail) {
   EXPECT_TRUE(SameNumber(u"+86123", u"123"));
   EXPECT_TRUE(SameNumber(u"123", u"+86123"));

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/controls/ctl_testing.h"
+#include "platform/controls/paint.h"
+#include "platform/gdi/surface.h"
 #include "plugins/conversations/ConversationsIds.h"
 #include "plugins/conversations/tests/ConversationsFixture.h"
 
@@ -78,6 +80,45 @@ TEST(MultiLineList, ExpandAndCollapseAGroup) {
   plain.SetItemText(0, 0, u"a\nb\nc\nd\ne");  // item data stays 3
   list.ExpandRow(0);
   EXPECT_EQ(Rows(list), (Strings{"3|a\nb\nc\nd\ne|x\ny\nz", "-1|b|y", "-2|c|z"}));
+}
+
+// A head row draws its first line whole, marks above its letters too: an
+// entry of "Änne" differs from one of "Anne" at the top of the letter.
+TEST(MultiLineList, AHeadsFirstLineIsDrawnWholeInItsRow) {
+  ProgramWithSkin program;
+  ListHost<CMultiLineListCtrl> host;
+  ASSERT_TRUE(host.Create(kListHostTemplate, nullptr));
+  CMultiLineListCtrl& list = host.m_list;
+  list.SetRowHeight(30);
+  // A font of a desktop set to larger letters: a line taller than the room
+  // the drop leaves in the row.
+  CFont font;
+  ASSERT_TRUE(font.CreatePointFont(120, u"DejaVu Sans"));
+  list.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(font)), TRUE);
+  auto draw = [&](const char16_t* name) {
+    list.DeleteAllItems();
+    list.InsertItem(0, u"");
+    list.SetItemText(0, 0, (std::u16string(name) + u"<5550001>(1)\r\nsee you").c_str());
+    list.SetItemText(0, 1, u"\r\n    09:30:00");
+    list.ExpandRow(0);
+    CRect row;
+    list.GetItemRect(0, &row, LVIR_BOUNDS);
+    list.ClientToScreen(&row);
+    host.ScreenToClient(&row);
+    HBITMAP picture = velmar::RenderWindow(host.GetSafeHwnd());
+    EXPECT_NE(picture, nullptr);
+    std::vector<COLORREF> pixels;
+    // The name's first letter, in the upper part of the row.
+    for (int y = row.top; y < row.top + 24; ++y)
+      for (int x = row.left; x < row.left + 14; ++x) pixels.push_back(velmar::gdi::BitmapPixel(picture, x, y));
+    DeleteObject(picture);
+    return pixels;
+  };
+  const std::vector<COLORREF> plain = draw(u"Anne"), marked = draw(u"\u00C4nne");
+  int differ = 0;
+  for (size_t i = 0; i < plain.size(); ++i) differ += plain[i] != marked[i];
+  EXPECT_GE(differ, 2);
+  host.DestroyWindow();
 }
 
 TEST(MultiLineList, DoubleClickAsksTheConversationListToOpen) {

@@ -408,21 +408,38 @@ std::vector<std::string> ProgressCalls(size_t from) {
 
 }  // namespace
 
+// A device that notes, as each send goes, the item the progress box names.
+class NamedAtSend : public FakeDevice {
+ public:
+  _MEC_ERROR SendSms(_MEC_MSG_MESSAGE& record) override {
+    // The window handled the step before, box included, before this send.
+    const std::vector<std::string> calls = ProgressCalls(0);
+    named.push_back(calls.empty() ? "" : calls.back());
+    return FakeDevice::SendSms(record);
+  }
+  std::vector<std::string> named;
+};
+
 TEST_F(NewDialogTest, SendToSeveralWithProgressAndToOneWithout) {
+  NamedAtSend named;
   Open([&](CDialoguePaneNewDlg& d) {
     TypeReceivers(d, u"5550001;5550002;5550003");
     ASSERT_TRUE(vt::TypeText(d.m_edCompose.GetSafeHwnd(), u"See you"));
     const size_t from = NoticeCalls().size();
     ASSERT_TRUE(vt::ClickButton(d.m_hWnd, kIdNewSend));
-    ASSERT_TRUE(vt::WaitUntil([&] { return d.m_nSending == 0 && device_.sent.size() == 3; }));
-    EXPECT_EQ(ProgressCalls(from), (std::vector<std::string>{"ShowModalMessageBox||Velmar|8|10|(null)|3|0",
+    ASSERT_TRUE(vt::WaitUntil([&] { return d.m_nSending == 0 && named.sent.size() == 3; }));
+    // A box that closes when told, naming each receiver as it goes.
+    EXPECT_EQ(ProgressCalls(from), (std::vector<std::string>{"ShowModalMessageBox||Velmar|8|10|(null)|-1|0",
                                                              "UpdateWindowCaption|1", "UpdateWindowCaption|2",
-                                                             "UpdateWindowCaption|3", "UpdateWindowCaption|3"}));
-    ASSERT_EQ(device_.sent.size(), 3u);
-    EXPECT_EQ(U8(device_.sent[2].szToNumber), "5550003");
-    EXPECT_EQ(device_.sent[0].uBoxID, 0u);
-    EXPECT_EQ(device_.sent[0].eSendKind, 0);
-    EXPECT_EQ(device_.sentTexts[0], u"See you");
+                                                             "UpdateWindowCaption|3"}));
+    EXPECT_EQ(named.named, (std::vector<std::string>{"UpdateWindowCaption|1", "UpdateWindowCaption|2",
+                                                     "UpdateWindowCaption|3"}));
+    EXPECT_NE(NoticeCalls().find("CloseWindowCaption", from), std::string::npos);
+    ASSERT_EQ(named.sent.size(), 3u);
+    EXPECT_EQ(U8(named.sent[2].szToNumber), "5550003");
+    EXPECT_EQ(named.sent[0].uBoxID, 0u);
+    EXPECT_EQ(named.sent[0].eSendKind, 0);
+    EXPECT_EQ(named.sentTexts[0], u"See you");
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(IsWindowEnabled(Button(d, i))) << i;
     // The window is ready for the next message.
     EXPECT_EQ(Text(d.m_btSend.GetSafeHwnd()), "Send");
@@ -435,7 +452,7 @@ TEST_F(NewDialogTest, SendToSeveralWithProgressAndToOneWithout) {
     ASSERT_TRUE(vt::TypeText(d.m_edCompose.GetSafeHwnd(), u"only you"));
     const size_t from1 = NoticeCalls().size();
     ASSERT_TRUE(vt::ClickButton(d.m_hWnd, kIdNewSend));
-    ASSERT_TRUE(vt::WaitUntil([&] { return d.m_nSending == 0 && device_.sent.size() == 4; }));
+    ASSERT_TRUE(vt::WaitUntil([&] { return d.m_nSending == 0 && named.sent.size() == 4; }));
     EXPECT_EQ(NoticeCalls().substr(from1).find("ShowModalMessageBox"), std::string::npos);
   });
   // The list window shows the sent messages' conversations.

@@ -280,17 +280,21 @@ TEST_F(FilesPane, ToolbarButtonsAskForASourceAndKeepTheMenusRules) {
   EXPECT_FALSE(dlg_->Clipboard().filled);
   boxes.Answer();
   Send(WM_COMMAND, kIdPaste);
-  EXPECT_TRUE(boxes.Saw("Choose a folder first."));
+  EXPECT_TRUE(boxes.Saw("Copy or cut files first.")) << ::testing::PrintToString(boxes.texts);
 
   // A folder row: the Delete button sends nothing to the phone, Copy
-  // records nothing.
+  // records nothing; each says why.
   CTreeCtrl& tree = dlg_->PhoneTree();
   tree.SelectItem(ChildNamed(tree, dlg_->PhoneRoot(), "Photos"));
   ASSERT_EQ(Column(dlg_->PhoneList(), 0), (std::vector<std::string>{"Camera", "b.jpg"}));
   ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 0));
+  boxes.Answer();
   Send(WM_COMMAND, kIdDelete);
+  EXPECT_TRUE(boxes.Saw("Folders on the phone are not deleted here")) << ::testing::PrintToString(boxes.texts);
   ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PhoneList().GetSafeHwnd(), 0));
+  boxes.Answer();
   Send(WM_COMMAND, kIdCopy);
+  EXPECT_TRUE(boxes.Saw("Folders cannot be copied or moved")) << ::testing::PrintToString(boxes.texts);
   EXPECT_TRUE(device_.calls.empty());
   EXPECT_FALSE(dlg_->Clipboard().filled);
 
@@ -300,6 +304,21 @@ TEST_F(FilesPane, ToolbarButtonsAskForASourceAndKeepTheMenusRules) {
   Send(WM_COMMAND, kIdCopy);
   ASSERT_TRUE(dlg_->Clipboard().filled);
   EXPECT_EQ(dlg_->Clipboard().items[0].path, "/Photos/b.jpg");
+  // With nothing chosen since, Paste asks for a folder: a notice with OK
+  // alone.
+  std::string told;
+  bool cancelShown = true;
+  velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, GetCurrentThreadId(), u"", IDOK, {}, [&](HWND box) {
+                                 for (const auto& c : velmar::testing::ReadControls(box)) {
+                                   told += velmar::Utf16ToUtf8(c.text) + "|";
+                                   if (c.id == IDCANCEL) cancelShown = c.visible;
+                                 }
+                                 PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                               }});
+  Send(WM_COMMAND, kIdPaste);
+  EXPECT_NE(told.find("Choose a folder first."), std::string::npos) << told;
+  EXPECT_FALSE(cancelShown);
+  EXPECT_EQ(velmar::testing::PendingAnswers(), 0u);
 }
 
 // A folder chosen in either tree is a folder for the Paste button, as a
@@ -347,6 +366,22 @@ TEST_F(FilesPane, PasteIntoAFolderChosenInATree) {
   device_.calls.clear();
   velmar::testing::ClearAnswers();
   boxes.Answer();
+  Send(WM_COMMAND, kIdPaste);
+  EXPECT_FALSE(boxes.Saw("Choose a folder first.")) << ::testing::PrintToString(boxes.texts);
+  EXPECT_EQ(device_.calls, std::vector<std::string>{"up /Music/notes.txt"});
+  velmar::testing::ClearAnswers();
+
+  // Copied again by the button after a click into the PC list: a click on
+  // the phone folder chosen already (which changes no selection) chooses it.
+  ASSERT_TRUE(dlg_->GoToPcFolder(home.path().string() + "/"));
+  ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->PcList().GetSafeHwnd(), static_cast<int>(notes - pcRows.begin())));
+  Send(WM_COMMAND, kIdCopy);
+  ASSERT_TRUE(dlg_->Clipboard().filled);
+  ASSERT_EQ(phoneTree.GetSelectedItem(), ChildNamed(phoneTree, dlg_->PhoneRoot(), "Music"));
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(phoneTree.GetSafeHwnd(), ChildNamed(phoneTree, dlg_->PhoneRoot(), "Music")));
+  device_.calls.clear();
+  boxes.texts.clear();
+  boxes.Answer();  // the question whether to replace the file there
   Send(WM_COMMAND, kIdPaste);
   EXPECT_FALSE(boxes.Saw("Choose a folder first.")) << ::testing::PrintToString(boxes.texts);
   EXPECT_EQ(device_.calls, std::vector<std::string>{"up /Music/notes.txt"});

@@ -516,8 +516,11 @@ TEST_F(BackupCommandsTest, APhoneBackupRestoredAfterADeleteGivesTheSameMessages)
 
   Pick(path + ".xml");
   Notice(&shown, IDOK);
+  std::string restored;
+  Notice(&restored);
   Command(kCmdRestorePhone);
   EXPECT_NE(shown.find("phone memory"), std::string::npos) << shown;
+  EXPECT_NE(restored.find("4 messages were restored."), std::string::npos) << restored;
   EXPECT_EQ(device_.deleted, std::vector<int>{MEC_LOCATION_PHONE});
   EXPECT_EQ(Store(MEC_LOCATION_PHONE), expected);
   EXPECT_EQ(dlg_->Model().StoreCopy(MEC_LOCATION_PHONE).size(), 4u);
@@ -598,8 +601,11 @@ TEST_F(BackupCommandsTest, ARestoreThatCannotGoAheadLeavesTheStoreAsItWas) {
   device_.deleteResult = MEC_ERROR_SUCCESS;
   Pick(pc);
   Notice(nullptr, IDOK);
+  // The restore ends by saying what it brought.
+  Notice(&shown);
   Command(kCmdRestorePc);
   EXPECT_EQ(Store(MEC_LOCATION_PC), (std::vector<std::string>{Fingerprint(a), Fingerprint(b)}));
+  EXPECT_NE(shown.find("2 messages were restored."), std::string::npos) << shown;
   EXPECT_EQ(vt::PendingAnswers(), 0u);
 }
 

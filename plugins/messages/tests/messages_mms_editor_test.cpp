@@ -515,6 +515,7 @@ TEST_F(ComposedMmsTest, AComposedDraftComesBackFromABackupOfThePc) {
   yes.threadId = GetCurrentThreadId();
   yes.drive = [](HWND box) { PostMessageW(box, WM_COMMAND, IDOK, 0); };
   vt::AnswerNext(yes);
+  vt::AnswerNext(yes);  // the restore's closing notice
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdRestorePc, 0);
   ASSERT_EQ(device_.lists[MEC_LOCATION_PC].size(), 1u) << notices_;
   const StoredMessage back = device_.lists[MEC_LOCATION_PC][0];

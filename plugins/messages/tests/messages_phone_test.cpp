@@ -193,8 +193,11 @@ TEST(MessagesWithThePhone, RestoresGiveBackTheMessagesTimesAndMmsContentsAsTheyW
     ASSERT_TRUE(vt::ClickTreeItem(tree.GetSafeHwnd(), tree.GetChildItem(dlg.RootItem(kStorePhone))));
     Pick(folder + "/phone.xml");
     Notice(nullptr, IDOK);
+    std::string restored;
+    Notice(&restored);
     SendMessageW(w, WM_COMMAND, kCmdRestorePhone, 0);
     EXPECT_EQ(vt::PendingAnswers(), 0u);
+    EXPECT_NE(restored.find("5 messages were restored."), std::string::npos) << restored;
     EXPECT_EQ(tree.GetSelectedItem(), dlg.RootItem(kStorePhone));
     EXPECT_EQ(dlg.List().GetItemCount(), 5);
     // Read from the phone again, not from what the restore mirrored.
@@ -215,7 +218,9 @@ TEST(MessagesWithThePhone, RestoresGiveBackTheMessagesTimesAndMmsContentsAsTheyW
     ASSERT_EQ(WriteBackupXml(folder + "/draft.xml", {draft}), BackupWrite::Written);
     Pick(folder + "/draft.xml");
     Notice(nullptr, IDOK);
+    Notice(&restored);
     SendMessageW(w, WM_COMMAND, kCmdRestorePhone, 0);
+    EXPECT_NE(restored.find("1 message was restored."), std::string::npos) << restored;
     ASSERT_EQ(device.LoadMessages(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
     EXPECT_EQ(Prints(device.ReadMessages(MEC_LOCATION_PHONE)),
               std::vector<std::string>{"1|5|16||+8613800138000|2012-3-5 3:9:47||Are you back in town?"});
@@ -242,6 +247,7 @@ TEST(MessagesWithThePhone, RestoresGiveBackTheMessagesTimesAndMmsContentsAsTheyW
     SendMessageW(w, WM_COMMAND, kCmdBackupPc, 0);
     Pick(folder + "/pc.xml");
     Notice(nullptr, IDOK);
+    Notice(nullptr);
     SendMessageW(w, WM_COMMAND, kCmdRestorePc, 0);
     EXPECT_EQ(Prints(device.ReadMessages(MEC_LOCATION_PC)), pcBefore);
 

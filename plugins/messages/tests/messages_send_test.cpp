@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "device/protocol/Commands.h"
@@ -38,6 +39,19 @@ constexpr uint32_t kInbox = 11, kDrafts = 13, kSent = 14, kOutbox = 12;
 bool ProgressBoxUp(int waitMs) {
   HWND box = vt::WaitForWindow(u"Velmar", waitMs, vt::Shown::Visible);
   return box && GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId();
+}
+
+// The number the open progress box names as it stands ("...: item 2"), or
+// -1 without a box (from any thread).
+int ProgressItem() {
+  HWND box = vt::WaitForWindow(u"Velmar", 10000, vt::Shown::Visible);
+  if (!box) return -1;
+  for (const auto& c : vt::ReadControls(box)) {
+    const std::string text = velmar::Utf16ToUtf8(c.text);
+    const size_t at = text.rfind("item ");
+    if (at != std::string::npos) return std::atoi(text.c_str() + at + 5);
+  }
+  return -1;
 }
 
 // Presses Cancel of the open progress box (from any thread).
@@ -277,6 +291,17 @@ TEST_F(SendTest, ASendLeavesALoadsWaitWindowAlone) {
   DestroyWindow(wait);
 }
 
+// The progress box names the receiver whose message goes, the last too.
+TEST_F(SendTest, TheProgressBoxNamesTheReceiverBeingSent) {
+  std::vector<int> named;
+  device_.beforeSend = [&named](int) { named.push_back(ProgressItem()); };
+  CMessagesPaneNewDlg dialog(dlg_.get());
+  ComposeAndSend(dialog, u"5550001;5550002;5550003", u"hi");
+  ASSERT_EQ(device_.Sends().size(), 3u);
+  EXPECT_EQ(named, (std::vector<int>{1, 2, 3}));
+  EXPECT_NE(Notices().find("Done: 3. Not done: 0. In total: 3."), std::string::npos) << Notices();
+}
+
 // Cancel in the progress box while the second of three goes: the second is
 // sent, the third kept as a draft; empty entries are not receivers.
 TEST_F(SendTest, CancelKeepsTheReceiversNotTriedAsDrafts) {
@@ -498,6 +523,18 @@ TEST_F(ResendTest, ADraftToTwoReceiversGivesTwoRecordsAndGoesOnce) {
   EXPECT_TRUE(InStore(MEC_MSG_DRAFT).empty());
   EXPECT_EQ(InStore(MEC_MSG_SENT).size(), 2u);
   EXPECT_NE(Notices().find("Done: 2. Not done: 0. In total: 2."), std::string::npos) << Notices();
+}
+
+// Sent again, each record's receiver is the one the box names.
+TEST_F(ResendTest, TheProgressBoxNamesTheReceiverBeingSent) {
+  Draft(u"5550001;5550002;5550003");
+  std::vector<int> named;
+  device_.beforeSend = [&named](int) { named.push_back(ProgressItem()); };
+  Select({u"see you at eight"});
+  Command(kCmdSendSms);
+  ASSERT_EQ(device_.Sends().size(), 3u);
+  EXPECT_EQ(named, (std::vector<int>{1, 2, 3}));
+  EXPECT_NE(Notices().find("Done: 3. Not done: 0. In total: 3."), std::string::npos) << Notices();
 }
 
 // Cancel during a resend into a full PC store: the receiver not tried finds

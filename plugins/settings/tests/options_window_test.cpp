@@ -57,9 +57,13 @@ class OptionsWindowTest : public ::testing::Test {
 }  // namespace
 
 // The page shows what the program does now (the close button minimises to
-// the tray without asking while the keys are absent), and OK writes only
-// what the user changed: without a change the settings file stays as it
-// was, byte for byte.
+// the tray without asking while the keys are absent). The loads of the
+// messages and contacts windows and the SMS-full warning are shown on, as
+// the page's own defaults have them, while their windows take the absent
+// keys as off: the first OK writes those three as shown, so the windows
+// load when opened, as the page showed. Otherwise OK writes only what the
+// user changed: without a change the settings file stays as it was, byte
+// for byte.
 TEST_F(OptionsWindowTest, WithoutStoredKeysThePageShowsWhatTheProgramDoesAndOkWritesOnlyChanges) {
   folder_.Set(u"REMEMBER_SELECTION_SECTION", u"SMS_UNREAD_FLAG", 1);
   const std::string before = folder_.Read("App.Config.ini");
@@ -87,16 +91,28 @@ TEST_F(OptionsWindowTest, WithoutStoredKeysThePageShowsWhatTheProgramDoesAndOkWr
   Press(kIdOk);
   EXPECT_FALSE(IsWindowVisible(W()));
   EXPECT_EQ(HostHeard(2), (std::vector<std::string>{"1129 0", SysCommand(SC_PREVWINDOW)}));
-  EXPECT_EQ(folder_.Read("App.Config.ini"), before);
+  for (const char16_t* key : {u"SMS_FULL_REMIND", u"SMS_AUTO_LOAD", u"PB_AUTO_LOAD"})
+    EXPECT_EQ(folder_.Remember(key), "1") << velmar::Utf16ToUtf8(key);
+  for (const char16_t* key : {u"REMENER_SELECTION_QUIT_TRAY", u"REMENER_SELECTION_NOREMINDER", u"CAL_AUTO_LOAD",
+                              u"SMS_UNREAD_HINT"})
+    EXPECT_EQ(folder_.Remember(key), "") << velmar::Utf16ToUtf8(key);
+  EXPECT_EQ(folder_.Remember(u"SMS_UNREAD_FLAG"), "1");
   EXPECT_TRUE(Told().empty());
+  // The page shows the same again, and the next OK leaves the file alone.
+  Show();
+  for (int id : {kIdSmsFullOff, kIdSmsLoad, kIdContactsLoad, kIdCalendarLoad})
+    EXPECT_EQ(Checked(id), id == kIdSmsFullOff ? 0 : 1) << id;
+  const std::string stored = folder_.Read("App.Config.ini");
+  EXPECT_NE(stored, before);
+  Press(kIdOk);
+  EXPECT_EQ(folder_.Read("App.Config.ini"), stored);
 
   // A change writes that key alone; changed back, it is written back.
   Show();
   Click(kIdNoAsk);
   Press(kIdOk);
   EXPECT_EQ(folder_.Remember(u"REMENER_SELECTION_NOREMINDER"), "1");
-  for (const char16_t* key : {u"REMENER_SELECTION_QUIT_TRAY", u"SMS_FULL_REMIND", u"SMS_AUTO_LOAD", u"PB_AUTO_LOAD",
-                              u"CAL_AUTO_LOAD", u"SMS_UNREAD_HINT"})
+  for (const char16_t* key : {u"REMENER_SELECTION_QUIT_TRAY", u"CAL_AUTO_LOAD", u"SMS_UNREAD_HINT"})
     EXPECT_EQ(folder_.Remember(key), "") << velmar::Utf16ToUtf8(key);
   EXPECT_EQ(folder_.Remember(u"SMS_UNREAD_FLAG"), "1");
   EXPECT_EQ(folder_.Usim(u"USIM_MESSAGE_SELECT"), "");
@@ -112,6 +128,7 @@ TEST_F(OptionsWindowTest, WhatWasStoredComesBackAndApplyKeepsIt) {
   folder_.Set(u"REMEMBER_SELECTION_SECTION", u"REMENER_SELECTION_NOREMINDER", 0);
   folder_.Set(u"REMEMBER_SELECTION_SECTION", u"SMS_FULL_REMIND", 0);
   folder_.Set(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 0);
+  folder_.Set(u"REMEMBER_SELECTION_SECTION", u"PB_AUTO_LOAD", 1);
   folder_.Set(u"REMEMBER_SELECTION_SECTION", u"CAL_AUTO_LOAD", 0);
   folder_.Set(u"USIM_SECTION", u"USIM_MESSAGE_SELECT", 1);
   Make();

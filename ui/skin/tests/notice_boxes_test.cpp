@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/controls/ctl_testing.h"
+#include "platform/controls/paint.h"
+#include "platform/gdi/surface.h"
 #include "platform/core/module.h"
 #include "platform/core/profile.h"
 #include "platform/core/sync.h"
@@ -246,6 +248,116 @@ TEST_F(NoticeBoxTest, TheTitleLineShowsTheCaptionOrTheSuitesTitle) {
     EXPECT_EQ(windowTitle, expected);
     EXPECT_EQ(text, u"Saved.");
   }
+}
+
+namespace {
+
+// The rows of the text line (box coordinates) that hold any ink: the lines
+// shown, as runs of rows, each run's height.
+std::vector<int> InkedRuns(HWND box) {
+  HWND line = GetDlgItem(box, kText);
+  const CRect place = PlaceOf(line);
+  HBITMAP picture = velmar::RenderWindow(box);
+  EXPECT_NE(picture, nullptr);
+  const COLORREF background = RGB(244, 246, 249);
+  std::vector<int> runs;
+  int run = 0;
+  for (int y = place.top; y < place.bottom; ++y) {
+    bool ink = false;
+    for (int x = place.left; x < place.right && !ink; ++x) ink = velmar::gdi::BitmapPixel(picture, x, y) != background;
+    if (ink) {
+      ++run;
+    } else if (run) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  if (run) runs.push_back(run);
+  DeleteObject(picture);
+  return runs;
+}
+
+// The pixels of the text line as the box draws it.
+std::vector<COLORREF> LinePixels(HWND box) {
+  const CRect place = PlaceOf(GetDlgItem(box, kText));
+  HBITMAP picture = velmar::RenderWindow(box);
+  EXPECT_NE(picture, nullptr);
+  std::vector<COLORREF> pixels;
+  for (int y = place.top; y < place.bottom; ++y)
+    for (int x = place.left; x < place.right; ++x) pixels.push_back(velmar::gdi::BitmapPixel(picture, x, y));
+  DeleteObject(picture);
+  return pixels;
+}
+
+}  // namespace
+
+// A notice of eight lines shows every one of them: the box grows downwards
+// (the background's band and foot as they were), its buttons below the text.
+TEST_F(NoticeBoxTest, ANoticeOfEightLinesShowsEveryLine) {
+  std::string text;
+  for (int i = 1; i <= 8; ++i) text += (i > 1 ? "\r\n" : "") + std::string("Line ") + std::to_string(i) + " of the notice";
+  // One long line the box breaks between words shows whole too.
+  const std::u16string words = u"The column \"Save to\" of line 3 holds \"somewhere else entirely, far longer than a store "
+                               u"number\", which names no store of the calendar; nothing was imported and the calendar "
+                               u"is as it was. Choose 1 for the PC or 2 for the phone, or leave it empty for the store shown.";
+  for (const std::u16string& shown : {velmar::Utf8ToUtf16(text), words}) {
+    std::vector<int> runs;
+    CRect line, ok, outer;
+    vt::AnswerNext({vt::ModalKind::Dialog, 0, u"Long", 0, {}, [&](HWND box) {
+                      runs = InkedRuns(box);
+                      line = PlaceOf(GetDlgItem(box, kText));
+                      ok = PlaceOf(GetDlgItem(box, IDOK));
+                      GetWindowRect(box, &outer);
+                      vt::ClickButton(box, IDOK);
+                    }});
+    EXPECT_EQ(show_(shown.c_str(), u"Long", 1, 0, nullptr, 1, 0), 1);
+    if (shown == words) {
+      EXPECT_GE(runs.size(), 4u);
+    } else {
+      EXPECT_EQ(runs.size(), 8u);
+    }
+    EXPECT_GE(ok.top, line.bottom);
+    EXPECT_LE(ok.bottom, outer.Height());
+    // Grown about the middle of the 1920 x 1040 work area.
+    EXPECT_GT(outer.Height(), 170);
+    EXPECT_NEAR(outer.CenterPoint().y, 520, 2);
+  }
+  // A short notice keeps the skin's size.
+  CRect outer;
+  vt::AnswerNext({vt::ModalKind::Dialog, 0, u"Short", 0, {}, [&](HWND box) {
+                    GetWindowRect(box, &outer);
+                    vt::ClickButton(box, IDOK);
+                  }});
+  EXPECT_EQ(show_(u"Saved.", u"Short", 1, 0, nullptr, 1, 0), 1);
+  EXPECT_EQ(outer.Height(), 170);
+}
+
+// A notice taller than the work area grows to it and scrolls its text: the
+// wheel and the keys move it, Home brings the first line back.
+TEST_F(NoticeBoxTest, ANoticeTallerThanTheScreenScrollsItsText) {
+  std::string text;
+  for (int i = 1; i <= 300; ++i) text += "Line " + std::to_string(i) + "\r\n";
+  std::vector<COLORREF> top, wheeled, end, home;
+  CRect outer, ok;
+  vt::AnswerNext({vt::ModalKind::Dialog, 0, u"Very long", 0, {}, [&](HWND box) {
+                    GetWindowRect(box, &outer);
+                    ok = PlaceOf(GetDlgItem(box, IDOK));
+                    top = LinePixels(box);
+                    SendMessageW(box, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+                    wheeled = LinePixels(box);
+                    vt::PressKey(box, VK_END);
+                    end = LinePixels(box);
+                    vt::PressKey(box, VK_HOME);
+                    home = LinePixels(box);
+                    vt::ClickButton(box, IDOK);
+                  }});
+  EXPECT_EQ(show_(velmar::Utf8ToUtf16(text).c_str(), u"Very long", 1, 0, nullptr, 1, 0), 1);
+  EXPECT_LE(outer.Height(), 1040);
+  EXPECT_LE(ok.bottom, outer.Height());
+  ASSERT_FALSE(top.empty());
+  EXPECT_NE(wheeled, top);
+  EXPECT_NE(end, top);
+  EXPECT_EQ(home, top);
 }
 
 TEST_F(NoticeBoxTest, EachOperationPicksItsTextClipAndCancel) {
