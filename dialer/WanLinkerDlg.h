@@ -118,6 +118,9 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   void OnStatisticsTick();
   void BuildSystemMenu();
   void RetextSystemMenu();
+  // Every text of the window in the language now chosen: its title, the Set
+  // button, the status texts and the system menu.
+  void ApplyLanguage();
   void OnEntryCleanupTick();
   void StartStatisticsTimer();
   void StopStatisticsTimer();
