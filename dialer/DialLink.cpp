@@ -71,6 +71,12 @@ bool DialLink::ConnectionUp() const {
          status.state == RASCS_Connected;
 }
 
+DWORD DialLink::EndError() const {
+  velmar::ras::ConnectionStatus status;
+  if (velmar::ras::Api()->GetConnectStatus(Connection(), status) != ERROR_SUCCESS) return 0;
+  return status.error;
+}
+
 void DialLink::MonitorDisconnection() { m_ras->MonitorDisconnectNotify(); }
 void DialLink::HangUp() { m_ras->ClrAndHandupRasConn(); }
 

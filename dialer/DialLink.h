@@ -59,6 +59,9 @@ class DialLink {
   HANDLE DisconnectEvent() const;
   // Whether the platform says the running connection is up.
   bool ConnectionUp() const;
+  // The platform's code for why the connection ended (the modem lost its
+  // carrier, ...); 0 while it runs or when the platform cannot tell.
+  DWORD EndError() const;
   // Watches for the end of the connection (WM_DIAL_DISCONNECTED).
   void MonitorDisconnection();
   // Clears the statistics and hangs the line up on the service's thread.

@@ -28,6 +28,7 @@ bool DialModel::PressConnect() {
 
 void DialModel::Dial() {
   m_cleanupTries = 0;
+  m_hangingUp = false;
   m_link.Connect();
 }
 
@@ -71,7 +72,11 @@ void DialModel::DialEvent(WPARAM connectionState, LPARAM error) {
   if (error != 0) {
     const bool hasLine = m_link.Connection() != nullptr;
     m_link.SetState(m_link.ConnectionUp() ? DATA_CONNECTED : DATA_DISCONNECTED);
-    if (hasLine) m_link.HangUp();
+    if (hasLine) {
+      // The error has been told: the end this hang-up makes is no news.
+      m_hangingUp = true;
+      m_link.HangUp();
+    }
     return;
   }
   if (connectionState == RASCS_Connected) {
@@ -84,7 +89,11 @@ void DialModel::DialEvent(WPARAM connectionState, LPARAM error) {
 
 void DialModel::HangUpDone() { m_link.SetState(m_link.ConnectionUp() ? DATA_CONNECTED : DATA_DISCONNECTED); }
 
-void DialModel::Disconnected() { m_link.SetState(DATA_DISCONNECTED); }
+bool DialModel::Disconnected() {
+  const bool byItself = m_link.State() == DATA_CONNECTED && !m_hangingUp;
+  m_link.SetState(DATA_DISCONNECTED);
+  return byItself;
+}
 
 bool DialModel::CleanUpEntry() {
   if (m_cleanupTries >= kEntryCleanupTries) {

@@ -51,8 +51,10 @@ class DialModel {
   void DialEvent(WPARAM connectionState, LPARAM error);
   // The hang-up's result: the state follows the connection.
   void HangUpDone();
-  // The service saw the connection end.
-  void Disconnected();
+  // The service saw the connection end. True when it ended by itself (it
+  // was connected, and neither the user nor a dial error told already had
+  // it hung up): the user is to hear of it.
+  bool Disconnected();
 
   // One tick of the phone-book entry's clean-up: true when its timer is to
   // stop (the entry removed, or the tries used up).
@@ -67,6 +69,8 @@ class DialModel {
   LinkSample m_sample;
   unsigned m_cleanupTries = 0;
   bool m_connectPressed = false;
+  // The model hung the line up itself (after a dial error it told).
+  bool m_hangingUp = false;
 };
 
 }  // namespace dialer

@@ -2,6 +2,7 @@
 // Template, control, command, timer and message numbers of the dial-up
 // program, and the settings and skin sections it reads.
 #include "platform/core/types.h"
+#include "platform/window/window.h"
 #include "ui/toolkit/HostMessages.h"
 
 namespace dialer {
@@ -37,6 +38,11 @@ constexpr UINT_PTR TIMER_ENTRY_CLEANUP = 23;
 constexpr UINT TIMER_ENTRY_CLEANUP_FIRST_MS = 100;
 constexpr UINT TIMER_ENTRY_CLEANUP_MS = 2000;
 constexpr unsigned kEntryCleanupTries = 8;
+
+// The window's own: a connection ended without the user's disconnect
+// (wParam: the platform's code for its end, 0 when it gave none), told
+// once the service's thread that reported it has been let go.
+constexpr UINT WM_LINK_ENDED = WM_APP + 1;
 
 // Messages from the main program and to the profile window.
 constexpr UINT WM_LANGUAGE_CHANGED = hostmsg::kMsgLanguageChanged;

@@ -54,7 +54,7 @@ void CWanLinkerDlg::StartConnection() {
     Notice(GetString(u"MAIN_CONN_FAIL_TITLE_STR"));
 }
 
-void CWanLinkerDlg::ShowDialError(DWORD code, LPARAM kind) {
+CString CWanLinkerDlg::DialErrorTextOf(DWORD code, LPARAM kind) {
   // The platform's text in the window's language (the language file's
   // locale), else in the user's.
   const CString locale = CCommonConfig(u"App.Config.ini").ReadString(u"APP_SECTION", u"APP_LOCALE_NAME", u"");
@@ -63,8 +63,10 @@ void CWanLinkerDlg::ShowDialError(DWORD code, LPARAM kind) {
   const std::u16string text = DialErrorText(
       code, kind, [this](const char16_t* key) { return GetString(key).str(); },
       [language](DWORD c) { return velmar::ras::ErrorText(c, language); });
-  Notice(CString(text.c_str()));
+  return CString(text.c_str());
 }
+
+void CWanLinkerDlg::ShowDialError(DWORD code, LPARAM kind) { Notice(DialErrorTextOf(code, kind)); }
 
 LRESULT CWanLinkerDlg::OnDialError(WPARAM wParam, LPARAM lParam) {
   ShowDialError(static_cast<DWORD>(wParam), lParam);

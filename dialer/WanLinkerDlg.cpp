@@ -96,6 +96,7 @@ ON_COMMAND(ID_MENU_RECORDS, &CWanLinkerDlg::OnRecords)
 ON_MESSAGE(WM_DIAL_STATE, &CWanLinkerDlg::OnDialState)
 ON_MESSAGE(WM_DIAL_HANGUP, &CWanLinkerDlg::OnDialHangUp)
 ON_MESSAGE(WM_DIAL_DISCONNECTED, &CWanLinkerDlg::OnDialDisconnected)
+ON_MESSAGE(WM_LINK_ENDED, &CWanLinkerDlg::OnLinkEnded)
 ON_MESSAGE(WM_DIAL_ERROR, &CWanLinkerDlg::OnDialError)
 ON_MESSAGE(WM_DIAL_NO_SERVICE, &CWanLinkerDlg::OnNoService)
 ON_MESSAGE(WM_WANLINKER_QUIT, &CWanLinkerDlg::OnQuitRequest)
@@ -319,8 +320,22 @@ LRESULT CWanLinkerDlg::OnDialHangUp(WPARAM, LPARAM) {
 }
 
 LRESULT CWanLinkerDlg::OnDialDisconnected(WPARAM, LPARAM) {
-  if (m_model) m_model->Disconnected();
+  // The service's monitor waits for this answer: the end is told after it.
+  if (m_model && m_model->Disconnected()) PostMessage(WM_LINK_ENDED, m_link->EndError(), 0);
   return 1;
+}
+
+LRESULT CWanLinkerDlg::OnLinkEnded(WPARAM code, LPARAM) {
+  // The network (or the phone) ended the connection: back at "Not
+  // connected", the user learns that it was not his doing, and why.
+  const DWORD why = static_cast<DWORD>(code);
+  CString text = GetString(u"DATA_ERROR_LINK_ENDED");
+  // A port that went down is what "ended" says already (its text speaks of
+  // a dial); any other code says why.
+  if (why != 0 && why != ERROR_USER_DISCONNECTION && why != ERROR_PORT_DISCONNECTED)
+    text += CString(u" ") + DialErrorTextOf(why, 1);
+  Notice(text);
+  return 0;
 }
 
 // ---- timers

@@ -53,6 +53,8 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   void ShowStatistics();
   // The notice of a dial error (kind 1: a dial-up error code).
   void ShowDialError(DWORD code, LPARAM kind);
+  // The text a dial error shows (DialErrorText in the window's language).
+  CString DialErrorTextOf(DWORD code, LPARAM kind);
 
   // ---- the drop-down menu of button 1002 and the language switch
   // 61000 + n for the language whose file is the current one; 0 for none.
@@ -100,6 +102,7 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   LRESULT OnDialState(WPARAM wParam, LPARAM lParam);
   LRESULT OnDialHangUp(WPARAM wParam, LPARAM lParam);
   LRESULT OnDialDisconnected(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLinkEnded(WPARAM wParam, LPARAM lParam);
   LRESULT OnDialError(WPARAM wParam, LPARAM lParam);
   LRESULT OnNoService(WPARAM wParam, LPARAM lParam);
   LRESULT OnQuitRequest(WPARAM wParam, LPARAM lParam);
@@ -118,6 +121,9 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   void OnStatisticsTick();
   void BuildSystemMenu();
   void RetextSystemMenu();
+  // Every text of the window in the language now chosen: its title, the Set
+  // button, the status texts and the system menu.
+  void ApplyLanguage();
   void OnEntryCleanupTick();
   void StartStatisticsTimer();
   void StopStatisticsTimer();

@@ -102,18 +102,28 @@ void CWanLinkerDlg::SwitchLanguage(UINT command) {
   m_uCurrentLanguage = command;
   SetLanguage(file, locale);
   config.WriteString(u"APP_SECTION", u"APP_HELP_FILE", CString(u"\\Resource\\help\\") + help);
-  if (m_model) RefreshStatus(m_model->State());
-  RetextSystemMenu();
+  // The Set menu is built again by the command's caller.
+  ApplyLanguage();
   // This program's own profile window: one of the main program may carry
   // the same title.
   if (HWND profile = ProfileWindow()) ::PostMessageW(profile, WM_NETSET_LANGUAGE, 0, 0);
 }
 
 LRESULT CWanLinkerDlg::OnLanguageChanged(WPARAM, LPARAM) {
-  if (m_model) RefreshStatus(m_model->State());
-  RetextSystemMenu();
+  // The main program chose the language: its check mark moves with it.
+  m_uCurrentLanguage = GetCurrentLanguageId();
+  ApplyLanguage();
+  BuildSettingsMenu();
   if (HWND profile = ProfileWindow()) ::PostMessageW(profile, WM_NETSET_LANGUAGE, 0, 0);
   return 1;
+}
+
+void CWanLinkerDlg::ApplyLanguage() {
+  SetWindowText(GetString(u"DATAREC_FORM_TITLE_STR"));
+  m_btSet.SetWindowText(GetString(u"MAIN_LAB_BTN_SET"));
+  m_btSet.Invalidate();
+  if (m_model) RefreshStatus(m_model->State());
+  RetextSystemMenu();
 }
 
 void CWanLinkerDlg::OnSettings() {

@@ -1021,8 +1021,14 @@ void CUIMainDlg::OnConnect() {
       return;
     }
   }
-  StartDevice(s.currentDevice, true);
+  const int started = StartDevice(s.currentDevice, true);
   EndTrayAnimation();
+  if (started != MEC_ERROR_SUCCESS) {
+    // The button is back at Connect; the user learns the attempt failed,
+    // and why where the device layer can tell.
+    ShowNotice(started == MEC_ERROR_BUSY ? u"MAIN_INFO_LINK_CHANGES_BUSY" : u"MAIN_CONN_FAIL_TITLE_STR");
+    return;
+  }
   AskPhoneLanguage();
 }
 

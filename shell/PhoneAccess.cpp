@@ -167,11 +167,11 @@ void CUIBasicView::CopyNetworkProfile(int sim) {
     // rates, name servers, packet type IP), where a 0 or an empty text
     // would ask for the slowest rates. So does a rate choice that is no
     // whole number: written as the 0 it reads as, it would ask for them.
-    WCHAR probe[64] = {};
-    const DWORD length = GetPrivateProfileStringW(source, key.name, u"\x01", probe, 64, file.GetString());
+    WCHAR probe[kRateChoiceTextChars] = {};
+    const DWORD length =
+        GetPrivateProfileStringW(source, key.name, u"\x01", probe, kRateChoiceTextChars, file.GetString());
     const bool missing = length == 1 && probe[0] == u'\x01';
-    if (missing || (key.kind == KeyKind::RateChoice &&
-                    (length >= 63 || !RateChoiceOfText(std::u16string_view(probe, length))))) {
+    if (missing || (key.kind == KeyKind::RateChoice && !RateChoiceOfText(std::u16string_view(probe, length)))) {
       WritePrivateProfileStringW(u"STR_NETWORK_CFG_DEFAULT", key.name, nullptr, file.GetString());
       continue;
     }

@@ -41,10 +41,10 @@ check_folder() {
   local why="pppd takes the options of a file in it as privileged"
   if [[ "$owner" != 0 ]]; then
     if [[ -L "$folder" ]]; then
-      refuse "$folder is a link to $(readlink -f "$folder"), a folder of $name's: $why, so $name could give them to every dial." \
+      refuse "$folder is a link to $(readlink -f "$folder"), a folder of the user \"$name\": $why, so the user \"$name\" could give them to every dial." \
         "Make $folder a folder of root's (as root) and run $0 again."
     fi
-    refuse "$folder belongs to $name: $why, so $name could give them to every dial." \
+    refuse "$folder belongs to the user \"$name\": $why, so the user \"$name\" could give them to every dial." \
       "Give it to root (as root: chown root $folder) and run $0 again."
   fi
   if (((8#$mode & 8#022) != 0)); then

@@ -2,6 +2,7 @@
 // The dial-up profile in memory: one section of "NetWorkConfig.ini" as the
 // dial-up service's network objects hold it, receive it by value and hand it
 // across a library boundary, so its layout is fixed.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,12 +46,20 @@ static_assert(offsetof(_TYPE_CFG_NETWORK, AskUserAndPwd) == 1032);
 static_assert(offsetof(_TYPE_CFG_NETWORK, SaveUserAndPwd) == 1036);
 static_assert(offsetof(_TYPE_CFG_NETWORK, NetSetValue) == 1040);
 
+// The characters a reader of "NetSetValue" reads, its terminator included:
+// a longer text reaches it cut, so RateChoiceOfText refuses a text that
+// fills them.
+inline constexpr size_t kRateChoiceTextChars = 64;
+
 // The rate choice a stored "NetSetValue" names: a whole decimal number, with
-// blanks around it and a sign allowed. Any other text ("abc", "0x7", "7k")
-// names no choice, and every reader takes it as the key missing (the
-// network's own rates), never as the 0 a leading-digits read would make of
-// it, which asks the network for its slowest rates.
+// blanks around it and a sign allowed, in fewer than kRateChoiceTextChars - 1
+// characters. Any other text ("abc", "0x7", "7k", or 63 characters and more,
+// whatever they are, as a reader that reads it whole and one that reads it
+// cut both see) names no choice, and every reader takes it as the key
+// missing (the network's own rates), never as the 0 a leading-digits read
+// would make of it, which asks the network for its slowest rates.
 inline std::optional<int32_t> RateChoiceOfText(std::u16string_view text) {
+  if (text.size() >= kRateChoiceTextChars - 1) return std::nullopt;
   auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
@@ -69,3 +78,37 @@ inline std::optional<int32_t> RateChoiceOfText(std::u16string_view text) {
   }
   return static_cast<int32_t>(negative ? -value : value);
 }
+
+// A stored dotted address as the dial uses it: the first part must be a
+// number of one to three digits up to 255 (else the address is 0.0.0.0);
+// each later part that is one fills the next byte, others are passed over.
+inline std::array<uint8_t, 4> DialAddressOfText(std::u16string_view text) {
+  std::array<uint8_t, 4> out{};
+  auto number = [](std::u16string_view part, int& v) {
+    if (part.empty() || part.size() > 3) return false;
+    v = 0;
+    for (char16_t c : part) {
+      if (c < u'0' || c > u'9') return false;
+      v = v * 10 + (c - u'0');
+    }
+    return v <= 255;
+  };
+  size_t filled = 0;
+  for (size_t start = 0; filled < out.size();) {
+    const size_t dot = text.find(u'.', start);
+    int v = 0;
+    if (number(text.substr(start, dot == std::u16string_view::npos ? std::u16string_view::npos : dot - start), v))
+      out[filled++] = static_cast<uint8_t>(v);
+    else if (start == 0)
+      return out;
+    if (dot == std::u16string_view::npos) break;
+    start = dot + 1;
+  }
+  return out;
+}
+
+// Whether a stored name server's text ("MainDNS", "StandbyDNS") names no
+// server the dial could ask: blank, unreadable, or 0.0.0.0 (how a blank
+// field of the profile window was once stored). A fixed DNS whose two texts
+// name none has no server, and every reader takes the network's then.
+inline bool NamesNoServer(std::u16string_view text) { return DialAddressOfText(text) == std::array<uint8_t, 4>{}; }

@@ -23,7 +23,8 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
 // The simulated phone on a pseudo-terminal, named by the registry as the
 // phone's modem port.
 struct Phone {
-  explicit Phone(DialerFolder& folder) : sim(phonesim::Fixture("diag_t62.phone")), pty(sim.OpenPty()) {
+  explicit Phone(DialerFolder& folder, phonesim::PhoneModel model = phonesim::Fixture("diag_t62.phone"))
+      : sim(std::move(model)), pty(sim.OpenPty()) {
     EXPECT_FALSE(pty.empty());
     folder.Modem(pty);
   }
@@ -212,6 +213,8 @@ class PppdDial : public ::testing::Test {
         phone_(folder_) {
     old_ = velmar::ras::SetApi(std::make_shared<velmar::ras::PppdRas>());
     folder_.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", "1");
+    // The window's service takes the process's backend as it is made.
+    w_ = std::make_unique<MainWindow>();
   }
   ~PppdDial() override {
     w_.reset();
@@ -225,14 +228,15 @@ class PppdDial : public ::testing::Test {
   velmar::test::ScopedEnv pppd_, net_;
   Phone phone_;
   std::shared_ptr<velmar::ras::RasApi> old_;
-  std::unique_ptr<MainWindow> w_ = std::make_unique<MainWindow>();
+  std::unique_ptr<MainWindow> w_;
 };
 
 }  // namespace
 
 // Connect: the AT set-up and chat's dial reach the modem, the amounts count
-// the data phase's bytes second by second; Disconnect drops DTR; the
-// network's NO CARRIER is the end the service's monitor reports.
+// the data phase's bytes second by second; Disconnect drops DTR (and says
+// nothing: the user asked for it); the network's NO CARRIER is the end the
+// service's monitor reports, and the user is told it and why.
 TEST_F(PppdDial, AWholeConnectionThroughTheSimulatedModem) {
   Connect();
   CWanLinkerDlg& d = *w_->dlg;
@@ -256,18 +260,26 @@ TEST_F(PppdDial, AWholeConnectionThroughTheSimulatedModem) {
   EXPECT_NE(w_->Text(d.m_stConnTime), folder_.English("DATA_STR_CONNTIME"));
 
   // Disconnect.
+  AnswerBoxes(IDOK, 1);
   ASSERT_TRUE(vt::ClickButton(w_->hwnd(), IDC_BT_CONNECT));
   ASSERT_TRUE(vt::WaitUntil([&] { return d.Phase() == PHASE_NONE; }, 15000));
   EXPECT_TRUE(phone_.sim.WaitForCalls(1, 0, 10000)) << "DTR dropped";
   EXPECT_EQ(w_->Text(d.m_stStatus), folder_.English("DATA_STR_DISCONNECTSTA"));
+  vt::PumpFor(50);
+  EXPECT_TRUE(Notices().empty()) << "the user's own disconnect";
 
   // The network ends the next call.
   Connect();
   ASSERT_TRUE(phone_.sim.WaitForCalls(2, 1, 10000));
+  AnswerBoxes(IDOK, 2);
   phone_.sim.EndCalls();
   ASSERT_TRUE(vt::WaitUntil([&] { return d.Phase() == PHASE_NONE; }, 15000));
   EXPECT_EQ(w_->Ras().m_eDataState, DATA_DISCONNECTED);
-  EXPECT_TRUE(Notices().empty());
+  ASSERT_TRUE(vt::WaitUntil([&] { return !AnsweredNotices().empty(); }, 15000)) << "nothing told";
+  vt::PumpFor(50);
+  EXPECT_EQ(Notices(), std::vector<std::string>{folder_.English("DATA_ERROR_LINK_ENDED") + " " +
+                                                velmar::Utf16ToUtf8(velmar::ras::ErrorText(ERROR_NO_CARRIER))});
+  EXPECT_EQ(w_->Text(d.m_stStatus), folder_.English("DATA_STR_DISCONNECTSTA"));
 }
 
 // A profile typed into an empty profile file for an operator outside the APN
@@ -288,4 +300,30 @@ TEST_F(PppdDial, AProfileTypedIntoAnEmptyFileDialsWithTheNetworksNameServers) {
   EXPECT_NE(args.find("arg usepeerdns\n"), std::string::npos) << args;
   EXPECT_NE(args.find("arg user\narg u\n"), std::string::npos) << args;
   EXPECT_TRUE(Notices().empty());
+}
+
+// A dial the network answers with NO CARRIER (the phone not registered, so
+// nothing refuses before the dial: the APN switch is off) is told with its
+// reason, and the window is back at its disconnected state.
+TEST(PppdDialRefused, ANoCarrierDialIsTold) {
+  DialerFolder folder;
+  velmar::test::ScopedEnv pppd("VELMAR_PPPD", (velmar::test::BuildBinDir() / "PppdStandIn").string());
+  velmar::test::ScopedEnv net("VELMAR_PPPD_NET", folder.File("net"));
+  auto old = velmar::ras::SetApi(std::make_shared<velmar::ras::PppdRas>());
+  folder.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", "0");
+  phonesim::PhoneModel unregistered = phonesim::Fixture("diag_t62.phone");
+  unregistered.network = 0;
+  Phone phone(folder, unregistered);
+  {
+    MainWindow w;
+    AnswerBoxes(IDOK, 2);
+    ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+    ASSERT_TRUE(vt::WaitUntil([&] { return !phone.AtLines("ATD").empty(); }, 30000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return !AnsweredNotices().empty(); }, 30000)) << "nothing told";
+    vt::PumpFor(50);
+    EXPECT_EQ(Notices(), std::vector<std::string>{velmar::Utf16ToUtf8(velmar::ras::ErrorText(ERROR_NO_CARRIER))});
+    EXPECT_TRUE(vt::WaitUntil([&] { return w.Ras().m_eDataState == DATA_DISCONNECTED; }, 30000));
+    EXPECT_EQ(w.Text(w.dlg->m_stStatus), folder.English("DATA_STR_DISCONNECTSTA"));
+  }
+  velmar::ras::SetApi(old);
 }

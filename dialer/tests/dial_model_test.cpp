@@ -116,11 +116,17 @@ TEST_F(DialModelTest, DialEventsSetTheStateTheLineHas) {
   model_->DialEvent(RASCS_Connected, 678);
   // The service hangs up on a thread of its own, which then tells the window.
   EXPECT_TRUE(vt::WaitUntil([&] { return backend_.ras->CountOf("HangUp") == 1; }));
+  // The monitor's report of the end that hang-up made is no news.
+  EXPECT_FALSE(model_->Disconnected());
   model_->HangUpDone();
   EXPECT_EQ(model_->State(), DATA_DISCONNECTED);
+  // A connection that ends by itself is; the user's own disconnect is not.
+  model_->Dial();
   link_->SetState(DATA_CONNECTED);
-  model_->Disconnected();
+  EXPECT_TRUE(model_->Disconnected());
   EXPECT_EQ(model_->State(), DATA_DISCONNECTED);
+  link_->SetState(DATA_DISCONNECTTING);
+  EXPECT_FALSE(model_->Disconnected());
 }
 
 // Eight tries, then the clean-up stops; an entry no connection uses goes at

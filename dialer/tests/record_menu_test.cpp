@@ -7,11 +7,15 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "dialer/tests/dialer_fixture.h"
 #include "platform/core/profile.h"
 #include "platform/controls/menu.h"
+#include "platform/window/window.h"
 
 using namespace dialer;
 using namespace dialer::test;
@@ -225,6 +229,50 @@ class SettingsMenu : public ::testing::Test {
   ScriptedBackend backend_;
 };
 
+// The texts of a language file's string table.
+std::set<std::string> LanguageTexts(const std::string& file) {
+  std::set<std::string> texts;
+  std::ifstream in(file);
+  bool table = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') table = line == "[StringTable]";
+    else if (const size_t eq = line.find('='); table && eq != std::string::npos) texts.insert(line.substr(eq + 1));
+  }
+  return texts;
+}
+
+void MenuTexts(HMENU menu, std::vector<std::string>& out) {
+  for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+    WCHAR text[256] = {};
+    GetMenuStringW(menu, static_cast<UINT>(i), text, 255, MF_BYPOSITION);
+    if (text[0]) out.push_back(velmar::Utf16ToUtf8(text));
+    MenuTexts(GetSubMenu(menu, i), out);
+  }
+}
+
+// Every text the dial-up window shows: its title, its visible controls',
+// the Set button's menu and the system menu.
+std::vector<std::string> EveryText(MainWindow& w) {
+  std::vector<std::string> texts{velmar::Utf16ToUtf8(velmar::WindowTextOf(w.hwnd()))};
+  for (const auto& c : vt::ReadControls(w.hwnd()))
+    if (c.visible && !c.text.empty()) texts.push_back(velmar::Utf16ToUtf8(c.text));
+  // The button opens the menu's first popup; the popup's own caption is
+  // never shown.
+  MenuTexts(GetSubMenu(w.dlg->SettingsMenu(), 0), texts);
+  MenuTexts(GetSystemMenu(w.hwnd(), FALSE), texts);
+  return texts;
+}
+
+// The texts of `shown` that only the language before had: none may be left.
+std::vector<std::string> LeftFromBefore(const std::vector<std::string>& shown, const std::set<std::string>& before,
+                                        const std::set<std::string>& now) {
+  std::vector<std::string> left;
+  for (const std::string& t : shown)
+    if (before.count(t) && !now.count(t)) left.push_back(t);
+  return left;
+}
+
 // The text of the system menu's about item.
 std::string AboutItem(MainWindow& w) {
   WCHAR about[128] = {};
@@ -280,6 +328,12 @@ TEST_F(SettingsMenu, ChoosingALanguageSwitchesTheSuite) {
   EXPECT_EQ(Count("ProfilePane Netset 2003 0"), before + 1);
   EXPECT_TRUE(TitledWindow::Heard().empty());
   EXPECT_EQ(AboutItem(w), folder_.English("DATAREC_SYSMENU_ABOUT_STR")) << "the system menu's about item follows";
+  // Every text of the window follows, its title and the Set button too.
+  const std::set<std::string> english = LanguageTexts(folder_.File("Resource/Language/English.ini"));
+  const std::set<std::string> german = LanguageTexts(folder_.File("Resource/Language/German.ini"));
+  EXPECT_EQ(velmar::Utf16ToUtf8(velmar::WindowTextOf(w.hwnd())), folder_.English("DATAREC_FORM_TITLE_STR"));
+  EXPECT_EQ(velmar::Utf16ToUtf8(velmar::WindowTextOf(w.dlg->m_btSet.GetSafeHwnd())), folder_.English("MAIN_LAB_BTN_SET"));
+  EXPECT_EQ(LeftFromBefore(EveryText(w), german, english), std::vector<std::string>{});
 
   // The main program's notice of a new language: the texts again, and the
   // profile window told.
@@ -290,6 +344,11 @@ TEST_F(SettingsMenu, ChoosingALanguageSwitchesTheSuite) {
   EXPECT_NE(w.Text(w.dlg->m_stStatus), folder_.English("DATA_STR_DISCONNECTSTA"));
   EXPECT_NE(AboutItem(w), folder_.English("DATAREC_SYSMENU_ABOUT_STR")) << "the system menu's about item follows";
   EXPECT_EQ(AboutItem(w), Utf8(w.dlg->GetString(u"DATAREC_SYSMENU_ABOUT_STR")));
+  EXPECT_EQ(velmar::Utf16ToUtf8(velmar::WindowTextOf(w.hwnd())), Utf8(w.dlg->GetString(u"DATAREC_FORM_TITLE_STR")));
+  EXPECT_EQ(LeftFromBefore(EveryText(w), english, german), std::vector<std::string>{});
+  EXPECT_EQ(Items(GetSubMenu(Popup(w), 0)),
+            (std::vector<std::pair<UINT, bool>>{{ID_MENU_LANGUAGE_BASE + 1, false}, {ID_MENU_LANGUAGE_BASE + 2, true}}))
+      << "the check mark moves to the main program's choice";
   EXPECT_EQ(Count("ProfilePane Netset 2003 0"), before + 2);
   EXPECT_TRUE(TitledWindow::Heard().empty());
 }

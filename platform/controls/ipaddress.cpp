@@ -25,12 +25,18 @@ struct IpState {
   // typed since: a "." now only ends the field typed before, as the user
   // who types a whole address puts it.
   bool advanced = false;
+  // The digits the current field holds as typed: "001" is three, though it
+  // shows as 1.
+  int typed = 0;
 };
+
+int DigitsOf(int value) { return value < 0 ? 0 : value < 10 ? 1 : value < 100 ? 2 : 3; }
 
 void EnterField(IpState& s, int i, bool selected) {
   s.current = std::clamp(i, 0, 3);
   s.selected = selected;
   s.advanced = false;
+  s.typed = DigitsOf(s.field[s.current]);
 }
 
 std::u16string IpText(const IpState& s) {
@@ -122,6 +128,7 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case IPM_CLEARADDRESS:
       for (int& f : s->field) f = -1;
+      s->typed = 0;
       ShowIp(hwnd, *s);
       return 0;
     case IPM_SETADDRESS: {
@@ -129,6 +136,7 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int v[4] = {static_cast<int>(FIRST_IPADDRESS(a)), static_cast<int>(SECOND_IPADDRESS(a)),
                   static_cast<int>(THIRD_IPADDRESS(a)), static_cast<int>(FOURTH_IPADDRESS(a))};
       for (int i = 0; i < 4; ++i) s->field[i] = std::clamp(v[i], s->low[i], s->high[i]);
+      s->typed = DigitsOf(s->field[s->current]);
       ShowIp(hwnd, *s);
       return TRUE;
     }
@@ -170,6 +178,7 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (dot == std::string::npos) break;
         pos = dot + 1;
       }
+      s->typed = DigitsOf(s->field[s->current]);
       ShowIp(hwnd, *s);
       return TRUE;
     }
@@ -181,10 +190,16 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (c >= u'0' && c <= u'9') {
         // A selected field's digits are typed over, not added to.
         const int old = selected ? -1 : f;
-        if (old >= 0 && old * 10 > 255) return 0;  // a full field takes no more digits
+        const int typed = old < 0 ? 0 : s->typed;
+        // A full field takes no more digits: three of them, or a value a
+        // third digit would take past 255.
+        if (typed >= 3 || (old >= 0 && old * 10 > 255)) return 0;
         f = std::min((old < 0 ? 0 : old) * 10 + (c - u'0'), s->high[s->current]);
+        s->typed = typed + 1;
         FieldChanged(hwnd, *s, s->current);
-        if (f >= 26 && s->current < 3) {  // a third digit would pass 255
+        // A part ends after its third digit, whatever their value ("001"),
+        // or where a third would pass 255.
+        if ((s->typed >= 3 || f >= 26) && s->current < 3) {
           EnterField(*s, s->current + 1, true);
           s->advanced = true;
         }
@@ -194,6 +209,7 @@ LRESULT IpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       } else if (c == VK_BACK) {
         if (f >= 0) {
           f = selected || f < 10 ? -1 : f / 10;
+          s->typed = DigitsOf(f);
           FieldChanged(hwnd, *s, s->current);
         } else if (s->current > 0) {
           EnterField(*s, s->current - 1, false);

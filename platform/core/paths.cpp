@@ -9,12 +9,15 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/core/profile.h"
@@ -242,22 +245,43 @@ FileLock::FileLock(const std::string& path, Kind kind, bool wait, bool create) {
     rc = flock(fd_, op);
   } while (rc < 0 && errno == EINTR);
   if (rc < 0) {
+    busy_ = errno == EWOULDBLOCK;
     close(fd_);
     fd_ = -1;
   }
+}
+
+FileLock FileLock::Within(const std::string& path, Kind kind, int waitMs, bool create) {
+  FileLock lock(path, kind, /*wait=*/false, create);
+  // flock has no time-out of its own: tried again, at most 50 ms apart,
+  // until the bound has passed.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
+  std::chrono::milliseconds pause(1);
+  while (lock.busy() && Clock::now() < end) {
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, end - Clock::now()));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    lock = FileLock(path, kind, /*wait=*/false, create);
+  }
+  return lock;
 }
 
 FileLock::~FileLock() {
   if (fd_ >= 0) close(fd_);
 }
 
-FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_), busy_(other.busy_) {
+  other.fd_ = -1;
+  other.busy_ = false;
+}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) close(fd_);
     fd_ = other.fd_;
+    busy_ = other.busy_;
     other.fd_ = -1;
+    other.busy_ = false;
   }
   return *this;
 }

@@ -58,13 +58,21 @@ class FileLock {
   // held() when the file is missing (or not this user's) or, without
   // `wait`, when another holds a lock that excludes this one.
   FileLock(const std::string& path, Kind kind, bool wait, bool create);
+  // Waits at most `waitMs` for the lock: a holder that has stopped or hangs
+  // keeps the file locked for as long as it lives.
+  static FileLock Within(const std::string& path, Kind kind, int waitMs, bool create);
   ~FileLock();
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;
   bool held() const { return fd_ >= 0; }
+  // Not held because another holds a lock that excludes this one (without
+  // waiting, or for longer than the wait); false when held, or when the
+  // file is missing or not this user's.
+  bool busy() const { return busy_; }
 
  private:
   int fd_ = -1;
+  bool busy_ = false;
 };
 bool MakeDirs(const std::string& path, unsigned mode = 0755);
 bool FileExists(const std::string& path);

@@ -437,7 +437,12 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
           g.lock();
         }
       }
-    } else if (!link->connected && link->cause == 0) {
+    } else if (link->connected) {
+      // The line went down by itself: the modem lost its carrier.
+      if (link->cause == 0 && line.find("Modem hangup") != std::string::npos) link->cause = ERROR_NO_CARRIER;
+    } else if (link->cause == 0 && line.rfind("abort on (", 0) != 0) {
+      // chat names every answer it aborts on before it dials ("abort on
+      // (BUSY)"): only an answer that came tells why.
       if (line.find("NO CARRIER") != std::string::npos) link->cause = ERROR_NO_CARRIER;
       else if (line.find("NO DIALTONE") != std::string::npos) link->cause = ERROR_NO_DIALTONE;
       else if (line.find("BUSY") != std::string::npos) link->cause = ERROR_LINE_BUSY;
@@ -471,6 +476,7 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
       error = link->cause ? link->cause : PppdExitError(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
       report = true;
     }
+    if (link->connected && !link->hungUp) error = link->cause;
     link->error = link->hungUp ? ERROR_USER_DISCONNECTION : (error ? error : ERROR_PORT_DISCONNECTED);
     link->state = RASCS_Disconnected;
     events.swap(link->events);

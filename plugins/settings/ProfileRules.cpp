@@ -57,7 +57,8 @@ ProfileValues ReadProfileValues(const CCommonConfig& file, const CString& sectio
   v.assignedIp = file.ReadString(section, u"AssignedIP", u"");
   v.mainDns = file.ReadString(section, u"MainDNS", u"");
   v.standbyDns = file.ReadString(section, u"StandbyDNS", u"");
-  v.networkDns = file.ReadInteger(section, u"AutoGetDNS", 1) == 1 || (v.mainDns.IsEmpty() && v.standbyDns.IsEmpty());
+  v.networkDns = file.ReadInteger(section, u"AutoGetDNS", 1) == 1 ||
+                 (NamesNoServer(v.mainDns.str()) && NamesNoServer(v.standbyDns.str()));
   return v;
 }
 
@@ -66,8 +67,10 @@ bool KeepProfileFileOwnerOnly() {
   return velmar::desktop::MakeOwnerOnly(velmar::NormalizePath(velmar::Utf16ToUtf8(path.str())));
 }
 
+bool FixedDnsWithoutServer(const StoredValues& v) { return !v.networkDns && v.mainDns == 0 && v.standbyDns == 0; }
+
 bool WriteProfileValues(const CCommonConfig& file, const CString& section, const StoredValues& v) {
-  if (!KeepProfileFileOwnerOnly()) return false;
+  if (FixedDnsWithoutServer(v) || !KeepProfileFileOwnerOnly()) return false;
   auto text = [&](LPCWSTR key, const CString& value) { return file.WriteString(section, key, value); };
   auto number = [&](LPCWSTR key, int value) { return file.WriteInteger(section, key, value); };
   if (!text(u"UserName", v.userName) || !text(u"PassWord", v.password) || !text(u"Number", v.number) ||

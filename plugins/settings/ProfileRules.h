@@ -83,8 +83,8 @@ struct ProfileValues {
 // Reads the section: texts with "" as defaults; a key the section lacks
 // (a fresh profile) reads as the network's rates, address and name servers
 // (a rate choice that is no whole number too: RateChoiceOfText),
-// an empty packet type as IP, fixed name servers without any as the
-// network's: what the dial-up service dials with.
+// an empty packet type as IP, fixed name servers that name no server
+// (NamesNoServer) as the network's: what the dial-up service dials with.
 ProfileValues ReadProfileValues(const CCommonConfig& file, const CString& section);
 
 // What the pages store: the rate code has been checked (QosCodeOf), the
@@ -104,10 +104,15 @@ struct StoredValues {
 // exist yet) before anything is written to it. False when it cannot be.
 bool KeepProfileFileOwnerOnly();
 
+// Fixed DNS servers with neither field holding a server (both blank or
+// 0.0.0.0): a dial would have no name server to ask. Refused before
+// anything is written.
+bool FixedDnsWithoutServer(const StoredValues& values);
+
 // Writes the section in the order the keys have always been written, then
 // the user's mark (kUserEditedKey); stops at the first write that fails.
-// False then, or when the file could not be kept owner-only (nothing
-// written).
+// False then, or when the file could not be kept owner-only or the values
+// are a fixed DNS without a server (nothing written).
 bool WriteProfileValues(const CCommonConfig& file, const CString& section, const StoredValues& values);
 
 // The user's store of `section`: the section, and the profile in use as well

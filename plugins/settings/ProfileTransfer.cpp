@@ -108,6 +108,12 @@ int CProfilePaneDlg::SaveProfile(CCommonConfig* file, const CString& section) {
   v.networkDns = Checked(tcpIp->m_rbNetworkDns);
   v.mainDns = AddressOf(tcpIp->m_ipMainDns);
   v.standbyDns = AddressOf(tcpIp->m_ipStandbyDns);
+  if (FixedDnsWithoutServer(v)) {
+    // The dial would run without a name server: refused as an empty APN
+    // is, nothing written, the window kept for the address.
+    Notices().Notice(GetString(u"DATAREC_SET_DNS_NEEDED_STR"), CString(), 1);
+    return 0;
+  }
   if (!StoreUserProfile(*file, section, v)) {
     Notices().Notice(GetString(u"DATAREC_SET_NOT_STORED_STR"), CString(), 1);
     return 0;

@@ -2,9 +2,15 @@
 // plug-ins and the settings file, a lost link, and disconnecting; first with
 // the recording facade, then with the build's own device layer against the
 // simulated Android phone through the real adb client.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +26,7 @@
 #include "platform/controls/menu.h"
 #include "platform/controls/paint.h"
 #include "platform/core/module.h"
+#include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
@@ -771,6 +778,64 @@ TEST_F(ConnectionThroughAdb, ConnectALostLinkAndDisconnectAgainstTheSimulatedPho
   EXPECT_EQ(boxes.texts.size(), 2u) << boxes.texts.back();
   EXPECT_EQ(vt::PendingAnswers(), 1u);
   vt::ClearAnswers();
+  main.Quit();
+}
+
+// Another program of the suite took the forwards' lock and does not let go
+// (stopped or hung; here a process that holds it until told): Connect gives
+// up within its bound, says why, and leaves the button at Connect; once the
+// lock is let go, Connect links the phone.
+TEST_F(ConnectionThroughAdb, AForwardsLockHeldByAnotherProgramMakesConnectFailWithinItsBoundAndSaySo) {
+  ASSERT_TRUE(adb_.Start());
+  std::string why;
+  ASSERT_TRUE(PlugIn(&why)) << why;
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  const std::string lock = velmar::PrivateSubfolder(velmar::RuntimeFolder(), "forwards") + "/changing";
+  int taken[2], release[2];
+  ASSERT_EQ(pipe(taken), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // Only calls a child of a process with threads may make.
+    close(taken[0]);
+    close(release[1]);
+    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    char c = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    if (write(taken[1], &c, 1) != 1) _exit(2);
+    while (read(release[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+  }
+  close(taken[1]);
+  close(release[0]);
+  char held = 0;
+  ASSERT_EQ(read(taken[0], &held, 1), 1);
+  ASSERT_EQ(held, 'y');
+
+  // The choice answered with its one phone, then the notice.
+  vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), u"", IDOK, {}, [](HWND dlg) {
+                    PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                  }});
+  Boxes boxes(main.threadId());
+  boxes.Answer(1);
+  const auto start = std::chrono::steady_clock::now();
+  PressConnect(main);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_TRUE(boxes.Saw(English("MAIN_INFO_LINK_CHANGES_BUSY"))) << boxes.texts[0];
+  EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
+  EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
+  EXPECT_EQ(Connected(), 0);
+  vt::ClearAnswers();
+
+  close(release[1]);
+  int status = -1;
+  EXPECT_EQ(waitpid(holder, &status, 0), holder);
+  close(taken[0]);
+  ConnectThePhone(main);
+  EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED) << "answered: " << answered_;
   main.Quit();
 }
 

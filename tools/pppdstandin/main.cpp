@@ -17,8 +17,8 @@
 // the modem reports NO CARRIER ("Modem hangup").
 //
 // On any other file (the backend's tests) it plays a scenario instead:
-//   VELMAR_PPPD_SCENARIO  connect (default), auth-fail, no-carrier, drop
-//                         (connects, then the modem hangs up), no-ppp
+//   VELMAR_PPPD_SCENARIO  connect (default), auth-fail, no-carrier, busy,
+//                         drop (connects, then the modem hangs up), no-ppp
 //
 // Both ways:
 //   VELMAR_PPPD_RECORD    file to write the arguments, the options file (its
@@ -133,7 +133,9 @@ int PlayScenario(const std::vector<std::string>& args, const std::string& port, 
     Say("included in the kernel configuration.");
     return 4;
   }
-  Say("abort on (NO CARRIER)");
+  // chat names every answer it aborts on before it sends anything.
+  for (const char* answer : {"NO CARRIER", "NO DIALTONE", "BUSY", "NO ANSWER", "ERROR"})
+    Say(std::string("abort on (") + answer + ")");
   Say("send (AT^M)");
   Say("expect (OK)");
   Say("AT^M^M");
@@ -142,11 +144,12 @@ int PlayScenario(const std::vector<std::string>& args, const std::string& port, 
   Say("send (ATD*99#^M)");
   Say("expect (CONNECT)");
   if (Wait(50)) return Terminated({});
-  if (scenario == "no-carrier") {
+  if (scenario == "no-carrier" || scenario == "busy") {
+    const std::string answer = scenario == "busy" ? "BUSY" : "NO CARRIER";
     Say("^M");
-    Say("NO CARRIER");
+    Say(answer);
     Say(" -- failed");
-    Say("Failed (NO CARRIER)");
+    Say("Failed (" + answer + ")");
     Say("Connect script failed");
     return 8;
   }

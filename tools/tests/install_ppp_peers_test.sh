@@ -153,7 +153,9 @@ chown 65534:65534 "$work/others-peers"
 mv "$work/etc/ppp/peers" "$work/roots-peers"
 ln -s "$work/others-peers" "$work/etc/ppp/peers"
 run peers-link-to-others-as-root 0 no 1
-said peers-link-to-others-as-root "is a link to $work/others-peers, a folder of"
+# The owner is named as a user, so the text reads right whatever the name
+# ("nobody" here).
+said peers-link-to-others-as-root "is a link to $work/others-peers, a folder of the user \"nobody\": .*, so the user \"nobody\" could give"
 [[ -z "$(ls -A "$work/others-peers")" ]] || fail "peers-link-to-others-as-root: wrote $(ls -A "$work/others-peers")"
 # A link to a folder of root's is no danger: installed there.
 rm "$work/etc/ppp/peers"
@@ -161,6 +163,12 @@ ln -s "$work/roots-peers" "$work/etc/ppp/peers"
 run peers-link-to-roots-as-root 0 no 0
 installed || fail "peers-link-to-roots-as-root: not installed"
 rm "$work/etc/ppp/peers"
+mkdir "$work/etc/ppp/peers"
+chown 65534:65534 "$work/etc/ppp/peers"
+run peers-of-another-as-root 0 no 1
+said peers-of-another-as-root "$work/etc/ppp/peers belongs to the user \"nobody\": .*, so the user \"nobody\" could give"
+[[ ! -e "$target" ]] || fail "peers-of-another-as-root: wrote the file"
+rm -rf "$work/etc/ppp/peers"
 
 # No pppd folder: nothing to do.
 rm -rf "$work/etc/ppp"

@@ -1,9 +1,11 @@
 #include "device/services/dialup/CBIRas.h"
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "device/services/dialup/DialLog.h"
@@ -222,31 +224,12 @@ _MEC_ERROR CBIRas::GetValidateDevicesAndSetDial(bool& deviceFound) {
 }
 
 velmar::ras::IpAddress CBIRas::GetAdrress(const WCHAR* text) {
+  const std::array<uint8_t, 4> bytes = DialAddressOfText(text ? std::u16string_view(text) : std::u16string_view());
   velmar::ras::IpAddress out;
-  BYTE* bytes[4] = {&out.a, &out.b, &out.c, &out.d};
-  std::u16string s = text ? text : u"";
-  std::vector<std::u16string> parts;
-  for (size_t start = 0;;) {
-    size_t dot = s.find(u'.', start);
-    parts.push_back(s.substr(start, dot == std::u16string::npos ? std::u16string::npos : dot - start));
-    if (dot == std::u16string::npos) break;
-    start = dot + 1;
-  }
-  auto number = [](const std::u16string& p, int& v) {
-    if (p.empty() || p.size() > 3) return false;
-    v = 0;
-    for (char16_t c : p) {
-      if (c < u'0' || c > u'9') return false;
-      v = v * 10 + (c - u'0');
-    }
-    return v <= 255;
-  };
-  int v = 0;
-  if (!number(parts[0], v)) return out;
-  *bytes[0] = static_cast<BYTE>(v);
-  int filled = 1;
-  for (size_t i = 1; i < parts.size() && filled < 4; ++i)
-    if (number(parts[i], v)) *bytes[filled++] = static_cast<BYTE>(v);
+  out.a = bytes[0];
+  out.b = bytes[1];
+  out.c = bytes[2];
+  out.d = bytes[3];
   return out;
 }
 

@@ -20,10 +20,8 @@ int32_t ReadNumber(const WCHAR* key, int32_t absent = 0) { return TraceSinkReadN
 
 // The rate choice, or kNetworkQos where the key is missing or names none.
 int32_t ReadRateChoice() {
-  WCHAR text[64] = {};
-  const DWORD n = TraceSinkReadNetConfigString(kSection, u"NetSetValue", u"", text, 64);
-  // A text that filled the buffer was cut: no whole number then.
-  if (n >= 63) return kNetworkQos;
+  WCHAR text[kRateChoiceTextChars] = {};
+  const DWORD n = TraceSinkReadNetConfigString(kSection, u"NetSetValue", u"", text, kRateChoiceTextChars);
   return RateChoiceOfText(std::u16string_view(text, n)).value_or(kNetworkQos);
 }
 
@@ -60,7 +58,7 @@ void ReadNetworkProfile(_TYPE_CFG_NETWORK& p, bool withPdpAddressAndRate) {
   FillIfEmpty(p.CfgName, kDefaultEntryName);
   FillIfEmpty(p.Number, kDefaultNumber);
   FillIfEmpty(p.PDPType, u"IP");
-  if (p.AutoGetDNS == 0 && p.MainDNS[0] == u'\0' && p.StandbyDNS[0] == u'\0') p.AutoGetDNS = 1;
+  if (p.AutoGetDNS == 0 && NamesNoServer(p.MainDNS) && NamesNoServer(p.StandbyDNS)) p.AutoGetDNS = 1;
 }
 
 }  // namespace dialup

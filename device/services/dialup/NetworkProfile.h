@@ -49,8 +49,8 @@ inline constexpr int32_t kNetworkQos = 9;
 // What a fresh profile lacks dials as the network offers it: a key absent
 // reads as the network's address, name servers and rates (so does a rate
 // choice that is no whole number, RateChoiceOfText), an empty
-// "PDPType" as "IP", fixed name servers without any server as the
-// network's, an empty "CfgName" as kDefaultEntryName and an empty "Number"
+// "PDPType" as "IP", fixed name servers that name no server (blank or
+// 0.0.0.0, NamesNoServer) as the network's, an empty "CfgName" as kDefaultEntryName and an empty "Number"
 // as kDefaultNumber.
 void ReadNetworkProfile(_TYPE_CFG_NETWORK& profile, bool withPdpAddressAndRate);
 

@@ -100,12 +100,32 @@ void RemoveForwardOf(uint16_t port) {
   SendAdbRequest(jobrunner::ADB_FORWARD, velmar::WFromAscii("--remove tcp:" + std::to_string(port)), 0, *reply);
 }
 
+// Ends this program's link through its forward: its hold let go, and the
+// forward it made removed, unless another program of the suite links
+// through it still (both set the same port): the forward is that
+// program's now, the last to stop removes it. Called with the forwards'
+// lock held.
 void RemoveForward() {
   ReleaseForward();
-  if (uint16_t port = g_forwardedPort.exchange(0)) {
-    RemoveForwardOf(port);
-    ForgetForward(port);
+  const uint16_t port = g_forwardedPort.exchange(0);
+  if (!port) return;
+  if (ForwardHeldByAnother(port)) {
+    PT_LOG(PT_LOG_INFO, "the forward of port %d is left to another program linked through it", port);
+    return;
   }
+  RemoveForwardOf(port);
+  ForgetForward(port);
+}
+
+// Without the forwards' lock the forwards are left as they are: this
+// program's hold goes (its forward then reads as left behind, and the next
+// start or stop of any program removes it) and nothing else changes.
+void LeaveForwardsAsTheyAre(const char* what) {
+  PT_LOG(PT_LOG_ERROR,
+         "%s: another program of the suite has been changing the forwards for over %d ms (stopped or hanging)", what,
+         kForwardChangesWaitMs);
+  ReleaseForward();
+  g_forwardedPort = 0;
 }
 
 // Forwards a PC port to the phone-side server's port: `pcPort`, or with 0
@@ -178,6 +198,12 @@ _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts) {
   uint16_t pcPort = 0;
   {
     const velmar::FileLock change = LockForwardChanges();
+    if (change.busy()) {
+      // No link can be made without a forward, and none can be made safely
+      // now; the user is told the link could not be made.
+      LeaveForwardsAsTheyAre("no link made");
+      return MEC_ERROR_BUSY;
+    }
     RemoveForward();
     bool shared = false;
     if (channel && link.uPort != 0) {
@@ -225,7 +251,11 @@ _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts) {
       result = MEC_ERROR_SUCCESS;
     }
   }
-  if (result != MEC_ERROR_SUCCESS) RemoveForward();
+  if (result != MEC_ERROR_SUCCESS) {
+    const velmar::FileLock change = LockForwardChanges();
+    if (change.busy()) LeaveForwardsAsTheyAre("the forward of a start that failed is left");
+    else RemoveForward();
+  }
   GetPhoneUpdateInfo();
   return result;
 }
@@ -233,15 +263,25 @@ _MEC_ERROR StartPcSuiteServer(_SOCKET_PARA* para, int attempts) {
 _MEC_ERROR StopPcSuiteServer() {
   // A program ends only its own link: another program of the suite linked
   // to the same phone (its forward still there) keeps the server running,
-  // and the last one to go stops it. When adb cannot tell, the server is
-  // left running rather than another program's link ended. A forward left
-  // by a program that ended without its stop is no program's link: it is
-  // removed, and does not keep the server running.
+  // and the last one to go stops it. A forward this program made that
+  // another program shares (a set port both read) stays for that program.
+  // When adb cannot tell, the server is left running rather than another
+  // program's link ended. A forward left by a program that ended without
+  // its stop is no program's link: it is removed, and does not keep the
+  // server running.
   const velmar::FileLock change = LockForwardChanges();
+  if (change.busy()) {
+    // This program's side of the link is closed all the same (the caller
+    // closes its socket); what it leaves the next start or stop removes.
+    LeaveForwardsAsTheyAre("the phone-side server and this program's forward are left running");
+    return MEC_ERROR_BUSY;
+  }
   ReleaseForward();
+  const uint16_t own = g_forwardedPort.load();
+  const bool ownShared = own != 0 && ForwardHeldByAnother(own);
   std::optional<std::vector<uint16_t>> others = ForwardsToServer();
   if (others) {
-    std::erase(*others, g_forwardedPort.load());
+    if (!ownShared) std::erase(*others, own);
     std::erase_if(*others, [](uint16_t port) {
       if (!ForwardLeftBehind(port)) return false;
       PT_LOG(PT_LOG_INFO, "removing the forward of port %d, left by a program that has ended", port);

@@ -20,7 +20,8 @@ velmar::FileLock g_held;
 }  // namespace
 
 velmar::FileLock LockForwardChanges() {
-  return velmar::FileLock(Folder() + "/changing", velmar::FileLock::kExclusive, /*wait=*/true, /*create=*/true);
+  return velmar::FileLock::Within(Folder() + "/changing", velmar::FileLock::kExclusive, kForwardChangesWaitMs,
+                                  /*create=*/true);
 }
 
 void HoldForward(uint16_t port, bool ownForward) {
@@ -35,6 +36,10 @@ void ReleaseForward() {
 
 bool ForwardLeftBehind(uint16_t port) {
   return velmar::FileLock(PortFile(port), velmar::FileLock::kExclusive, /*wait=*/false, /*create=*/false).held();
+}
+
+bool ForwardHeldByAnother(uint16_t port) {
+  return velmar::FileLock(PortFile(port), velmar::FileLock::kExclusive, /*wait=*/false, /*create=*/false).busy();
 }
 
 void ForgetForward(uint16_t port) {

@@ -13,9 +13,18 @@
 
 namespace phonetransport {
 
+// How long a start or stop waits for another program's change of the
+// forwards: a few adb requests, each answered well within a second. A
+// program that has stopped or hangs holding the lock keeps it as long as
+// it lives, and must not hold every other program's Connect, Disconnect
+// and quit with it.
+inline constexpr int kForwardChangesWaitMs = 10000;
+
 // Serializes looking at and changing the forwards among the user's
 // programs, so that a forward just made is held before another looks.
-// Without the lock a change is still made: the lock only spares another
+// busy() when another program held it for longer than
+// kForwardChangesWaitMs. Without the lock for any other reason (no private
+// runtime folder) a change is still made: the lock only spares another
 // program a forward it would take for left behind.
 velmar::FileLock LockForwardChanges();
 
@@ -29,6 +38,9 @@ void ReleaseForward();
 // no program of the suite ever held (made by hand, or by another user)
 // is never taken as left behind.
 bool ForwardLeftBehind(uint16_t port);
+// True while another program of the suite links through `port` (this
+// process's own hold let go first: it would count as another's).
+bool ForwardHeldByAnother(uint16_t port);
 // Forgets the file of a port once its forward is removed.
 void ForgetForward(uint16_t port);
 

@@ -233,32 +233,37 @@ _MEC_ERROR CBI_DBOP::FindContactByNumber(const WCHAR* number, WCHAR* givenName, 
   if (!m_hPBDB || !number || !givenName || !familyName) return MEC_ERROR_MISSING_ARGUMENT;
   std::string text = WideToUtf8(number, kNumberBufferBytes);
   bool exact = text.size() < kSuffixMatchBytes;
-  // The name is the PC's own contact's, of this user: the phone's and the
-  // SIM's copies in the store are what the phone last gave, and with them
-  // a number would be named after whichever copy the engine met first, so
-  // one window could show another name than the next.
-  SqlStatement sql("select data1 from data where mimetype_id = 6 and raw_contact_id = (select raw_contact_id from "
-                   "data where mimetype_id = 5 and raw_contact_id in (select _id from raw_contacts where "
-                   "Location = ? ",
+  // Which copy names the number, the same in every window: this user's own
+  // PC contact, else the phone's copy, else the first SIM's, else the
+  // second SIM's, never another user's PC contact. Within one store the
+  // contact written first. A contact without a name names nothing: the
+  // next copy that has one does.
+  SqlStatement sql("select n.data1 from data n join data d on d.raw_contact_id = n.raw_contact_id join raw_contacts r "
+                   "on r._id = d.raw_contact_id where n.mimetype_id = 6 and d.mimetype_id = 5 and ((r.Location = ? ",
                    {MEC_LOCATION_PC});
-  sql.Add(PcUserClause(MEC_LOCATION_PC)).Add(") and ");
+  sql.Add(PcUserClause(MEC_LOCATION_PC))
+      .Add(") or r.Location in (?, ?, ?)) and ", {MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2});
+  const SqlStatement byStore("case r.Location when ? then 0 when ? then 1 when ? then 2 else 3 end",
+                             {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM});
   if (exact) {
-    sql.Add("data1 = ?);", {text});
+    sql.Add("d.data1 = ? order by ", {text}).Add(byStore);
   } else if (text[0] == '+') {
     // A whole number with its country code: a stored number ending in the
     // same last digits is that line when it is stored without a country
     // code (a national or local form), or with the same one ("+" or "00");
-    // one stored with another country code is another line. The same
-    // number as stored goes before a national form.
+    // one stored with another country code is another line. Within a
+    // store, the same number as stored goes before a national form.
     const std::string last = text.substr(text.size() - kSuffixMatchBytes);
     const std::string zeros = "00" + text.substr(1);
-    sql.Add("data1 like ? escape '\\' and (data1 like ? escape '\\' or data1 like ? escape '\\' or "
-            "(data1 not like '+%' and data1 not like '00%')) order by (data1 = ? or data1 = ?) desc limit 1);",
-            {"%" + EscapeLikePattern(last), "%" + EscapeLikePattern(text), "%" + EscapeLikePattern(zeros), text,
-             zeros});
+    sql.Add("d.data1 like ? escape '\\' and (d.data1 like ? escape '\\' or d.data1 like ? escape '\\' or "
+            "(d.data1 not like '+%' and d.data1 not like '00%')) order by ",
+            {"%" + EscapeLikePattern(last), "%" + EscapeLikePattern(text), "%" + EscapeLikePattern(zeros)})
+        .Add(byStore)
+        .Add(", (d.data1 = ? or d.data1 = ?) desc", {text, zeros});
   } else {
-    sql.Add("data1 like ? escape '\\');", {"%" + EscapeLikePattern(text)});
+    sql.Add("d.data1 like ? escape '\\' order by ", {"%" + EscapeLikePattern(text)}).Add(byStore);
   }
+  sql.Add(", r._id, d._id, n._id limit 1;");
   const _MEC_ERROR rc = QueryFirst(m_hPBDB, sql);
   if (rc != MEC_ERROR_SUCCESS) return rc;
 

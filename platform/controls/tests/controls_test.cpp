@@ -674,6 +674,9 @@ TEST(CtlIpAddress, AFieldEnteredByTheKeysIsTypedOver) {
       {"a \".\" after the advance, then another", u"9.9.9.9", 5, u"<200..7", u"200.9.7.9"},
       {"Tab, then \".\"", u".87..", -1, u"8.8.4.4", u"8.8.4.4"},
       {"Tab, then the automatic advance", u"9.9.9.9", -1, u"10.100.1.1", u"10.100.1.1"},
+      // A part ends after three digits whatever their value.
+      {"Tab, then digits without dots", u"9.9.9.9", -1, u"192168001005", u"192.168.1.5"},
+      {"a last part of three digits takes no fourth", u"9.9.9.9", -1, u"0000000000009", u"0.0.0.0"},
       {"Tab, one field only", u"9.9.9.9", -1, u"1", u"1.9.9.9"},
       {"Tab, Backspace empties the field", u"9.9.9.9", -1, u"<", u".9.9.9"},
       // A click selects nothing: the digit goes after the clicked field's.

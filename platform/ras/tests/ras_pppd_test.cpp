@@ -234,6 +234,8 @@ TEST_F(PppdDial, NoticesFromTheLogAndTheExitStatus) {
       {"auth-fail", {{RASCS_OpenPort, 0}, {RASCS_DeviceConnected, 0}, {RASCS_Authenticate, 0},
                      {RASCS_Authenticate, ERROR_AUTHENTICATION_FAILURE}}},
       {"no-carrier", {{RASCS_OpenPort, 0}, {RASCS_OpenPort, ERROR_NO_CARRIER}}},
+      // chat lists every answer it aborts on first: the one that came counts.
+      {"busy", {{RASCS_OpenPort, 0}, {RASCS_OpenPort, ERROR_LINE_BUSY}}},
       {"no-ppp", {{RASCS_OpenPort, 0}, {RASCS_OpenPort, ERROR_CANNOT_START}}},
   };
   PppdRas ras(settings_);
@@ -285,6 +287,7 @@ TEST_F(PppdDial, LineThatDropsSetsTheNoticeEvent) {
   velmar::ras::ConnectionStatus status;
   ASSERT_EQ(ras.GetConnectStatus(h, status), ERROR_SUCCESS);
   EXPECT_EQ(status.state, RASCS_Disconnected);
+  EXPECT_EQ(status.error, ERROR_NO_CARRIER) << "the modem lost its carrier";
   velmar::ras::Statistics stats;
   EXPECT_EQ(ras.GetConnectionStatistics(h, stats), ERROR_INVALID_HANDLE);
   EXPECT_EQ(ras.ConnectionNotification(h, ev), ERROR_SUCCESS);

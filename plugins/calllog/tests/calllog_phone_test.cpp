@@ -55,7 +55,8 @@ TEST(CallLogWithThePhone, TheFixturesCallsReachTheWindowThroughTheFacade) {
   ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
   // The phone's and the SIM's contacts in the PC store, as the contacts
   // window leaves them after a load; and the PC's own contacts, one of them
-  // named otherwise than the phone names the number.
+  // named otherwise than the phone names the number, one of a number of
+  // another country that ends in the same digits as a call's.
   _MEC_SIM_TYPE sim{};
   ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, &sim), MEC_ERROR_SUCCESS);
   ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_SIM, &sim), MEC_ERROR_SUCCESS);
@@ -79,11 +80,11 @@ TEST(CallLogWithThePhone, TheFixturesCallsReachTheWindowThroughTheFacade) {
     const std::string png = (velmar::test::BuildTestDir() / "calllog-phone.png").string();
     EXPECT_TRUE(velmar::RenderWindowToPng(w, png));
 
-    // Names by number, from the PC's contacts only: the PC's name where the
-    // phone names the number otherwise, none where only the phone names it;
-    // the same line whatever form it is stored in, never a contact of
-    // another country whose number ends in the same digits (+61 2 9123 4567
-    // is not +47 9123 4567).
+    // Names by number: this user's PC contact where the phone names the
+    // number otherwise, the phone's copy where only the phone holds it, the
+    // SIM's where only the SIM does; never a contact of another country
+    // whose number ends in the same digits (+61 2 9123 4567 is not the SIM's
+    // and the PC's +47 9123 4567).
     auto nameOf = [&](const std::string& number) {
       const std::vector<std::string> numbers = ListColumn(dlg.List(), 1), names = ListColumn(dlg.List(), 2);
       for (size_t i = 0; i < numbers.size(); ++i)
@@ -91,7 +92,8 @@ TEST(CallLogWithThePhone, TheFixturesCallsReachTheWindowThroughTheFacade) {
       return std::string("(not listed)");
     };
     EXPECT_EQ(nameOf("+4930123456"), "Änne Schmidt-Größ ☕");
-    EXPECT_EQ(nameOf("+8613800138000"), "");
+    EXPECT_EQ(nameOf("+8613800138000"), "Wei Lin");
+    EXPECT_EQ(nameOf("10086"), "Mobile Service");
     EXPECT_EQ(nameOf("+61291234567"), "");
 
     // The rows come in the phone's order: no heading shows a sort. One the

@@ -5,7 +5,9 @@
 // grouped and named after the PC's own contacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "device/services/facade/DeviceFacade.h"
 #include "device/types/ContactEntry.h"
@@ -20,6 +22,8 @@
 #include "platform/controls/ctl_testing.h"
 #include "plugins/conversations/tests/ConversationsFixture.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
+#include "tools/phonesim/PhoneSim.h"
+#include "device/protocol/RecordWire.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/ResManager.h"
 
@@ -73,8 +77,21 @@ TEST(ConversationsWithThePhone, TheFixturesMessagesGroupByNumberAndNameTheirCont
   TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
   SetIniFileName(u"\\App.Config.ini");
   _MEC_DEVICE_INFO phone = link.DeviceInfo();
+  // A message of a number only the phone's contacts hold ("Ito;Ken"), and
+  // the SIM's contacts loaded too ("Mobile Service" for 10086).
+  phonesim::SimMessage ito;
+  ito.memory = recwire::kMemoryPhone;
+  ito.box = 15;
+  ito.index = 6;
+  ito.status = 1;
+  ito.address = "+819012345678";
+  ito.data = "Landed in Tokyo.";
+  const uint16_t time[6] = {2012, 3, 1, 8, 0, 0};
+  std::copy(std::begin(time), std::end(time), ito.time);
+  link.Phone().Messages().Add(ito);
   ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
   LoadContacts();
+  ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_SIM, nullptr), MEC_ERROR_SUCCESS);
   if (HasFatalFailure()) return;
 
   {
@@ -88,17 +105,20 @@ TEST(ConversationsWithThePhone, TheFixturesMessagesGroupByNumberAndNameTheirCont
     std::vector<std::string> heads;
     for (const RowTexts& r : rows) heads.push_back(Utf8(r.column0));
     // The two messages of +8613800138000 and the one of 13800138000 are one
-    // conversation, newest first; "ab'c--" has no contact and no error.
+    // conversation, newest first, named after the PC's contact (the phone
+    // names it otherwise); the phone's and the SIM's copies name the numbers
+    // only they hold; "ab'c--" has no contact and no error.
     EXPECT_EQ(heads, (std::vector<std::string>{"Wei Lin ☕<+8613800138000>(3)\r\nYes, see you there.",
                                                " <ab'c-->(1)\r\nYour parcel is on its way.",
-                                               " <10086>(1)\r\nYour balance is 12.50."}));
+                                               "Ken Ito<+819012345678>(1)\r\nLanded in Tokyo.",
+                                               "Mobile Service <10086>(1)\r\nYour balance is 12.50."}));
 
     // The list as the conversation window shows it, kept for the eye.
     ListHost<CMultiLineListCtrl> host;
     ASSERT_TRUE(host.Create(kListHostTemplate, nullptr));
     host.m_list.SetRowHeight(30);
     FillConversationRows(host.m_list, rows);
-    EXPECT_EQ(host.m_list.GetItemCount(), 6);
+    EXPECT_EQ(host.m_list.GetItemCount(), 8);
     host.m_list.SetItemState(3, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     const std::string png = (velmar::test::BuildTestDir() / "conversation-rows.png").string();
     EXPECT_TRUE(velmar::RenderWindowToPng(host.GetSafeHwnd(), png));

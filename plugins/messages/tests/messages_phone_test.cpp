@@ -29,6 +29,8 @@
 #include "plugins/messages/tests/MessagesFixture.h"
 #include "plugins/messages/tests/PhoneWindow.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
+#include "tools/phonesim/PhoneSim.h"
+#include "device/protocol/RecordWire.h"
 
 using namespace messages;
 using namespace messages::test;
@@ -37,9 +39,14 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
   ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
-  // The phone's contacts in the PC store ("Lin;Wei" for +8613800138000),
-  // and the PC's own contact of that number, named otherwise.
+  // The phone's and the SIM's contacts in the PC store ("Lin;Wei" for
+  // +8613800138000, a contact of the MMS's sender added to the phone,
+  // "Mobile Service" for 10086 on the SIM), and the PC's own contact of
+  // +8613800138000, named otherwise.
+  link.Phone().Records().Add(
+      {recwire::kContacts, recwire::kMemoryPhone, 0, phonesim::ContactCard("Parker;Pat", {"+441632960000"})});
   ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_PHONE, nullptr), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(MEC_LoadContacts(MEC_LOCATION_SIM, nullptr), MEC_ERROR_SUCCESS);
   PbkEntryHolder contact(MEC_LOCATION_PC);
   ASSERT_TRUE(contact.Append(PBK_KIND_N, 0, "Lin ☕;Wei"));
   ASSERT_TRUE(contact.Append(PBK_KIND_TEL, PBK_TYPE_CELL, "+8613800138000"));
@@ -69,11 +76,12 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
     ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg.RootItem(kStorePhone)));
     std::vector<std::string> contents = ListColumn(dlg.List(), 1);
     std::sort(contents.begin(), contents.end());
-    // Senders named after the PC's contact, the same line in either form.
+    // Senders named after the PC's contact where the PC holds the number
+    // (the same line in either form), else after the phone's copy.
     std::vector<std::string> senders = ListColumn(dlg.List(), 0);
     std::sort(senders.begin(), senders.end());
-    EXPECT_EQ(senders, (std::vector<std::string>{"+441632960000", "<Wei Lin ☕>+8613800138000", "<Wei Lin ☕>+8613800138000",
-                                                 "<Wei Lin ☕>13800138000", "ab'c--"}));
+    EXPECT_EQ(senders, (std::vector<std::string>{"<Pat Parker>+441632960000", "<Wei Lin ☕>+8613800138000",
+                                                 "<Wei Lin ☕>+8613800138000", "<Wei Lin ☕>13800138000", "ab'c--"}));
     EXPECT_EQ(contents, (std::vector<std::string>{"Are you back in town?", "Dinner at eight? Bring the photos from the trip.",
                                                   "Holiday pictures", "Yes, see you there.", "Your parcel is on its way."}));
     ASSERT_TRUE(velmar::testing::ClickListItem(dlg.List().GetSafeHwnd(), 0));
@@ -92,9 +100,10 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
     ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), tree.GetNextSiblingItem(inbox)));
     EXPECT_EQ(ListColumn(dlg.List(), 1), (std::vector<std::string>{"Yes, see you there."}));
 
-    // The SIM card's one message.
+    // The SIM card's one message, its sender named after the SIM's copy.
     ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg.RootItem(kStoreSim)));
     EXPECT_EQ(ListColumn(dlg.List(), 1), (std::vector<std::string>{"Your balance is 12.50."}));
+    EXPECT_EQ(ListColumn(dlg.List(), 0), (std::vector<std::string>{"<Mobile Service >10086"}));
 
     // The link goes: the phone node is left without boxes and a load is due.
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);

@@ -222,3 +222,30 @@ TEST(ProfileFile, WritingKeepsTheFileToItsOwnerAndStopsAtTheFirstFailure) {
   std::filesystem::create_directory(folder.File("NetWorkConfig.ini"));
   EXPECT_FALSE(WriteProfileValues(file, kSim1Section, v));
 }
+
+// Fixed DNS servers need a server: with both fields blank (0.0.0.0 as the
+// controls give them) nothing is written; one server is enough.
+TEST(ProfileFile, AFixedDnsWithoutAServerIsNeverWritten) {
+  ProfileFolder folder;
+  folder.Profile("[USIM_CARD1]\nAPN=kept\nAutoGetDNS=1\n");
+  const CCommonConfig file(kProfileFile);
+  StoredValues v;
+  v.apn = u"typed";
+  v.qosCode = kQosNetworkDefault;
+  v.networkAddress = true;
+  v.networkDns = false;
+  const std::string before = folder.ProfileText();
+  EXPECT_TRUE(FixedDnsWithoutServer(v));
+  EXPECT_FALSE(WriteProfileValues(file, kSim1Section, v));
+  EXPECT_FALSE(StoreUserProfile(file, kSim1Section, v));
+  EXPECT_EQ(folder.ProfileText(), before);
+  v.standbyDns = 0x08080404;
+  EXPECT_FALSE(FixedDnsWithoutServer(v));
+  ASSERT_TRUE(WriteProfileValues(file, kSim1Section, v));
+  EXPECT_EQ(folder.Key(u"USIM_CARD1", u"AutoGetDNS"), "0");
+  EXPECT_EQ(folder.Key(u"USIM_CARD1", u"MainDNS"), "0.0.0.0");
+  EXPECT_EQ(folder.Key(u"USIM_CARD1", u"StandbyDNS"), "8.8.4.4");
+  v.networkDns = true;
+  v.standbyDns = 0;
+  EXPECT_FALSE(FixedDnsWithoutServer(v));
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "device/types/DialServiceOrdinals.h"
 #include "platform/core/module.h"
@@ -246,6 +247,8 @@ TEST_F(ProfileWindowTest, TheRatePageExistsOnlyWhereTheSettingsAskForIt) {
 // The profile shown, stored by OK, read back: each row a section as stored
 // and what OK writes of it.
 TEST_F(ProfileWindowTest, WhatThePagesShowIsWhatOkStores) {
+  const std::string longRate = "AutoGetQos=0\nNetSetValue=" + std::string(62, '0') + "7\n";
+  const std::string shortRate = "AutoGetQos=0\nNetSetValue=" + std::string(61, '0') + "7\n";
   struct Row {
     const char* name;
     const char* stored;  // null: no profile file
@@ -263,6 +266,10 @@ TEST_F(ProfileWindowTest, WhatThePagesShowIsWhatOkStores) {
       {"fixed name servers without a server (an old copy)", "PDPType=\nAutoGetDNS=0\nMainDNS=\nStandbyDNS=\n",
        {{"pdp", "IP"}, {"dns", "network"}},
        {{u"PDPType", "IP"}, {u"AutoGetDNS", "1"}}},
+      // As blank fields were once stored: no server either.
+      {"fixed name servers stored as 0.0.0.0", "AutoGetDNS=0\nMainDNS=0.0.0.0\nStandbyDNS= 0.0.0.0\n",
+       {{"dns", "network"}},
+       {{u"AutoGetDNS", "1"}, {u"MainDNS", ""}, {u"StandbyDNS", ""}}},
       {"everything from the network",
        "APN=internet\nUserName=guest\nPassWord=Pa55;w0rd\nNumber=*99#\nPDPType=IP\nAuthType=PAP\nAutoGetQos=1\n"
        "NetSetValue=9\nAutoGetPDP=1\nAutoGetDNS=1\nCfgName=Demo\n",
@@ -290,6 +297,12 @@ TEST_F(ProfileWindowTest, WhatThePagesShowIsWhatOkStores) {
        {{u"AutoGetQos", "1"}, {u"NetSetValue", "9"}}},
       {"a rate in hexadecimal", "AutoGetQos=0\nNetSetValue=0x7\n", {{"qos", "network"}},
        {{u"AutoGetQos", "1"}, {u"NetSetValue", "9"}}},
+      // As the dial reads it: a whole number of 63 characters and more is
+      // none, one of 62 its number.
+      {"a whole number of 63 characters", longRate.c_str(), {{"qos", "network"}},
+       {{u"AutoGetQos", "1"}, {u"NetSetValue", "9"}}},
+      {"a whole number of 62 characters", shortRate.c_str(), {{"qos", "custom 384/384"}},
+       {{u"AutoGetQos", "0"}, {u"NetSetValue", "7"}}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -355,6 +368,41 @@ TEST_F(ProfileWindowTest, APairOfRatesWithoutACodeIsRefusedBeforeAnythingIsWritt
       EXPECT_TRUE(host_.Messages().empty());
     }
   }
+}
+
+// "Fixed DNS servers" with both fields blank (or 0.0.0.0) would dial with
+// no name server: OK and Apply refuse it, say so and write nothing, and OK
+// keeps the window; one server typed is stored.
+TEST_F(ProfileWindowTest, AFixedDnsWithoutAServerIsRefusedAtOkAndApply) {
+  folder_.Profile("[STR_NETWORK_CFG_DEFAULT]\nAPN=kept\nAutoGetDNS=1\n");
+  Show();
+  ASSERT_TRUE(vt::TypeText(Conn().m_edApn.m_hWnd, u"typed"));
+  Press(kIdTcpIpButton);
+  Click(TcpIp().m_rbFixedDns);
+  ASSERT_TRUE(IsWindowEnabled(TcpIp().m_ipMainDns.m_hWnd));
+  const std::string before = folder_.ProfileText();
+  for (const char16_t* shown : {u"", u"0.0.0.0"}) {
+    SCOPED_TRACE(velmar::Utf16ToUtf8(shown));
+    TcpIp().m_ipMainDns.SetWindowText(shown);
+    TcpIp().m_ipStandbyDns.SetWindowText(shown);
+    for (int button : {kIdOk, kIdApply}) {
+      vt::ClearModalJournal();
+      Press(button);
+      EXPECT_EQ(Told(), std::vector<std::string>{English(u"DATAREC_SET_DNS_NEEDED_STR")});
+      EXPECT_EQ(folder_.ProfileText(), before);
+      EXPECT_TRUE(IsWindowVisible(W()));
+    }
+  }
+  EXPECT_TRUE(host_.Messages().empty());
+  vt::ClearModalJournal();
+  ASSERT_TRUE(vt::TypeText(TcpIp().m_ipStandbyDns.m_hWnd, u"8.8.4.4"));
+  Press(kIdOk);
+  EXPECT_TRUE(Told().empty());
+  EXPECT_FALSE(IsWindowVisible(W()));
+  EXPECT_EQ(Key(u"APN"), "typed");
+  EXPECT_EQ(Key(u"AutoGetDNS"), "0");
+  EXPECT_EQ(Key(u"MainDNS"), "0.0.0.0");
+  EXPECT_EQ(Key(u"StandbyDNS"), "8.8.4.4");
 }
 
 TEST_F(ProfileWindowTest, ConnectionEditsKeepSixtyFourCharactersAndTheCaret) {

@@ -70,6 +70,8 @@ TEST(NetworkProfile, EveryKeyGoesIntoItsField) {
 // own, packet type IP, the network's address, name servers and rates;
 // whatever the user did choose stays.
 TEST(NetworkProfile, WhatAFreshProfileLacksDialsAsTheNetworkOffersIt) {
+  const std::string longRate = "NetSetValue=" + std::string(62, '0') + "7\n";
+  const std::string shortRate = "NetSetValue=" + std::string(61, '0') + "7\n";
   struct Row {
     const char* name;
     const char* file;  // null: no file
@@ -93,6 +95,13 @@ TEST(NetworkProfile, WhatAFreshProfileLacksDialsAsTheNetworkOffersIt) {
       {"a rate beyond any number", "NetSetValue=99999999999\n", u"Velmar", u"IP", 1, 1, 9},
       {"a rate between blanks", "NetSetValue= 7 \n", u"Velmar", u"IP", 1, 1, 7},
       {"a rate of no table row", "NetSetValue=42\n", u"Velmar", u"IP", 1, 1, 42},
+      // Read as the profile window reads it: 63 characters and more are no
+      // choice, whatever they hold.
+      {"a whole number of 63 characters", longRate.c_str(), u"Velmar", u"IP", 1, 1, 9},
+      {"a whole number of 62 characters", shortRate.c_str(), u"Velmar", u"IP", 1, 1, 7},
+      // Fixed name servers that name none: the network's.
+      {"fixed name servers stored as 0.0.0.0", "AutoGetDNS=0\nMainDNS=0.0.0.0\nStandbyDNS=0.0.0.0\n", u"Velmar",
+       u"IP", 1, 1, 9},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

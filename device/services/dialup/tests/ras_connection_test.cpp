@@ -78,8 +78,12 @@ TEST(RasConnection, EntryOptionsFromTheProfile) {
       {"AuthType=CHAP\nAutoGetDNS=1\nAutoGetPDP=1\n", RASEO_RequireCHAP, {}, {}},
       {"AuthType=chap\nAutoGetDNS=1\nAutoGetPDP=1\n", RASEO_RequirePAP, {}, {}},
       {"AuthType=\nAutoGetDNS=1\nAutoGetPDP=0\n", RASEO_RequirePAP | RASEO_SpecificIpAddr, {}, {}},
-      {"AuthType=PAP\nAutoGetDNS=0\nAutoGetPDP=1\nMainDNS=0.0.0.0\nStandbyDNS=\n",
-       RASEO_RequirePAP | RASEO_SpecificNameServers, {}, {}},
+      // Fixed name servers that name no server (as a blank field was once
+      // stored): the network's, never a link without any.
+      {"AuthType=PAP\nAutoGetDNS=0\nAutoGetPDP=1\nMainDNS=0.0.0.0\nStandbyDNS=\n", RASEO_RequirePAP, {}, {}},
+      {"AuthType=PAP\nAutoGetDNS=0\nAutoGetPDP=1\nMainDNS= 0.0.0.0 \nStandbyDNS=x.1.2.3\n", RASEO_RequirePAP, {}, {}},
+      {"AuthType=PAP\nAutoGetDNS=0\nAutoGetPDP=1\nMainDNS=0.0.0.0\nStandbyDNS=8.8.4.4\n",
+       RASEO_RequirePAP | RASEO_SpecificNameServers, {}, {8, 8, 4, 4}},
       {"AuthType=PAP\nAutoGetDNS=0\nAutoGetPDP=1\nMainDNS=10.300.1.2\nStandbyDNS=8.8.4.4\n",
        RASEO_RequirePAP | RASEO_SpecificNameServers, {10, 1, 2, 0}, {8, 8, 4, 4}},
   };

@@ -1,7 +1,13 @@
 // The adb services against the simulated Android phone, through the real
 // adb client and a server of the test's own (phonelink::AndroidPhoneLink).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -200,6 +206,97 @@ TEST_F(AdbServices, AForwardLeftByAProgramThatEndedKeepsNothingRunning) {
   EXPECT_FALSE(Phone().Server().Running());
   EXPECT_EQ(forwards().find(" tcp:14913"), std::string::npos) << forwards();
   link_.SocketParams().uPort = 0;
+}
+
+// A port set in the settings: this program makes the forward, another
+// program of the suite (it holds the port's lock file, as a program linked
+// through it does) shares it. This program's stop leaves the forward and
+// the server to the other, however often; once the other has ended too,
+// the next stop removes the forward and ends the server.
+TEST_F(AdbServices, AForwardThisProgramMadeOnASetPortStaysWhileAnotherSharesIt) {
+  auto forwards = [&] { return link_.AdbServer().Run({"forward", "--list"}).out; };
+  const uint16_t port = static_cast<uint16_t>(velmar::test::FreeTcpPort());
+  auto forwarded = [&] {
+    return forwards().find(link_.Serial() + " tcp:" + std::to_string(port) + " tcp:14913") != std::string::npos;
+  };
+  link_.SocketParams().uPort = port;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), MEC_ERROR_SUCCESS);
+    ASSERT_TRUE(forwarded()) << forwards();
+    velmar::FileLock other(velmar::RuntimeFolder() + "/forwards/" + std::to_string(port), velmar::FileLock::kShared,
+                           /*wait=*/true, /*create=*/false);
+    ASSERT_TRUE(other.held()) << "the start holds the port's file";
+    EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_SUCCESS);
+    EXPECT_TRUE(Phone().Server().Running());
+    EXPECT_TRUE(forwarded()) << forwards();
+    const std::vector<std::string> broadcasts = Phone().Broadcasts();
+    EXPECT_EQ(std::count(broadcasts.begin(), broadcasts.end(), phonesim::kStopServerAction), 0);
+    CloseComPort();
+    if (round < 2) continue;
+    // The other program ends; this one links and stops once more (on a port
+    // of the system's choosing): the shared forward goes with the server.
+    other = velmar::FileLock();
+    link_.SocketParams().uPort = 0;
+    ASSERT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_SUCCESS);
+    EXPECT_FALSE(Phone().Server().Running());
+    EXPECT_EQ(forwards().find(" tcp:14913"), std::string::npos) << forwards();
+  }
+}
+
+// Another program of the suite that took the forwards' lock and does not let
+// go (stopped or hung; here a process that holds it until told): a start
+// gives up within its bound and says the link could not be made (busy),
+// with no forward made; a stop gives up as well and leaves the forwards to
+// the next.
+TEST_F(AdbServices, AForwardsLockHeldByAnotherProgramEndsAStartAndAStopWithinItsBound) {
+  auto forwards = [&] { return link_.AdbServer().Run({"forward", "--list"}).out; };
+  ASSERT_EQ(link_.Start(), MEC_ERROR_SUCCESS) << link_.Why();
+  const std::string linked = forwards();
+  const std::string lock = velmar::RuntimeFolder() + "/forwards/changing";
+  int taken[2], release[2];
+  ASSERT_EQ(pipe(taken), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // Only calls a child of a process with threads may make.
+    close(taken[0]);
+    close(release[1]);
+    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    char c = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    if (write(taken[1], &c, 1) != 1) _exit(2);
+    while (read(release[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+  }
+  close(taken[1]);
+  close(release[0]);
+  char held = 0;
+  ASSERT_EQ(read(taken[0], &held, 1), 1);
+  ASSERT_EQ(held, 'y');
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_BUSY);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
+  EXPECT_TRUE(Phone().Server().Running()) << "left to the next stop";
+  EXPECT_EQ(forwards(), linked);
+  CloseComPort();
+  start = Clock::now();
+  EXPECT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), MEC_ERROR_BUSY);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
+  EXPECT_EQ(forwards(), linked) << "no forward made";
+  // The other program let go: the next start and stop go through, and the
+  // forward the first link left goes with them.
+  close(release[1]);
+  int status = -1;
+  EXPECT_EQ(waitpid(holder, &status, 0), holder);
+  close(taken[0]);
+  ASSERT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_SUCCESS);
+  EXPECT_FALSE(Phone().Server().Running());
+  EXPECT_EQ(forwards().find(" tcp:14913"), std::string::npos) << forwards();
 }
 
 TEST_F(AdbServices, StartThatThePhoneRefuses) {

@@ -440,10 +440,11 @@ TEST_F(ContactStoreTest, NumberLookup) {
   EXPECT_EQ(Find(u"+3391234567", given, family), MEC_ERROR_NO_MORE_RECORDS);
 }
 
-// Every window names a caller after the PC's own contact of this user: the
-// phone's and the SIM's copies of the same number (written before it, so the
-// engine meets them first) and another user's PC contact never name it.
-TEST_F(ContactStoreTest, NumberLookupNamesThePcContactOfThisUserOnly) {
+// Every window names a caller alike: after this user's own PC contact, else
+// the phone's copy, else the SIM's, else the second SIM's; never after
+// another user's PC contact. The copies are written in the order that puts
+// each losing one first in the engine's way.
+TEST_F(ContactStoreTest, NumberLookupNamesThisUsersPcContactThenThePhonesThenTheSims) {
   auto add = [&](const char* user, _MEC_LOCATION location, const std::string& family, const std::string& number) {
     CBI_DBOP::SetName(user);
     Contact c(location);
@@ -451,24 +452,64 @@ TEST_F(ContactStoreTest, NumberLookupNamesThePcContactOfThisUserOnly) {
     c.Name(family, "x").Mobile(number);
     ASSERT_EQ(store_->NewContact(&c.e), MEC_ERROR_SUCCESS);
   };
-  add("ann", MEC_LOCATION_PHONE, "Phone", "+4930123456");
-  add("ann", MEC_LOCATION_SIM, "Sim", "+4930123456");
+  // Held by every store.
   add("bob", MEC_LOCATION_PC, "Bob's", "+4930123456");
-  add("ann", MEC_LOCATION_PHONE, "OnlyOnThePhone", "5550001");
+  add("ann", MEC_LOCATION_SIM2, "Sim2", "+4930123456");
+  add("ann", MEC_LOCATION_SIM, "Sim", "+4930123456");
+  add("ann", MEC_LOCATION_PHONE, "Phone", "+4930123456");
   add("ann", MEC_LOCATION_PC, "Schmidt-Größ ☕", "+4930123456");
+  // Held by the phone and the SIMs, by the SIMs, by the second SIM alone.
+  add("ann", MEC_LOCATION_SIM, "SimToo", "5550001");
+  add("ann", MEC_LOCATION_PHONE, "OnlyOnThePhone", "5550001");
+  add("ann", MEC_LOCATION_SIM2, "Sim2Too", "+4791234567");
+  add("ann", MEC_LOCATION_SIM, "OnlyOnTheSim", "91234567");
+  add("ann", MEC_LOCATION_SIM2, "OnlyOnTheSecondSim", "5550003");
+  // Another user's PC contact beside the SIM's copy, and alone.
+  add("bob", MEC_LOCATION_PC, "Bob's", "5550004");
+  add("ann", MEC_LOCATION_SIM, "SimNotBob", "5550004");
+  add("bob", MEC_LOCATION_PC, "Bob's", "5550005");
 
-  std::u16string given, family;
-  for (const std::u16string number : {u"+4930123456", u"30123456"}) {
-    SCOPED_TRACE(velmar::Utf16ToUtf8(number));
-    ASSERT_EQ(Find(number, given, family), MEC_ERROR_SUCCESS);
-    EXPECT_EQ(family, u"Schmidt-Größ ☕");
+  const struct {
+    const char* user;
+    std::u16string number;
+    _MEC_ERROR rc;
+    std::u16string family;
+  } cases[] = {
+      {"ann", u"+4930123456", MEC_ERROR_SUCCESS, u"Schmidt-Größ ☕"},
+      {"ann", u"30123456", MEC_ERROR_SUCCESS, u"Schmidt-Größ ☕"},
+      {"ann", u"5550001", MEC_ERROR_SUCCESS, u"OnlyOnThePhone"},
+      {"ann", u"+4791234567", MEC_ERROR_SUCCESS, u"OnlyOnTheSim"},
+      {"ann", u"91234567", MEC_ERROR_SUCCESS, u"OnlyOnTheSim"},
+      {"ann", u"5550003", MEC_ERROR_SUCCESS, u"OnlyOnTheSecondSim"},
+      {"ann", u"5550004", MEC_ERROR_SUCCESS, u"SimNotBob"},
+      {"ann", u"5550005", MEC_ERROR_NO_MORE_RECORDS, u""},
+      {"bob", u"+4930123456", MEC_ERROR_SUCCESS, u"Bob's"},
+      {"bob", u"5550004", MEC_ERROR_SUCCESS, u"Bob's"},
+      {"carl", u"+4930123456", MEC_ERROR_SUCCESS, u"Phone"},
+      {"carl", u"5550005", MEC_ERROR_NO_MORE_RECORDS, u""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.user) + " " + velmar::Utf16ToUtf8(k.number));
+    CBI_DBOP::SetName(k.user);
+    std::u16string given, family;
+    EXPECT_EQ(Find(k.number, given, family), k.rc);
+    EXPECT_EQ(family, k.family);
   }
-  EXPECT_EQ(Find(u"5550001", given, family), MEC_ERROR_NO_MORE_RECORDS);
-  CBI_DBOP::SetName("bob");
-  ASSERT_EQ(Find(u"+4930123456", given, family), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(family, u"Bob's");
-  CBI_DBOP::SetName("carl");
-  EXPECT_EQ(Find(u"+4930123456", given, family), MEC_ERROR_NO_MORE_RECORDS);
+}
+
+// A copy without a name gives way to the next copy that has one.
+TEST_F(ContactStoreTest, NumberLookupPassesOverACopyWithoutAName) {
+  Contact nameless(MEC_LOCATION_PC);
+  nameless.Mobile("5550001");
+  ASSERT_EQ(store_->NewContact(&nameless.e), MEC_ERROR_SUCCESS);
+  Contact phone(MEC_LOCATION_PHONE);
+  phone.e.uContactId = 3;
+  phone.Name("Named", "On the phone").Mobile("5550001");
+  ASSERT_EQ(store_->NewContact(&phone.e), MEC_ERROR_SUCCESS);
+  std::u16string given, family;
+  ASSERT_EQ(Find(u"5550001", given, family), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(family, u"Named");
+  EXPECT_EQ(given, u"On the phone");
 }
 
 TEST_F(ContactStoreTest, NumberLookupNamesFitTheCallersBuffers) {
