@@ -10,6 +10,7 @@
 #include "plugins/messages/MessagesDialogs.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesModel.h"
+#include "ui/smsshared/ContactName.h"
 #include "ui/toolkit/OwnWindows.h"
 #include "ui/toolkit/Captionless.h"
 #include "ui/toolkit/CommonConfig.h"
@@ -96,12 +97,6 @@ std::vector<std::u16string> NameParts(const std::u16string& text, size_t count) 
   return parts;
 }
 
-std::u16string Joined(const std::u16string& first, const std::u16string& second) {
-  if (first.empty()) return second;
-  if (second.empty()) return first;
-  return first + u" " + second;
-}
-
 std::u16string Str(const CString& s) { return std::u16string(s.GetString(), static_cast<size_t>(s.GetLength())); }
 
 }  // namespace
@@ -117,7 +112,7 @@ std::vector<ContactRow> BuildContactRows(const std::vector<ContactFields>& conta
       if (field.text.empty()) continue;
       if (field.id == FIELD_ID_N) {
         const auto parts = NameParts(field.text, 2);
-        name = familyFirst ? Joined(parts[0], parts[1]) : Joined(parts[1], parts[0]);
+        name = familyFirst ? sms::JoinedName(parts[0], parts[1]) : sms::JoinedName(parts[1], parts[0]);
       } else if (IsTelephone(field.id)) {
         numbers.push_back(field.text);
       }

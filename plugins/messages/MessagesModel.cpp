@@ -452,8 +452,9 @@ CString RowFormatter::NumbersToNames(const CString& numbers) {
     if (name.Empty()) {
       result += item + u";";
     } else {
-      const CString first(name.first), second(name.second);
-      result += u"<" + (m_familyFirst ? second : first) + u" " + (m_familyFirst ? first : second) + u">" + item + u";";
+      const std::u16string& a = m_familyFirst ? name.second : name.first;
+      const std::u16string& b = m_familyFirst ? name.first : name.second;
+      result += u"<" + CString(sms::JoinedName(a, b)) + u">" + item + u";";
     }
     if (end < 0) break;
     start = end + 1;

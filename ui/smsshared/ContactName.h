@@ -11,4 +11,13 @@ struct ContactName {
   bool Empty() const { return first.empty() && second.empty(); }
 };
 
+// Two name parts as one shows them: a space only between two parts, so a
+// contact kept in one part (as a SIM keeps its names) reads "<Mobile
+// Service>", not "<Mobile Service >".
+inline std::u16string JoinedName(const std::u16string& a, const std::u16string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return a + u" " + b;
+}
+
 }  // namespace sms

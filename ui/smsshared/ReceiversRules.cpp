@@ -1,5 +1,6 @@
 #include "ui/smsshared/ReceiversRules.h"
 
+#include "ui/smsshared/ContactName.h"
 #include "ui/smsshared/SmsText.h"
 
 namespace sms {
@@ -50,7 +51,7 @@ int CountEntries(const std::u16string& text) {
 std::u16string ResolvedEntry(const std::u16string& number, const ContactName& name, bool familyFirst) {
   if (name.Empty()) return number;
   const std::u16string given = CleanName(name.first), family = CleanName(name.second);
-  return u"<" + (familyFirst ? family + u" " + given : given + u" " + family) + u">" + number;
+  return u"<" + (familyFirst ? JoinedName(family, given) : JoinedName(given, family)) + u">" + number;
 }
 
 ReceiversRules::Pass ReceiversRules::Run(const std::u16string& snapshot, const Lookup& lookup, bool familyFirst) {

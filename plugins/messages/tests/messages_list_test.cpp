@@ -245,11 +245,15 @@ TEST_F(MessagesListTest, TheSummaryFollowsASelectionMovedByTheArrowKeys) {
 
 TEST_F(MessagesListTest, NumbersBecomeNamesByTheirLastEightDigitsInTheNameStyle) {
   device_.contacts[u"34567890"] = {u"Ann", u"Lee"};
+  // A SIM keeps a name in one part: no space stands beside it.
+  device_.contacts[u"10086"] = {u"Mobile Service", u""};
   Make();
   EXPECT_EQ(Utf8(dlg_->Model().NumbersToNames(u"111;+441234567890")), "111;<Ann Lee>+441234567890");
   EXPECT_EQ(device_.asked, (std::vector<std::u16string>{u"111", u"34567890"}));
+  EXPECT_EQ(Utf8(dlg_->Model().NumbersToNames(u"10086")), "<Mobile Service>10086");
   program_.SetText(u"UI_NAME_STYLE", u"FAMILY+GIVEN");
   EXPECT_EQ(Utf8(dlg_->Model().NumbersToNames(u"+441234567890")), "<Lee Ann>+441234567890");
+  EXPECT_EQ(Utf8(dlg_->Model().NumbersToNames(u"10086")), "<Mobile Service>10086");
   program_.SetInt(u"UI_SMS_SECTION", u"SMS_NUMBER_MATCH_LEN", 4);
   device_.asked.clear();
   dlg_->Model().NumbersToNames(u"+441234567890");

@@ -103,7 +103,7 @@ TEST(MessagesWithThePhone, TheFixturesMessagesReachTheWindowThroughTheFacade) {
     // The SIM card's one message, its sender named after the SIM's copy.
     ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg.RootItem(kStoreSim)));
     EXPECT_EQ(ListColumn(dlg.List(), 1), (std::vector<std::string>{"Your balance is 12.50."}));
-    EXPECT_EQ(ListColumn(dlg.List(), 0), (std::vector<std::string>{"<Mobile Service >10086"}));
+    EXPECT_EQ(ListColumn(dlg.List(), 0), (std::vector<std::string>{"<Mobile Service>10086"}));
 
     // The link goes: the phone node is left without boxes and a load is due.
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);

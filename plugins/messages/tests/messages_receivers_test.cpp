@@ -76,6 +76,8 @@ TEST(ReceiversField, WhatTypingLeavesInTheFieldAndTheCounter) {
       {"two digits and a letter", u"12a", false, "12", 1},
       {"a known number, given name first", u"5551234567;", false, "<Jane Doe>5551234567;", 1},
       {"a known number, family name first", u"5551234567;", true, "<Doe Jane>5551234567;", 1},
+      {"a name in one part (a SIM's)", u"10086;", false, "<Mobile Service>10086;", 1},
+      {"a name in one part, family name first", u"10086;", true, "<Mobile Service>10086;", 1},
       {"an unknown number", u"5550000;", false, "5550000;", 1},
       {"45 digits", Repeat(u"9", 45) + u";", false, nullptr, 1},
       {"double separators", u"111;;222;", false, "111;222;", 2},
@@ -87,6 +89,7 @@ TEST(ReceiversField, WhatTypingLeavesInTheFieldAndTheCounter) {
   for (const Case& c : cases) {
     Field f;
     f.contacts[u"5551234567"] = jane;
+    f.contacts[u"10086"] = {u"Mobile Service", u""};
     f.familyFirst = c.familyFirst;
     f.Type(c.typed);
     const std::string expected = c.field ? c.field : U8(Repeat(u"9", 40) + u";");
