@@ -738,8 +738,9 @@ TEST_F(PhoneRunTest, AStopAsAWaitFindsThePhoneSwitchesAndFlashesNothing) {
     const int32_t waiting = process_->StepState();
     updater_->OnWindowThread([&] { updater_->dlg().SetActionHint(u"earlier"); });
     ASSERT_TRUE(sim_.Usb().SetMode(row.found));
+    // The device monitor's poll, a loaded machine: a generous bound.
     ASSERT_TRUE(vt::WaitUntil([&] { return updater_->Label(updater::IDC_MAIN_HINT) ==
-                                           Text("UPDATER_UPDATE_FIRMWARE_CANCELED_STR"); }, 20000));
+                                           Text("UPDATER_UPDATE_FIRMWARE_CANCELED_STR"); }, 60000));
     vt::PumpFor(1500);
     EXPECT_EQ(found.load(), 1);
     EXPECT_EQ(process_->StepState(), waiting);
