@@ -24,7 +24,6 @@
 #include "mms/pictureview/PictureLoader.h"
 #include "platform/controls/afxctl.h"
 #include "platform/controls/menu.h"
-#include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/Notices.h"
@@ -148,10 +147,10 @@ class CMMSDlg : public CDialog, public CCommonManager {
   void ShowSlidePicture(const std::u16string& path);
   void ShowMusicIcon(const std::u16string& path);
   // Whether the slide's picture is drawn (it is read off the window's
-  // thread: false until it is there).
+  // thread: false until it is there), and its area (an animated GIF plays
+  // there).
   bool PictureShown() const { return m_stPicture.Showing(); }
-  // The animated-picture control a GIF plays in.
-  const CPictureEx& GifPicture() const { return m_gifPicture; }
+  const CPictureArea& PictureArea() const { return m_stPicture; }
 
   // ---- editing a slide's picture, text and sound (SlideEditing.cpp); each
   // acts on the selected slide, nothing without one.
@@ -226,7 +225,6 @@ class CMMSDlg : public CDialog, public CCommonManager {
   bool m_playerReady = false;
   CImageFiltersP m_picture;
   CImageFiltersP m_musicIcon;
-  CPictureEx m_gifPicture;
   CMenu m_contextMenu;
   HICON m_icon = nullptr;
   int m_playing = 0, m_playIndex = 0, m_resumeIndex = 0;
