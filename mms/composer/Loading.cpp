@@ -64,7 +64,8 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
     return false;
   }
   // A composed file is the multipart body alone; a message from the phone
-  // carries its header fields before it.
+  // carries its header fields before it, or (one the suite stored there)
+  // comes as its body without its Content-Type, which the codec puts back.
   std::vector<BYTE> body(data, data + count);
   if (data[0] != kContentTypeField) {
     MmsPduRecordPtr record = DecodeMmsPdu(static_cast<int>(count), data);
