@@ -73,7 +73,9 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
     body = record->body;
   }
   MmsCodec codec;
-  codec.fnPAR_ParseMmsContent(body.data(), static_cast<int>(body.size()));
+  // Bytes whose parts do not read are no message: loaded as an empty one,
+  // its Save would replace the stored message.
+  if (!codec.fnPAR_ParseMmsContent(body.data(), static_cast<int>(body.size()))) return false;
   const tSMIL_ViewStruct& view = codec.View();
 
   // The empty first slide of the start-up goes.

@@ -269,7 +269,7 @@ void CMMSDlg::CreatePlayer() {
 void CMMSDlg::EnableSend() {
   // Without a connection word nothing can be sent.
   const bool can =
-      !m_openedUnloaded && !m_awaitingDraft && !m_message.Receivers().empty() && m_connection == CString(u"Con");
+      !m_openedUnloaded && !AwaitingAnswer() && !m_message.Receivers().empty() && m_connection == CString(u"Con");
   m_btSend.EnableWindow(can);
 }
 

@@ -37,22 +37,30 @@ END_MESSAGE_MAP()
 
 BOOL CUIMsgDlg::OnCopyData(CWnd* from, COPYDATASTRUCT* data) {
   const BOOL result = CDialog::OnCopyData(from, data);
-  // Only the composer this window's owner started may hand it anything.
+  if (!m_pOwner || !data) return result;
   const DWORD sender = velmar::CurrentMessageSenderProcessId();
-  if (!m_pOwner || !data || !m_pOwner->Composed().FromComposer(sender)) return result;
   const std::optional<EditorTexts> notice = ReadEditorNotice(data->lpData, data->cbData);
   if (!notice) return result;
+  const bool handsOver = notice->operation == kEditorSend || notice->operation == kEditorSave;
+  // Only the composer this window's owner started may hand it anything.
+  // Any other composer's Send or Save is answered all the same: it waits
+  // for the answer with Save and Send off.
+  if (!m_pOwner->Composed().FromComposer(sender)) {
+    if (handsOver) CMessagesPaneDlg::AnswerComposerProcess(sender, mmslink::kDraftNotStored);
+    return result;
+  }
   HWND owner = m_pOwner->GetSafeHwnd();
   switch (notice->operation) {
     case kEditorSend:
     case kEditorSave: {
       const std::string work = Narrow(m_pOwner->ProgramFolder()) + "/" + kComposerWorkFolder;
       if (!FileInsideFolder(velmar::Utf16ToUtf8(notice->path), work)) {
-        // Our composer, whose Save waits for an answer: none was stored.
-        if (notice->operation == kEditorSave) m_pOwner->AnswerComposer(mmslink::kDraftNotStored);
+        // Our composer, whose Send or Save waits for an answer: nothing
+        // was taken.
+        CMessagesPaneDlg::AnswerComposerProcess(sender, mmslink::kDraftNotStored);
         return result;
       }
-      m_pOwner->Composed().TakeTexts(*notice);
+      m_pOwner->Composed().TakeTexts(*notice, sender);
       if (notice->operation == kEditorSend) {
         ::PostMessageW(owner, kMsgEditorSend, kDoSend, 0);
       } else {
@@ -89,7 +97,7 @@ void CMessagesPaneDlg::OpenMmsEditor(const CString& subject, const CString& path
 
 LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM wParam, LPARAM) {
   switch (wParam) {
-    case kDoSend: SendComposedMms(); break;
+    case kDoSend: AnswerComposer(SendComposedMms()); break;
     case kDoSave: SaveComposedMms(); break;
     case kDoClosed:
       if (HWND picker = FindOwnWindowOfRole(kPickerRole)) ::SendMessageW(picker, kPickerClose, 0, 0);
@@ -146,22 +154,34 @@ mmslink::DraftFiled CMessagesPaneDlg::StoreComposedDraft() {
 }
 
 void CMessagesPaneDlg::AnswerComposer(mmslink::DraftFiled filed) {
-  // The composer this window started, and no other window of its class.
-  HWND composer = ::FindWindowW(mmslink::kComposerWindowClass, nullptr);
-  DWORD pid = 0;
-  if (!composer || !::GetWindowThreadProcessId(composer, &pid) || !m_composed.FromComposer(pid)) return;
-  ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, 0);
+  // The composer whose notice this was, and no other window of its class.
+  if (m_composed.FromComposer(m_composed.NoticeFrom())) AnswerComposerProcess(m_composed.NoticeFrom(), filed);
 }
 
-void CMessagesPaneDlg::SendComposedMms() {
-  if (const char16_t* refusal = ComposedMms::SendRefusal(m_composed.Receivers())) return SendNotice(refusal);
+void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled filed) {
+  for (HWND composer = ::FindWindowExW(nullptr, nullptr, mmslink::kComposerWindowClass, nullptr); composer;
+       composer = ::FindWindowExW(nullptr, composer, mmslink::kComposerWindowClass, nullptr)) {
+    DWORD owner = 0;
+    if (pid && ::GetWindowThreadProcessId(composer, &owner) && owner == pid) {
+      ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, 0);
+      return;
+    }
+  }
+}
+
+mmslink::DraftFiled CMessagesPaneDlg::SendComposedMms() {
+  if (const char16_t* refusal = ComposedMms::SendRefusal(m_composed.Receivers())) {
+    SendNotice(refusal);
+    return mmslink::kDraftRefused;
+  }
   int sim = 0;
-  if (!ChooseSendSim(sim)) return;
+  // The user declined the SIM choice here: the composer keeps the message.
+  if (!ChooseSendSim(sim)) return mmslink::kDraftRefused;
   Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 11, 1);
   const std::string copy = m_composed.CopyComposedFile();
   if (copy.empty()) {
     Notices().CloseProgress();
-    return;
+    return mmslink::kDraftNotStored;
   }
   const int store = m_model.CurrentStore();
   const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), ComposedMms::TargetStore(store));
@@ -189,4 +209,6 @@ void CMessagesPaneDlg::SendComposedMms() {
   const std::u16string text = SendReportText(1, 1, result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed);
   ::SendMessageW(GetSafeHwnd(), kMsgSendProgress, reinterpret_cast<WPARAM>(record.release()),
                  reinterpret_cast<LPARAM>(text.c_str()));
+  // Sent, or filed where it can be sent again: the composer may end.
+  return filed ? mmslink::kDraftStored : mmslink::kDraftNotStored;
 }
