@@ -97,7 +97,7 @@ void CMessagesPaneDlg::OpenMmsEditor(const CString& subject, const CString& path
 
 LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM wParam, LPARAM) {
   switch (wParam) {
-    case kDoSend: AnswerComposer(SendComposedMms()); break;
+    case kDoSend: SendComposedMms(); break;
     case kDoSave: SaveComposedMms(); break;
     case kDoClosed:
       if (HWND picker = FindOwnWindowOfRole(kPickerRole)) ::SendMessageW(picker, kPickerClose, 0, 0);
@@ -116,41 +116,44 @@ LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM wParam, LPARAM) {
 
 // ------------------------------------------------------ the composed file
 
-void CMessagesPaneDlg::SaveComposedMms() { AnswerComposer(StoreComposedDraft()); }
-
-mmslink::DraftFiled CMessagesPaneDlg::StoreComposedDraft() {
+// The composer is answered as soon as the outcome is known, before any box
+// that says it here: a box left open must not hold the composer's answer.
+void CMessagesPaneDlg::SaveComposedMms() {
   m_model.SetPending(1);
   const int store = m_model.CurrentStore();
   const ComposedMms::DraftPlan plan = m_composed.PlanDraft(store);
   if (plan.roomStore >= 0 && IsStoreFull(plan.roomStore)) {
+    AnswerComposer(mmslink::kDraftRefused);
     SendNotice(plan.fullKey);
-    return mmslink::kDraftRefused;
+    return;
   }
   const std::string copy = m_composed.CopyComposedFile();
-  if (copy.empty()) return mmslink::kDraftNotStored;
+  if (copy.empty()) return AnswerComposer(mmslink::kDraftNotStored);
   auto record = std::make_unique<StoredMessage>();
   const ComposedMms::DraftStore how = m_composed.DraftRecord(plan, store, m_model.BoxIds(), copy, *record);
   _MEC_ERROR result = MEC_ERROR_FAILURE;
   if (how != ComposedMms::DraftStore::None) result = SaveByJob(*record, how == ComposedMms::DraftStore::Replace);
   if (!plan.edit && static_cast<int>(result) == kStoreFullResult) {
     ComposedMms::RemoveCopy(copy);
+    AnswerComposer(mmslink::kDraftRefused);
     CMessagesPaneCapacityFullDlg full(this);
     full.DoModal();
-    return mmslink::kDraftRefused;
+    return;
   }
   // The edit stays for a save that failed: the composer keeps the message
   // and its Save comes again for the same message.
   if (result != MEC_ERROR_SUCCESS) {
     ComposedMms::RemoveCopy(copy);
+    AnswerComposer(mmslink::kDraftNotStored);
     ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, 0, 0);
-    return mmslink::kDraftNotStored;
+    return;
   }
+  AnswerComposer(mmslink::kDraftStored);
   const bool inPlace = how == ComposedMms::DraftStore::Replace;
   m_composed.DraftHandled(plan, inPlace);
   const StoredMessage synced = *record;
   ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, reinterpret_cast<WPARAM>(record.release()), 1);
   if (inPlace) SyncMessageData(synced);
-  return mmslink::kDraftStored;
 }
 
 void CMessagesPaneDlg::AnswerComposer(mmslink::DraftFiled filed) {
@@ -169,19 +172,20 @@ void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled file
   }
 }
 
-mmslink::DraftFiled CMessagesPaneDlg::SendComposedMms() {
+void CMessagesPaneDlg::SendComposedMms() {
   if (const char16_t* refusal = ComposedMms::SendRefusal(m_composed.Receivers())) {
+    AnswerComposer(mmslink::kDraftRefused);
     SendNotice(refusal);
-    return mmslink::kDraftRefused;
+    return;
   }
   int sim = 0;
   // The user declined the SIM choice here: the composer keeps the message.
-  if (!ChooseSendSim(sim)) return mmslink::kDraftRefused;
+  if (!ChooseSendSim(sim)) return AnswerComposer(mmslink::kDraftRefused);
   Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 11, 1);
   const std::string copy = m_composed.CopyComposedFile();
   if (copy.empty()) {
     Notices().CloseProgress();
-    return mmslink::kDraftNotStored;
+    return AnswerComposer(mmslink::kDraftNotStored);
   }
   const int store = m_model.CurrentStore();
   const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), ComposedMms::TargetStore(store));
@@ -205,10 +209,10 @@ mmslink::DraftFiled CMessagesPaneDlg::SendComposedMms() {
     ComposedMms::RemoveCopy(copy);
     record.reset();
   }
+  // Sent, or filed where it can be sent again: the composer may end.
+  AnswerComposer(filed ? mmslink::kDraftStored : mmslink::kDraftNotStored);
   Notices().StepProgress(1);
   const std::u16string text = SendReportText(1, 1, result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed);
   ::SendMessageW(GetSafeHwnd(), kMsgSendProgress, reinterpret_cast<WPARAM>(record.release()),
                  reinterpret_cast<LPARAM>(text.c_str()));
-  // Sent, or filed where it can be sent again: the composer may end.
-  return filed ? mmslink::kDraftStored : mmslink::kDraftNotStored;
 }

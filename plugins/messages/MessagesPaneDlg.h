@@ -174,12 +174,12 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void OpenMmsEditor(const CString& subject, const CString& path, const CString& receivers);
   // What the composer handed back (the editor texts): stored as a draft, or
   // sent. Each answers the composer with what became of it
-  // (mmslink::DraftFiled): it ends only once the message is taken (the
-  // draft stored; the message sent, or filed where it can be sent again),
-  // so nothing the user made is lost when it is refused.
+  // (mmslink::DraftFiled) as soon as that is known, before any box here
+  // says it: it ends only once the message is taken (the draft stored; the
+  // message sent, or filed where it can be sent again), so nothing the user
+  // made is lost when it is refused.
   void SaveComposedMms();
-  mmslink::DraftFiled StoreComposedDraft();
-  mmslink::DraftFiled SendComposedMms();
+  void SendComposedMms();
   // The answer to the composer whose notice was taken last.
   void AnswerComposer(mmslink::DraftFiled filed);
   // The answer to the composer window of process `pid`, whichever it is.
