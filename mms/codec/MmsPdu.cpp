@@ -26,6 +26,8 @@ enum : BYTE {
   kTransactionId = 0x98,
 };
 
+// application/vnd.wap.multipart.related as a short integer.
+constexpr BYTE kRelatedParts = 0x80 | 0x33;
 constexpr BYTE kYes = 0x80;
 constexpr BYTE kAddressPresent = 0x80;
 
@@ -91,6 +93,18 @@ bool DecodeAddress(Reader& r, std::string& address) {
 MmsPduRecordPtr DecodeMmsPdu(int length, const BYTE* data) {
   if (!data || length <= 0) return nullptr;
   MmsPduRecordPtr rec(new MmsPduRecord);
+  // A header field's code has its top bit set; a body's count of parts
+  // below 128 has not. Such bytes are the body a phone keeps of a message
+  // the suite wrote to it: the write sends a message from its body's count
+  // of parts on, the header fields and the Content-Type left out, and a
+  // read gives back those bytes. Its Content-Type is put back (a related
+  // multipart, as every message the suite makes is), so it opens whole.
+  if (!(data[0] & 0x80)) {
+    rec->body = {kContentType, kRelatedParts};
+    rec->body.insert(rec->body.end(), data, data + length);
+    rec->bodyLength = static_cast<int>(rec->body.size());
+    return rec;
+  }
   Reader r(data, static_cast<size_t>(length));
   BYTE field;
   while (r.PeekByte(field)) {

@@ -2,7 +2,10 @@
 // The MMS header fields of a message received from a phone, read up to the
 // Content-Type field; everything from that field on is the multipart body.
 // A file the composer wrote begins with the Content-Type field and reads as
-// a record whose header fields are all empty.
+// a record whose header fields are all empty; so does the body a phone
+// keeps of a message the suite stored there (its count of parts first: the
+// suite writes a message to a phone without its header fields and
+// Content-Type), its Content-Type put back.
 #include <memory>
 #include <string>
 #include <vector>

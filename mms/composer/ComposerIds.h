@@ -27,7 +27,6 @@ inline constexpr int kIdPageMusic = 1184;
 inline constexpr int kIdPagePictureHint = 1212;
 inline constexpr int kIdPageMusicHint = 1213;
 inline constexpr int kIdPageTextHint = 1149;
-inline constexpr int kIdPageGif = 1215;
 
 // The hint boxes' controls.
 inline constexpr int kIdBoxYes = 1;
@@ -68,7 +67,6 @@ inline constexpr int kIdSlideSecondsCaption = 1212;
 inline constexpr int kIdSlideSecondsUnit = 1213;
 inline constexpr int kIdTabs = 1135;
 inline constexpr int kIdPicture = 1045;
-inline constexpr int kIdGif = 1214;
 inline constexpr int kIdMusicIcon = 1170;
 inline constexpr int kIdTextLabel = 1167;
 inline constexpr int kIdPlay = 1044;

@@ -32,7 +32,6 @@ void RegisterPage() {
       {u"Static", u"", kIdPagePicture, {10, 7, 170, 167}, kChild | SS_NOTIFY},
       {u"Static", u"", kIdPageMusic, {178, 11, 242, 75}, kChild | SS_NOTIFY},
       {u"Static", u"", kIdPageText, {178, 86, 338, 167}, kChild | SS_NOTIFY},
-      {u"Static", u"", kIdPageGif, {10, 7, 170, 167}, WS_CHILD},
   };
   velmar::RegisterDialogTemplate(t);
 }
@@ -78,7 +77,6 @@ void RegisterMain() {
       {u"Button", u"", kIdInsertSlide, {12, 328, 92, 352}, button},
       {u"Button", u"", kIdDeleteSlide, {100, 328, 180, 352}, button},
       {u"Static", u"", kIdPicture, {380, 96, 540, 256}, kChild},
-      {u"Static", u"", kIdGif, {380, 96, 540, 256}, WS_CHILD},
       {u"Static", u"", kIdMusicIcon, {556, 96, 620, 160}, kChild},
       {u"Static", u"", kIdTextLabel, {556, 170, 708, 190}, kChild},
       {u"Button", u"", kIdPlay, {380, 264, 404, 288}, button},

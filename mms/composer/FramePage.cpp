@@ -3,7 +3,6 @@
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerTemplates.h"
 #include "mms/composer/SlideModel.h"
-#include "mms/slides/PictureKind.h"
 #include "platform/core/utf.h"
 #include "platform/controls/paint.h"
 #include "platform/gdi/afxgdi.h"
@@ -67,7 +66,7 @@ END_MESSAGE_MAP()
 CFramePageDlg::CFramePageDlg(CWnd* parent) : CDialog(kTemplatePage, parent) { RegisterComposerTemplates(); }
 
 CFramePageDlg::~CFramePageDlg() {
-  m_gif.UnLoad();
+  m_ownPictures.Stop();
   if (m_hWnd) DestroyWindow();
 }
 
@@ -81,14 +80,18 @@ void CFramePageDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, kIdPagePictureHint, m_stPictureHint);
   DDX_Control(pDX, kIdPageMusicHint, m_stMusicHint);
   DDX_Control(pDX, kIdPageTextHint, m_stTextHint);
-  DDX_Control(pDX, kIdPageGif, m_gif);
 }
 
 BOOL CFramePageDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   for (CPictureArea* area : {&m_stPicture, &m_stMusic}) area->SetWhiteCard(true);
-  m_stPicture.Hold(&m_picture);
   m_stMusic.Hold(&m_musicIcon);
+  CRect shown;
+  m_stPicture.GetClientRect(&shown);
+  m_ownPictures.SetSizes({{shown.Width(), shown.Height()}});
+  m_ownPictures.OnReady([this](const std::u16string& path, const pictureview::PictureLoader::Shown& read) {
+    ShowPicture(path, read.empty() ? nullptr : read[0]);
+  });
   const struct {
     CWnd& area;
     int x, y;
@@ -126,41 +129,15 @@ BOOL CFramePageDlg::OnEraseBkgnd(CDC* dc) {
 void CFramePageDlg::SetPicture(const CString& path) {
   m_stPictureHint.ShowWindow(path.IsEmpty() ? SW_SHOW : SW_HIDE);
   const std::u16string wide = path.GetString();
-  // A GIF plays by its content, whatever its name (the main window's rule).
-  const bool gif = !wide.empty() && mmsslides::DetectPictureFile(velmar::Utf16ToUtf8(wide)) == mmsslides::PictureKind::kGif;
-  if (gif) {
-    m_picture.ReleaseImage();
-    m_stPicture.Show(nullptr);
-    m_gif.UnLoad();
-    if (m_gif.Load(path)) {
-      m_gif.Draw();
-      CRect area;
-      m_stPicture.GetClientRect(&area);
-      const SIZE size = m_gif.GetSize();
-      const int x = 10 + (area.Width() / 2 - size.cx / 2);
-      const int y = 7 + (area.Height() / 2 - size.cy / 2);
-      m_gif.SetWindowPos(&CWnd::wndTop, x, y, 0, 0, SWP_NOSIZE);
-      m_gif.ShowWindow(SW_SHOW);
-    }
-  } else {
-    m_gif.UnLoad();
-    m_gif.ShowWindow(SW_HIDE);
-    m_picture.ReleaseImage();
-    m_stPicture.Show(nullptr);
-    if (m_pictureSource) {
-      // Read off the window's thread; ShowPicture brings it.
-      m_picturePath = wide;
-      m_stPicture.PictureChanged();
-      Invalidate();
-      if (!wide.empty()) m_pictureSource(wide);
-      return;
-    }
-    // Display only: the user's file is read, never written back.
-    m_picture.OpenImageFromFile(velmar::Utf16ToUtf8(wide).c_str());
-  }
-  m_picturePath = gif ? std::u16string() : wide;
-  m_stPicture.PictureChanged();
+  m_stPicture.Show(nullptr);
+  m_picturePath = wide;
   Invalidate();
+  // Read off the window's thread, whatever its kind: ShowPicture brings it.
+  if (m_pictureSource) {
+    if (!wide.empty()) m_pictureSource(wide);
+    return;
+  }
+  m_ownPictures.Load(wide);
 }
 
 void CFramePageDlg::ShowPicture(const std::u16string& path, std::shared_ptr<const pictureview::ShownPicture> shown) {

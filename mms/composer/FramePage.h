@@ -12,8 +12,8 @@
 
 #include "mms/filters/ImageFilters.h"
 #include "mms/pictureview/PictureArea.h"
+#include "mms/pictureview/PictureLoader.h"
 #include "platform/controls/afxctl.h"
-#include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/SkinStatics.h"
@@ -49,11 +49,11 @@ class CFramePageDlg : public CDialog, public CCommonManager {
   // Builds the page as a child of `parent` (the tab strip).
   BOOL CreatePage(CWnd* parent);
 
-  // An empty path shows the hint and clears the picture. A GIF plays in the
-  // animated control, centred in the picture area; anything else is read
-  // into the page's picture, by the page's picture source when it has one
-  // (which hands the picture over with ShowPicture once it is read), else
-  // here. The file is only read, never written.
+  // An empty path shows the hint and clears the picture. A picture (a GIF
+  // as its frames, played in the picture area) is read off the window's
+  // thread, by the page's picture source when it has one (which hands the
+  // picture over with ShowPicture once it is read), else by the page's own
+  // loader. The file is only read, never written.
   void SetPicture(const CString& path);
   // The window that holds the page reads its pictures off its thread.
   void SetPictureSource(std::function<void(const std::u16string& path)> source) { m_pictureSource = std::move(source); }
@@ -70,7 +70,6 @@ class CFramePageDlg : public CDialog, public CCommonManager {
   // The hints of the empty areas in the language the settings name now.
   void ApplyTexts();
 
-  CImageFiltersP m_picture;
   CImageFiltersP m_musicIcon;
   CString m_strText;
   COLORREF m_crHint = kHintColor;
@@ -78,7 +77,6 @@ class CFramePageDlg : public CDialog, public CCommonManager {
   CPictureArea m_stPicture, m_stMusic;
   CColorStatic m_stText;
   CColorStatic m_stPictureHint, m_stMusicHint, m_stTextHint;
-  CPictureEx m_gif;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -104,5 +102,7 @@ class CFramePageDlg : public CDialog, public CCommonManager {
   std::array<Hint, 3> Hints();
 
   std::function<void(const std::u16string& path)> m_pictureSource;
+  // The page's pictures without a source of the window that holds it.
+  pictureview::PictureLoader m_ownPictures;
   std::u16string m_picturePath;
 };

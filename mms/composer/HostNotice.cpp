@@ -1,12 +1,14 @@
 // The hand-off to the messages window: the message written into the
 // hand-off file, and the notice record sent by WM_COPYDATA to the window
-// "MMS_manageRas". Send ends the composer once the messages window has the
-// message, Save once it answers that the draft is stored (a store that
-// refuses it leaves the user's message here); every other way out tells it
-// the composer closes.
+// "MMS_manageRas". Send and Save end the composer once the messages window
+// answers that it took the message (sent or filed, the draft stored): a
+// message it could not take, no answer within the bound, or a messages
+// window gone leaves the user's message here, said. Every other way out
+// tells it the composer closes.
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/MMSDlg.h"
+#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/window.h"
 
@@ -39,56 +41,71 @@ bool CMMSDlg::NotifyHost(int32_t op) {
 }
 
 void CMMSDlg::OnSend() {
-  if (!m_btSend.IsWindowEnabled()) return;
+  if (AwaitingAnswer() || !m_btSend.IsWindowEnabled()) return;
   // The values first: a notice goes only for a window whose values are good.
   if (!UpdateData(TRUE) || !NotifyHost(mmslink::kEditorSend)) return;
-  ClearFolder(m_folders.pictureEditor);
-  ClearFolder(m_folders.textEditor);
-  EndComposer(IDOK);
+  // Before, the composer ended here, whether or not the messages window
+  // took the message: a send it refused was lost.
+  AwaitAnswer(mmslink::kEditorSend);
 }
 
 void CMMSDlg::OnSaveDraft() {
-  if (m_openedUnloaded || m_awaitingDraft || !m_btSave.IsWindowEnabled()) return;
+  if (m_openedUnloaded || AwaitingAnswer() || !m_btSave.IsWindowEnabled()) return;
   if (!UpdateData(TRUE) || !NotifyHost(mmslink::kEditorSave)) return;
-  // Nothing goes twice while the draft is stored.
-  m_awaitingDraft = true;
+  AwaitAnswer(mmslink::kEditorSave);
+}
+
+void CMMSDlg::AwaitAnswer(int32_t op) {
+  // Nothing goes twice while the message is taken.
+  m_awaiting = op;
+  m_awaitingSince = ::GetTickCount();
   m_btSave.EnableWindow(FALSE);
   EnableSend();
-  // A messages window that ends before it answers would leave Save and Send
-  // off for good.
+  // A messages window that ends, or never answers (a notice it did not
+  // take), would leave Save and Send off for good.
   SetTimer(kTimerDraftHost, kDraftHostCheckMs);
 }
 
+void CMMSDlg::GiveBack(LPCWSTR key) {
+  KillTimer(kTimerDraftHost);
+  m_awaiting = kNoHandOver;
+  m_btSave.EnableWindow(!m_openedUnloaded);
+  EnableSend();
+  if (key) Tell(key);
+}
+
 void CMMSDlg::CheckDraftHost() {
-  if (!m_awaitingDraft || m_ended) {
+  if (!AwaitingAnswer() || m_ended) {
     KillTimer(kTimerDraftHost);
     return;
   }
-  if (m_hostWindow && ::IsWindow(m_hostWindow)) return;
-  KillTimer(kTimerDraftHost);
-  m_awaitingDraft = false;
-  m_hostWindow = nullptr;
-  m_btSave.EnableWindow(!m_openedUnloaded);
-  EnableSend();
-  Tell(u"UI_MMS_DRAFT_HOST_GONE");
+  const bool save = m_awaiting == mmslink::kEditorSave;
+  if (!m_hostWindow || !::IsWindow(m_hostWindow)) {
+    m_hostWindow = nullptr;
+    GiveBack(save ? u"UI_MMS_DRAFT_HOST_GONE" : u"UI_MMS_SEND_HOST_GONE");
+    return;
+  }
+  if (::GetTickCount() - m_awaitingSince >= m_answerBoundMs)
+    GiveBack(save ? u"UI_MMS_DRAFT_NOT_ANSWERED" : u"UI_MMS_SEND_NOT_ANSWERED");
 }
 
 LRESULT CMMSDlg::OnDraftFiled(WPARAM filed, LPARAM) {
   DWORD host = 0;
-  if (!m_awaitingDraft || m_ended || !m_hostWindow || !::GetWindowThreadProcessId(m_hostWindow, &host) ||
+  if (!AwaitingAnswer() || m_ended || !m_hostWindow || !::GetWindowThreadProcessId(m_hostWindow, &host) ||
       host != velmar::CurrentMessageSenderProcessId())
     return 0;
-  m_awaitingDraft = false;
-  KillTimer(kTimerDraftHost);
+  const bool save = m_awaiting == mmslink::kEditorSave;
   if (filed == mmslink::kDraftStored) {
+    KillTimer(kTimerDraftHost);
+    m_awaiting = kNoHandOver;
     ClearFolder(m_folders.pictureEditor);
     ClearFolder(m_folders.textEditor);
     EndComposer(IDOK);
     return 1;
   }
-  m_btSave.EnableWindow(!m_openedUnloaded);
-  EnableSend();
-  if (filed != mmslink::kDraftRefused) Tell(u"UI_MMS_DRAFT_NOT_SAVED");
+  // Refused with the messages window's own notice (a full store, too many
+  // receivers): nothing more to say here.
+  GiveBack(filed == mmslink::kDraftRefused ? nullptr : save ? u"UI_MMS_DRAFT_NOT_SAVED" : u"UI_MMS_SEND_NOT_TAKEN");
   return 1;
 }
 

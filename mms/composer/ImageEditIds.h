@@ -27,7 +27,6 @@ inline constexpr int kIdEditLightButton = 1199;
 inline constexpr int kIdEditColorButton = 1053;
 inline constexpr int kIdEditEffectsButton = 1200;
 inline constexpr int kIdEditPicture = 1185;
-inline constexpr int kIdEditGif = 1212;
 // The title in the blue band of the editor, the rotate and the resize dialog.
 inline constexpr int kIdPicEditTitle = 1995;
 // The compare view.

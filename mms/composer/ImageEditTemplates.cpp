@@ -50,7 +50,6 @@ void RegisterEditor() {
       {u"Button", u"", kIdEditLightButton, {490, 100, 712, 124}, kButton},
       {u"Button", u"", kIdEditColorButton, {490, 124, 712, 148}, kButton},
       {u"Button", u"", kIdEditEffectsButton, {490, 148, 712, 172}, kButton},
-      {u"Static", u"", kIdEditGif, {30, 100, 130, 200}, WS_CHILD},
       {u"Static", u"", kIdPicEditTitle, {12, 6, 692, 24}, kChild},
   };
   velmar::RegisterDialogTemplate(t);

@@ -95,7 +95,7 @@ CImageFiltersEditMain::CImageFiltersEditMain(CWnd* parent)
 }
 
 CImageFiltersEditMain::~CImageFiltersEditMain() {
-  m_gif.UnLoad();
+  m_gifs.Stop();
   if (m_hWnd) DestroyWindow();
 }
 
@@ -111,7 +111,6 @@ BOOL CImageFiltersEditMain::OnInitDialog() {
       {m_btRedo, kIdEditRedo},       {m_btCompare, kIdEditCompare}, {m_btResize, kIdEditResize},
       {m_btRotate, kIdEditRotate},   {m_btClose, kIdEditClose},     {m_btLight, kIdEditLightButton},
       {m_btColor, kIdEditColorButton}, {m_btEffects, kIdEditEffectsButton}, {m_stPicture, kIdEditPicture},
-      {m_gif, kIdEditGif},
   };
   for (const auto& c : controls) c.control.SubclassDlgItem(static_cast<UINT>(c.id), this);
   m_stPicture.SetWhiteCard(true);
@@ -121,6 +120,11 @@ BOOL CImageFiltersEditMain::OnInitDialog() {
   CRect area;
   m_stPicture.GetClientRect(&area);
   m_stPicture.SetWindowPos(nullptr, 30, 100, area.Width() + 20, area.Height(), SWP_NOZORDER);
+  m_stPicture.GetClientRect(&area);
+  m_gifs.SetSizes({{area.Width(), area.Height()}});
+  m_gifs.OnReady([this](const std::u16string& path, const pictureview::PictureLoader::Shown& shown) {
+    GifRead(path, shown);
+  });
   PlacePanelButtons(100, 124, 148);
   SetWindowText(u"ImageFiltersEdit");
   m_exeFolder = velmar::ProgramFolder();
@@ -210,7 +214,8 @@ void CImageFiltersEditMain::OnOpen() {
   switch (m_state.OpenFile(chosen)) {
     case PictureEditState::Opened::kUnreadable: Tell(u"UI_MMS_PIC_EDIT_READ_FAILED", chosen); return;
     case PictureEditState::Opened::kUnwritable:
-      Tell(u"UI_MMS_PIC_EDIT_WRITE_FAILED", CString(velmar::Utf8ToUtf16(m_state.WorkFolder()).c_str()));
+      m_notices.Notice(NotWrittenText(GetString(u"UI_MMS_PIC_EDIT_WRITE_FAILED"), chosen, m_state.WorkFolder()),
+                       CString(), 1);
       return;
     case PictureEditState::Opened::kDone: break;
   }
@@ -231,7 +236,7 @@ void CImageFiltersEditMain::OnSave() {
   if (!WriteWorkingFile()) return;
   m_saved = true;
   m_state.SetCounter(m_state.Counter() + 1);
-  m_gif.UnLoad();
+  HideGif();
   EndDialog(IDOK);
 }
 
@@ -280,6 +285,7 @@ void CImageFiltersEditMain::OnRotate() {
   // changes since the last working file are turned with it, not lost.
   CMMSRotateNew rotate(this);
   rotate.SetImagePath(m_state.WorkingFile());
+  rotate.SetPictureName(m_imagePath);
   rotate.SetCounter(m_state.Counter());
   rotate.SetPicture(m_state.m_shownPicture);
   rotate.m_workFolder = m_state.WorkFolder();
@@ -300,8 +306,8 @@ void CImageFiltersEditMain::OnRotate() {
 bool CImageFiltersEditMain::WriteWorkingFile() {
   if (m_state.WorkingFile().IsEmpty()) return false;
   if (m_state.WriteWorkingFile()) return true;
-  Tell(u"UI_MMS_PIC_EDIT_WRITE_FAILED",
-       NextWorkingFile(m_state.WorkFolder(), m_state.WorkingFile(), m_state.Counter()));
+  m_notices.Notice(NotWrittenText(GetString(u"UI_MMS_PIC_EDIT_WRITE_FAILED"), m_imagePath, m_state.WorkFolder()),
+                   CString(), 1);
   return false;
 }
 
@@ -390,18 +396,13 @@ void CImageFiltersEditMain::MarkOpenPanel() {
 
 // --------------------------------------------------------------------- GIFs
 
-bool CImageFiltersEditMain::ShowGif(const CString& path) {
-  m_gif.UnLoad();
-  if (!m_gif.Load(path)) return false;
+void CImageFiltersEditMain::ShowGif(const CString& path) {
   m_gifMode = true;
   m_state.m_shownPicture.ReleaseImage();
-  CRect area;
-  m_stPicture.GetClientRect(&area);
-  const SIZE size = m_gif.GetSize();
-  const int x = area.Width() / 2 - size.cx / 2 + 70;
-  const int y = area.Height() / 2 - size.cy / 2 + 100;
-  m_gif.SetWindowPos(&CWnd::wndTop, x, y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-  m_gif.Draw();
+  // Its frames come from the loader's job; until then the area is empty.
+  m_stPicture.Show(nullptr);
+  m_waitedGif = path.GetString();
+  m_gifs.Load(m_waitedGif);
   EnableEditing(false);
   // No panel stays open beside a GIF: its Apply would change the pictures
   // held from before while Save writes the GIF.
@@ -411,13 +412,19 @@ bool CImageFiltersEditMain::ShowGif(const CString& path) {
   PlacePanelButtons(100, 124, 148);
   MarkOpenPanel();
   Redraw();
-  return true;
+}
+
+void CImageFiltersEditMain::GifRead(const std::u16string& path, const pictureview::PictureLoader::Shown& shown) {
+  if (!m_gifMode || path.empty() || path != m_waitedGif) return;
+  m_waitedGif.clear();
+  m_stPicture.Show(shown.empty() ? nullptr : shown[0]);
 }
 
 void CImageFiltersEditMain::HideGif() {
   m_gifMode = false;
-  m_gif.UnLoad();
-  m_gif.ShowWindow(SW_HIDE);
+  m_waitedGif.clear();
+  m_gifs.Load({});
+  if (m_stPicture.m_hWnd) m_stPicture.Show(nullptr);
 }
 
 void CImageFiltersEditMain::EnableEditing(bool enable) {
@@ -498,7 +505,7 @@ LRESULT CImageFiltersEditMain::OnNcHitTest(CPoint point) {
 }
 
 void CImageFiltersEditMain::OnDestroy() {
-  m_gif.UnLoad();
+  m_gifs.Stop();
   for (Panel panel : {kLight, kColor, kEffects})
     if (PanelOf(panel).m_hWnd) PanelOf(panel).DestroyWindow();
   if (m_original.m_hWnd) m_original.DestroyWindow();

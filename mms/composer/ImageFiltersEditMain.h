@@ -17,9 +17,10 @@
 //
 // The pictures and their rules are PictureEditState (PictureEdit.h); the
 // window shows them, places the panel column and plays a GIF, which can
-// only be replaced or saved. An effect runs as a job, under the busy box on
-// a large picture (a camera's 12 megapixels): the window's thread only
-// takes its result.
+// only be replaced or saved: its frames are read on a loader's job and
+// played in the picture area, shrunk to fit. An effect runs as a job, under
+// the busy box on a large picture (a camera's 12 megapixels): the window's
+// thread only takes its result.
 #include <memory>
 #include <string>
 
@@ -27,8 +28,8 @@
 #include "mms/composer/PictureEdit.h"
 #include "mms/composer/PicturePanels.h"
 #include "mms/filters/ImageFilters.h"
+#include "mms/pictureview/PictureLoader.h"
 #include "platform/controls/afxctl.h"
-#include "platform/controls/picture.h"
 #include "platform/core/cstring.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
@@ -108,9 +109,10 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   CButtonST m_btOpen, m_btSave, m_btUndo, m_btRedo, m_btCompare, m_btResize, m_btRotate, m_btClose;
   CPictureArea m_stPicture;
   CColorStatic m_stTitle;
-  CPictureEx m_gif;
   // A GIF is shown: only Open, Save and Close act.
   bool m_gifMode = false;
+  // The GIF shown is still being read.
+  bool GifWaited() const { return !m_waitedGif.empty(); }
 
  private:
   bool m_saved = false;
@@ -147,9 +149,12 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
  private:
   void ApplySkin();
   void ApplyTexts();
-  // Shows `path` as an animated GIF in GIF mode; false when it cannot be read.
-  bool ShowGif(const CString& path);
-  // Leaves GIF mode: the control unloaded and hidden.
+  // Shows `path` as an animated GIF in GIF mode, once its frames are read
+  // (a GIF that cannot be read, or past the picture bounds, leaves the
+  // area empty).
+  void ShowGif(const CString& path);
+  void GifRead(const std::u16string& path, const pictureview::PictureLoader::Shown& shown);
+  // Leaves GIF mode: the area shows the picture being edited again.
   void HideGif();
   void EnableEditing(bool enable);
   // The panel buttons at their rows with no panel open.
@@ -160,6 +165,9 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   void Redraw();
   // The panel's effect `effect` on the job, its result shown.
   void RunEffect(int effect);
+  // The GIF's frames, read off the window's thread; the one asked for.
+  pictureview::PictureLoader m_gifs{1};
+  std::u16string m_waitedGif;
   toolkit::WindowNotices m_notices{*this};
   // The busy box of an effect, owned by the editor.
   toolkit::WindowNotices m_effectNotices{*this, this};

@@ -64,7 +64,8 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
     return false;
   }
   // A composed file is the multipart body alone; a message from the phone
-  // carries its header fields before it.
+  // carries its header fields before it, or (one the suite stored there)
+  // comes as its body without its Content-Type, which the codec puts back.
   std::vector<BYTE> body(data, data + count);
   if (data[0] != kContentTypeField) {
     MmsPduRecordPtr record = DecodeMmsPdu(static_cast<int>(count), data);
@@ -72,7 +73,9 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
     body = record->body;
   }
   MmsCodec codec;
-  codec.fnPAR_ParseMmsContent(body.data(), static_cast<int>(body.size()));
+  // Bytes whose parts do not read are no message: loaded as an empty one,
+  // its Save would replace the stored message.
+  if (!codec.fnPAR_ParseMmsContent(body.data(), static_cast<int>(body.size()))) return false;
   const tSMIL_ViewStruct& view = codec.View();
 
   // The empty first slide of the start-up goes.

@@ -101,7 +101,7 @@ void CMMSDlg::DoDataExchange(CDataExchange* pDX) {
       {kIdRemoveAttachment, m_btRemoveAttachment}, {kIdSave, m_btSave},
       {kIdSend, m_btSend},                  {kIdClose, m_btClose},
       {kIdAttachments, m_cbAttachments},    {kIdPicture, m_stPicture},
-      {kIdMusicIcon, m_stMusicIcon},        {kIdGif, m_gifPicture},
+      {kIdMusicIcon, m_stMusicIcon},
       {kIdTabs, m_tabs},                    {kIdGroup, m_stGroup},
   };
   for (const auto& c : controls) DDX_Control(pDX, c.id, c.control);
@@ -269,7 +269,7 @@ void CMMSDlg::CreatePlayer() {
 void CMMSDlg::EnableSend() {
   // Without a connection word nothing can be sent.
   const bool can =
-      !m_openedUnloaded && !m_awaitingDraft && !m_message.Receivers().empty() && m_connection == CString(u"Con");
+      !m_openedUnloaded && !AwaitingAnswer() && !m_message.Receivers().empty() && m_connection == CString(u"Con");
   m_btSend.EnableWindow(can);
 }
 
@@ -334,7 +334,6 @@ void CMMSDlg::OnDestroy() {
     m_preview = nullptr;
   }
   if (m_tabs.m_hWnd) m_tabs.DeleteAllItems();
-  m_gifPicture.UnLoad();
   if (m_player.m_hWnd) m_player.DestroyWindow();
   CDialog::OnDestroy();
 }

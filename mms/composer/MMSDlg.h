@@ -24,7 +24,6 @@
 #include "mms/pictureview/PictureLoader.h"
 #include "platform/controls/afxctl.h"
 #include "platform/controls/menu.h"
-#include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/Notices.h"
@@ -82,19 +81,26 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // save, when the path does not fit the record, or when no messages window
   // takes notices.
   bool NotifyHost(int32_t op);
+  // Hands the message over to be sent, or stored as a draft, then waits
+  // for the messages window's answer (OnDraftFiled), Save and Send off
+  // meanwhile.
   void OnSend();
-  // Hands the message over to be stored as a draft, then waits for the
-  // messages window's answer (OnDraftFiled), Save and Send off meanwhile.
   void OnSaveDraft();
-  // The messages window's answer to a Save (mmslink::DraftFiled), taken
-  // only from the process of the window the notice went to: the composer
-  // ends once the draft is stored; otherwise it says so (unless the
-  // messages window has said why) and stays open with the message.
+  // The messages window's answer to a Send or a Save (mmslink::DraftFiled),
+  // taken only from the process of the window the notice went to: the
+  // composer ends once the message is taken (sent, or filed to be sent
+  // again; the draft stored); otherwise it says so (unless the messages
+  // window has said why) and stays open with the message.
   LRESULT OnDraftFiled(WPARAM filed, LPARAM);
-  // While a Save is answered: a messages window gone before its answer
-  // gives the user Save and Send back and says the draft may not be stored.
+  // While a Send or a Save is answered: a messages window gone before its
+  // answer, or no answer within the bound, gives the user Save and Send
+  // back and says the message may not be taken.
   void CheckDraftHost();
-  bool AwaitingDraft() const { return m_awaitingDraft; }
+  bool AwaitingAnswer() const { return m_awaiting != kNoHandOver; }
+  // How long a hand-over waits for its answer: longer than the messages
+  // window's longest wait for the phone (the last piece of a send, 120 s).
+  static constexpr UINT kAnswerBoundMs = 180000;
+  void SetAnswerBound(UINT ms) { m_answerBoundMs = ms; }
   void OnPickRecipients();
   void OnCloseButton();
   LRESULT OnHostClose(WPARAM, LPARAM);
@@ -148,10 +154,10 @@ class CMMSDlg : public CDialog, public CCommonManager {
   void ShowSlidePicture(const std::u16string& path);
   void ShowMusicIcon(const std::u16string& path);
   // Whether the slide's picture is drawn (it is read off the window's
-  // thread: false until it is there).
+  // thread: false until it is there), and its area (an animated GIF plays
+  // there).
   bool PictureShown() const { return m_stPicture.Showing(); }
-  // The animated-picture control a GIF plays in.
-  const CPictureEx& GifPicture() const { return m_gifPicture; }
+  const CPictureArea& PictureArea() const { return m_stPicture; }
 
   // ---- editing a slide's picture, text and sound (SlideEditing.cpp); each
   // acts on the selected slide, nothing without one.
@@ -226,7 +232,6 @@ class CMMSDlg : public CDialog, public CCommonManager {
   bool m_playerReady = false;
   CImageFiltersP m_picture;
   CImageFiltersP m_musicIcon;
-  CPictureEx m_gifPicture;
   CMenu m_contextMenu;
   HICON m_icon = nullptr;
   int m_playing = 0, m_playIndex = 0, m_resumeIndex = 0;
@@ -242,8 +247,17 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // The command line opened a stored message that is not loaded: Save and
   // Send stay off, so the stored message is never replaced by an empty one.
   bool m_openedUnloaded = false;
-  // A Save was handed over and its answer has not come.
-  bool m_awaitingDraft = false;
+  // The hand-over (mmslink::kEditorSend or kEditorSave) whose answer has
+  // not come, since when, and how long it may take.
+  static constexpr int32_t kNoHandOver = -1;
+  int32_t m_awaiting = kNoHandOver;
+  DWORD m_awaitingSince = 0;
+  UINT m_answerBoundMs = kAnswerBoundMs;
+  // Waits for the answer to `op`, Save and Send off meanwhile.
+  void AwaitAnswer(int32_t op);
+  // The wait is over without the message taken: Save and Send back, and
+  // `key`'s text said unless it is null.
+  void GiveBack(LPCWSTR key);
 
   // Controls.
   CEdit m_edReceivers, m_edSubject, m_edSize, m_edTotal, m_edSlideSeconds;

@@ -96,29 +96,27 @@ BOOL CMMSRotateNew::OnInitDialog() {
 void CMMSRotateNew::Turn(Action action) {
   // Without a picture there is nothing to turn and no working file to name.
   if (!m_sourcePicture.IsEmptyOrNot()) return;
-  m_lastAction = action;
-  if (action == kHorizontal || action == kVertical) {
-    if (action == kHorizontal) m_sourcePicture.HoriMirror(&m_workPicture);
-    else m_sourcePicture.VertMirror(&m_workPicture);
-    m_workPicture.CopyImage(&m_shownPicture);
-    m_shownPicture.CopyImage(&m_workPicture);
-    m_workPicture.CopyImage(&m_sourcePicture);
-  } else {
-    m_sourcePicture.RotateImage(action == kClockwise ? 270 : 90, &m_shownPicture);
-    m_shownPicture.CopyImage(&m_workPicture);
-    m_workPicture.CopyImage(&m_sourcePicture);
-  }
-  if (m_stPicture.m_hWnd) m_stPicture.PictureChanged();
-  if (m_hWnd) Invalidate();
+  CImageFiltersP turned;
+  if (action == kHorizontal) m_sourcePicture.HoriMirror(&turned);
+  else if (action == kVertical) m_sourcePicture.VertMirror(&turned);
+  else m_sourcePicture.RotateImage(action == kClockwise ? 270 : 90, &turned);
   std::error_code ec;
   std::filesystem::create_directories(m_workFolder, ec);
   const CString next = NextWorkingFile(m_workFolder, m_workingFile, m_counter);
-  if (!WritePictureFile(m_shownPicture, next)) {
-    CString text = GetString(u"UI_MMS_PIC_EDIT_WRITE_FAILED");
-    text.Replace(u"%s", next);
-    m_notices.Notice(text, CString(), 1);
+  if (!WritePictureFile(turned, next)) {
+    // The picture stays as it was: the dialog shows what the working file
+    // holds, and OK hands back nothing new.
+    m_notices.Notice(NotWrittenText(GetString(u"UI_MMS_PIC_EDIT_WRITE_FAILED"),
+                                    m_pictureName.IsEmpty() ? m_imagePath : m_pictureName, m_workFolder),
+                     CString(), 1);
     return;
   }
+  m_lastAction = action;
+  turned.CopyImage(&m_shownPicture);
+  m_shownPicture.CopyImage(&m_workPicture);
+  m_workPicture.CopyImage(&m_sourcePicture);
+  if (m_stPicture.m_hWnd) m_stPicture.PictureChanged();
+  if (m_hWnd) Invalidate();
   m_workingFile = next;
   ++m_counter;
 }

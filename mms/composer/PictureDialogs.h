@@ -36,6 +36,9 @@ class CMMSRotateNew : public CDialog, public CCommonManager {
   // The file to turn: the editor's current working file, and the number of
   // the next one. Each turn's file becomes the working file.
   void SetImagePath(const CString& path) { m_imagePath = m_workingFile = path; }
+  // The picture as the user knows it (the file picked), which a turn that
+  // cannot be written names; the working file when none is given.
+  void SetPictureName(const CString& path) { m_pictureName = path; }
   void SetCounter(int counter) { m_counter = counter; }
   const CString& WorkingFile() const { return m_workingFile; }
   int Counter() const { return m_counter; }
@@ -44,11 +47,12 @@ class CMMSRotateNew : public CDialog, public CCommonManager {
   void SetPicture(CImageFiltersP& picture) { picture.CopyImage(&m_givenPicture); }
   // One turn or mirror of the picture, written as the next working file.
   // Nothing without a picture; a file that cannot be written is said and
-  // leaves the current working file as it was.
+  // leaves the current working file, and the picture shown, as they were.
   void Turn(Action action);
 
   CString m_skinFolder;
   CString m_imagePath;
+  CString m_pictureName;
   CImageFiltersP m_sourcePicture, m_shownPicture, m_workPicture, m_givenPicture;
   std::string m_workFolder;
   int m_lastAction = kNone;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 #include "mms/slides/PictureKind.h"
@@ -44,13 +45,42 @@ bool IsGifFile(const CString& path) {
 
 CString NextWorkingFile(const std::string& folder, const CString& current, int counter) {
   CString path(velmar::Utf8ToUtf16(folder + "/img" + std::to_string(counter) + ".").c_str());
-  return path + ExtensionOf(current);
+  CString extension = ExtensionOf(current);
+  CString named = extension;
+  named.MakeLower();
+  const struct {
+    mmsslides::PictureKind kind;
+    std::initializer_list<const char16_t*> names;
+    const char16_t* written;
+  } kinds[] = {{mmsslides::PictureKind::kJpeg, {u"jpg", u"jpeg", u"jpe", u"jfif"}, u"jpg"},
+               {mmsslides::PictureKind::kPng, {u"png"}, u"png"},
+               {mmsslides::PictureKind::kBmp, {u"bmp", u"dib"}, u"bmp"},
+               {mmsslides::PictureKind::kGif, {u"gif"}, u"gif"}};
+  const mmsslides::PictureKind held = current.IsEmpty() ? mmsslides::PictureKind::kNone : mmsslides::DetectPictureFile(Utf8(current));
+  for (const auto& k : kinds) {
+    if (k.kind != held) continue;
+    bool says = false;
+    for (const char16_t* name : k.names) says = says || named == CString(name);
+    if (!says) extension = k.written;
+  }
+  return path + extension;
 }
 
 bool WritePictureFile(CImageFiltersP& picture, const CString& path) {
   const std::string file = Utf8(path);
   std::error_code ec;
   return picture.SaveImagetoFile(file.c_str()) == 1 && fs::is_regular_file(file, ec);
+}
+
+CString NotWrittenText(const CString& text, const CString& picture, const std::string& workFolder) {
+  // The user's picture by its name, never by a working file's, and the
+  // folder that refused it: a working file's name alone said neither what
+  // was lost nor why.
+  CString told = text;
+  const int slash = picture.ReverseFind(u'/');
+  told.Replace(u"%1", slash < 0 ? picture : picture.Mid(slash + 1));
+  told.Replace(u"%2", CString(velmar::Utf8ToUtf16(workFolder).c_str()));
+  return told;
 }
 
 PictureEditState::PictureEditState(std::string workFolder) : m_workFolder(std::move(workFolder)) {}

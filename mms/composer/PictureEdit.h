@@ -48,11 +48,18 @@ int PictureKilobytes(int width, int height);
 bool IsGifFile(const CString& path);
 // The text after the last "." of `path`, or the whole path without one.
 CString ExtensionOf(const CString& path);
-// `folder` + "/img" + counter + "." + extension of the current working file.
+// `folder` + "/img" + counter + "." + extension of the current working
+// file, or of the kind its bytes hold when its name says another: a JPEG
+// named ".gif" is written as the JPEG it is (the picture library writes
+// the kind a name says, and writes no GIF).
 CString NextWorkingFile(const std::string& folder, const CString& current, int counter);
 // Writes `picture` to `path` (the format by its extension); false when the
 // picture is empty or the file could not be written whole.
 bool WritePictureFile(CImageFiltersP& picture, const CString& path);
+// What the user is told when a working file cannot be written: the text of
+// "UI_MMS_PIC_EDIT_WRITE_FAILED" of `texts` naming the picture `picture`
+// (its file name) and the folder of the working files.
+CString NotWrittenText(const CString& text, const CString& picture, const std::string& workFolder);
 
 class PictureEditState {
  public:

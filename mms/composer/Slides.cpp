@@ -8,7 +8,6 @@
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/HintBoxes.h"
 #include "mms/composer/MMSDlg.h"
-#include "mms/slides/PictureKind.h"
 #include "platform/controls/paint.h"
 #include "platform/core/utf.h"
 
@@ -311,32 +310,14 @@ void CMMSDlg::ShowSlideLabel(const std::u16string& text) {
 
 void CMMSDlg::ShowSlidePicture(const std::u16string& path) {
   Invalidate();
-  m_gifPicture.Stop();
-  m_gifPicture.UnLoad();
   m_picture.ReleaseImage();
   m_stPicture.Show(nullptr);
   m_stPicture.PictureChanged();
-  // The road by the file's content, as its content type: a JPEG named
-  // ".gif" through the animation's decoder would hold the window for
-  // seconds, where the loader reads it off the window's thread.
-  const bool gif = !path.empty() && mmsslides::DetectPictureFile(velmar::Utf16ToUtf8(path)) == mmsslides::PictureKind::kGif;
-  m_shownPicture = gif ? std::u16string() : path;
-  if (gif) m_pictures.Load({});
-  if (gif) {
-    if (m_gifPicture.Load(C(path))) {
-      m_gifPicture.Draw();
-      CRect area;
-      m_stPicture.GetClientRect(&area);
-      const SIZE size = m_gifPicture.GetSize();
-      m_gifPicture.SetWindowPos(nullptr, 380 + area.CenterPoint().x - size.cx / 2,
-                                96 + area.CenterPoint().y - size.cy / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-      m_gifPicture.ShowWindow(SW_SHOW);
-    }
-    return;
-  }
-  m_gifPicture.ShowWindow(SW_HIDE);
+  m_shownPicture = path;
   // Display only: the file is read, never written back, and off the
-  // window's thread: the slide shows its picture once it is read.
+  // window's thread, a GIF as its frames (one of a camera's size held the
+  // window for seconds): the slide shows its picture once it is read, in
+  // its area, shrunk to fit as every picture is.
   m_pictures.Load(path);
 }
 

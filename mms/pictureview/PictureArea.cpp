@@ -1,9 +1,20 @@
 #include "mms/pictureview/PictureArea.h"
 
+#include <algorithm>
+
 #include "platform/controls/paint.h"
 #include "platform/gdi/afxgdi.h"
+#include "platform/gdi/animation.h"
 
 namespace pictureview {
+
+namespace {
+
+// A frame's shortest time on screen: a GIF of no time still lets the
+// window do its other work between frames.
+constexpr int kShortestFrameMs = 20;
+
+}  // namespace
 
 // ------------------------------------------------------------ ShownPicture
 
@@ -25,18 +36,61 @@ std::shared_ptr<const ShownPicture> ShownPicture::Draw(const CImageFiltersP& pic
   source.ShowImage(dc, area);
   SelectObject(dc, old);
   DeleteDC(dc);
-  return std::shared_ptr<const ShownPicture>(new ShownPicture(bitmap, width, height, fit));
+  std::shared_ptr<ShownPicture> shown(new ShownPicture(width, height, fit));
+  shown->frames_.push_back({bitmap, 0});
+  shown->origin_ = POINT{fit.left, fit.top};
+  return shown;
+}
+
+std::shared_ptr<const ShownPicture> ShownPicture::Draw(const velmar::gdi::PictureFrames& frames, int width,
+                                                       int height) {
+  const SIZE size = frames.Size();
+  if (frames.FrameCount() < 1 || width <= 0 || height <= 0) return nullptr;
+  const CRect fit = CImageFiltersP().ShowImageInRect(size.cx, size.cy, CRect(0, 0, width, height));
+  if (fit.Width() <= 0 || fit.Height() <= 0) return nullptr;
+  std::shared_ptr<ShownPicture> shown(new ShownPicture(width, height, fit));
+  shown->alpha_ = true;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return nullptr;
+  // Each frame shrunk once here, off the window's thread: a frame of a
+  // camera's size drawn at every paint held the window for seconds.
+  for (int i = 0; i < frames.FrameCount(); ++i) {
+    HBITMAP bitmap = CreateBitmap(fit.Width(), fit.Height(), 1, 32, nullptr);
+    if (!bitmap) break;
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const bool drawn = frames.Draw(dc, i, RECT{0, 0, fit.Width(), fit.Height()});
+    SelectObject(dc, old);
+    shown->frames_.push_back({bitmap, frames.Delay(i)});
+    if (!drawn) break;
+  }
+  DeleteDC(dc);
+  if (shown->frames_.size() != static_cast<size_t>(frames.FrameCount())) return nullptr;
+  return shown;
 }
 
 ShownPicture::~ShownPicture() {
-  if (bitmap_) DeleteObject(bitmap_);
+  for (const Frame& f : frames_) DeleteObject(f.bitmap);
 }
 
-void ShownPicture::Paint(HDC dc) const {
+int ShownPicture::DelayMs(int frame) const {
+  return frame >= 0 && frame < FrameCount() ? frames_[static_cast<size_t>(frame)].delayMs : 0;
+}
+
+int64_t ShownPicture::Bytes() const {
+  const int64_t each = alpha_ ? int64_t{fit_.Width()} * fit_.Height() * 4 : int64_t{width_} * height_ * 4;
+  return each * FrameCount();
+}
+
+void ShownPicture::Paint(HDC dc, int frame) const {
+  if (frame < 0 || frame >= FrameCount()) return;
   HDC source = CreateCompatibleDC(dc);
   if (!source) return;
-  HGDIOBJ old = SelectObject(source, bitmap_);
-  BitBlt(dc, fit_.left, fit_.top, fit_.Width(), fit_.Height(), source, fit_.left, fit_.top, SRCCOPY);
+  HGDIOBJ old = SelectObject(source, frames_[static_cast<size_t>(frame)].bitmap);
+  if (alpha_)
+    AlphaBlend(dc, fit_.left, fit_.top, fit_.Width(), fit_.Height(), source, origin_.x, origin_.y, fit_.Width(),
+               fit_.Height(), BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+  else
+    BitBlt(dc, fit_.left, fit_.top, fit_.Width(), fit_.Height(), source, origin_.x, origin_.y, SRCCOPY);
   SelectObject(source, old);
   DeleteDC(source);
 }
@@ -46,6 +100,8 @@ void ShownPicture::Paint(HDC dc) const {
 BEGIN_MESSAGE_MAP(CPictureArea, CStatic)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
+ON_WM_TIMER()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 void CPictureArea::Hold(const CImageFiltersP* held) {
@@ -60,7 +116,36 @@ void CPictureArea::PictureChanged() {
 
 void CPictureArea::Show(std::shared_ptr<const ShownPicture> shown) {
   m_shown = std::move(shown);
+  m_frame = 0;
+  Animate();
   if (m_hWnd) Invalidate();
+}
+
+void CPictureArea::Animate() {
+  if (!m_hWnd) return;
+  if (!m_shown || m_shown->FrameCount() < 2) {
+    KillTimer(kFrameTimer);
+    return;
+  }
+  // Armed again for each frame: the next one waits for this one's time.
+  SetTimer(kFrameTimer, static_cast<UINT>(std::max(m_shown->DelayMs(m_frame), kShortestFrameMs)), nullptr);
+}
+
+void CPictureArea::OnTimer(UINT_PTR id) {
+  if (id != kFrameTimer) {
+    CStatic::OnTimer(id);
+    return;
+  }
+  if (m_shown && m_shown->FrameCount() > 1) {
+    m_frame = (m_frame + 1) % m_shown->FrameCount();
+    Invalidate();
+  }
+  Animate();
+}
+
+void CPictureArea::OnDestroy() {
+  KillTimer(kFrameTimer);
+  CStatic::OnDestroy();
 }
 
 bool CPictureArea::Showing() const { return m_shown || (m_held && m_held->IsEmptyOrNot()); }
@@ -77,7 +162,7 @@ const ShownPicture* CPictureArea::Current() {
 
 void CPictureArea::OnPaint() {
   CPaintDC dc(this);
-  if (const ShownPicture* shown = Current()) shown->Paint(dc.GetSafeHdc());
+  if (const ShownPicture* shown = Current()) shown->Paint(dc.GetSafeHdc(), m_shown ? m_frame : 0);
 }
 
 BOOL CPictureArea::OnEraseBkgnd(CDC* dc) {

@@ -4,11 +4,24 @@
 #include <filesystem>
 #include <system_error>
 
+#include "mms/slides/PictureKind.h"
 #include "platform/core/utf.h"
+#include "platform/gdi/animation.h"
 
 namespace pictureview {
 
-PictureLoader::PictureLoader(size_t kept) : kept_(kept) {
+namespace {
+
+int64_t BytesOf(const PictureLoader::Shown& shown) {
+  int64_t bytes = 0;
+  for (const auto& s : shown)
+    if (s) bytes += s->Bytes();
+  return bytes;
+}
+
+}  // namespace
+
+PictureLoader::PictureLoader(size_t kept, int64_t keptBytes) : kept_(kept), keptBytes_(keptBytes) {
   job_.OnEnd([this](const toolkit::JobResult&) { Ended(); });
 }
 
@@ -39,9 +52,16 @@ const PictureLoader::Kept* PictureLoader::Find(const std::u16string& path, const
 }
 
 PictureLoader::Shown PictureLoader::Decode(const std::u16string& path, const std::vector<Size>& sizes) {
-  CImageFiltersP picture;
-  picture.OpenImageFromFile(velmar::Utf16ToUtf8(path).c_str());
+  const std::string file = velmar::Utf16ToUtf8(path);
   Shown shown;
+  if (mmsslides::DetectPictureFile(file) == mmsslides::PictureKind::kGif) {
+    velmar::gdi::PictureFrames frames;
+    frames.Load(file);
+    for (const Size& s : sizes) shown.push_back(ShownPicture::Draw(frames, s.width, s.height));
+    return shown;
+  }
+  CImageFiltersP picture;
+  picture.OpenImageFromFile(file.c_str());
   for (const Size& s : sizes) shown.push_back(ShownPicture::Draw(picture, s.width, s.height));
   return shown;
 }
@@ -78,7 +98,14 @@ void PictureLoader::Ended() {
   std::shared_ptr<Result> done = std::move(running_);
   if (done && done->stamp.size >= 0) {
     cache_.push_front(Kept{done->path, done->stamp, done->shown});
-    if (cache_.size() > kept_) cache_.pop_back();
+    // The frames of a few animations can take what a hundred still
+    // pictures do.
+    int64_t bytes = 0;
+    for (const Kept& k : cache_) bytes += BytesOf(k.shown);
+    while (cache_.size() > 1 && (cache_.size() > kept_ || bytes > keptBytes_)) {
+      bytes -= BytesOf(cache_.back().shown);
+      cache_.pop_back();
+    }
   }
   // The file asked for, as it was read: a file written anew under the same
   // name meanwhile (the preview's part files of the next message) is read

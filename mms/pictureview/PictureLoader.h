@@ -1,11 +1,12 @@
 #pragma once
 // PictureLoader: the pictures of a window's areas, read from their files off
 // the window's thread. A file is decoded once, on a job of the toolkit's
-// base, and drawn at once for every area size the window gave; the copies
-// of the last files shown are kept, so that showing a slide again costs
-// nothing. What a load made comes back on the window's thread; only the
-// newest file asked for is handed over, so a quick run through the slides
-// never shows an older picture last.
+// base, and drawn at once for every area size the window gave (a GIF as
+// its frames, each drawn at that size); the copies of the last files shown
+// are kept, so that showing a slide again costs nothing. What a load made
+// comes back on the window's thread; only the newest file asked for is
+// handed over, so a quick run through the slides never shows an older
+// picture last.
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -29,8 +30,10 @@ class PictureLoader {
   using Shown = std::vector<std::shared_ptr<const ShownPicture>>;
   using Ready = std::function<void(const std::u16string& path, const Shown& shown)>;
 
-  // `kept`: how many files' copies are kept.
-  explicit PictureLoader(size_t kept = 24);
+  // `kept`: how many files' copies are kept, and in how much memory at
+  // most (the newest is kept whatever it takes).
+  explicit PictureLoader(size_t kept = 24, int64_t keptBytes = kKeptBytes);
+  static constexpr int64_t kKeptBytes = 64LL << 20;
   ~PictureLoader();
   PictureLoader(const PictureLoader&) = delete;
   PictureLoader& operator=(const PictureLoader&) = delete;
@@ -46,7 +49,9 @@ class PictureLoader {
   void Load(const std::u16string& path);
   // Whether a file asked for is still being read.
   bool Pending() const { return !wanted_.empty(); }
-  // The decode of a file without a window: what Load hands over for it.
+  // The decode of a file without a window: what Load hands over for it. A
+  // GIF by its content, whatever its name, is read as an animation within
+  // the picture bounds; any other picture through the picture library.
   static Shown Decode(const std::u16string& path, const std::vector<Size>& sizes);
   // Ends the job (what it made is dropped).
   void Stop();
@@ -73,6 +78,7 @@ class PictureLoader {
   const Kept* Find(const std::u16string& path, const Stamp& stamp) const;
 
   size_t kept_;
+  int64_t keptBytes_;
   std::vector<Size> sizes_;
   Ready ready_;
   std::list<Kept> cache_;  // the newest first

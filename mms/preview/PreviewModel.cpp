@@ -20,7 +20,8 @@ DecodedMessage::Read PreviewModel::Load(const std::u16string& title, const std::
   if (read == DecodedMessage::Read::NotOpened) return read;
   title_ = title;
   slides_.clear();
-  if (read == DecodedMessage::Read::NotDecoded) return read;
+  tooLarge_ = read == DecodedMessage::Read::TooLarge;
+  if (read != DecodedMessage::Read::Decoded) return read;
   attachCount_ = message_.AttachmentCount();
   slides_ = WriteParts(message_.View(), folders_, counters_);
   return read;

@@ -24,9 +24,12 @@ class PreviewModel {
   // Reads and decodes the message at `path` and writes its pages as part
   // files. A file that cannot be opened changes nothing but the
   // attachments (the title and slides before stay, no attachments are
-  // offered for it); one that does not decode leaves no slides under the
-  // new title.
+  // offered for it); one that does not decode, or is too large to read,
+  // leaves no slides under the new title.
   DecodedMessage::Read Load(const std::u16string& title, const std::string& path);
+  // The last load found a file too large to show (over
+  // DecodedMessage::kMaxMessageBytes).
+  bool TooLarge() const { return tooLarge_; }
   const std::u16string& Title() const { return title_; }
   // The title as the window shows it: past 15 characters, the first 15
   // followed by "...".
@@ -79,7 +82,7 @@ class PreviewModel {
   std::u16string title_;
   int32_t attachCount_ = 0;
   SaveCount lastSave_;
-  bool playThrough_ = false, stepped_ = false;
+  bool playThrough_ = false, stepped_ = false, tooLarge_ = false;
   int32_t slideCount_ = 0, current_ = 0, nextSlide_ = 0;
 };
 

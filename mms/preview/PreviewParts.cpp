@@ -65,7 +65,7 @@ DecodedMessage::Read DecodedMessage::Load(const std::string& path) {
   // The view of the message before points into its body: both go together.
   codec_ = std::make_unique<MmsCodec>();
   body_.clear();
-  if (read.status == velmar::BoundedRead::kTooLarge) return Read::NotDecoded;
+  if (read.status == velmar::BoundedRead::kTooLarge) return Read::TooLarge;
   const auto* bytes = reinterpret_cast<const BYTE*>(read.bytes.data());
   MmsPduRecordPtr record = DecodeMmsPdu(static_cast<int>(read.bytes.size()), bytes);
   if (!record || record->body.empty()) return Read::NotDecoded;
@@ -142,11 +142,6 @@ SlideLayout LayoutFor(bool picture, bool text, bool music) {
     l.music = {true, 227, 60};
   }
   return l;
-}
-
-POINT GifPlace(SIZE area, SIZE gif, POINT row) {
-  // Each half truncated toward zero, as C's division does.
-  return POINT{area.cx / 2 - gif.cx / 2 + row.x, area.cy / 2 - gif.cy / 2 + row.y};
 }
 
 }  // namespace preview

@@ -47,10 +47,11 @@ class DecodedMessage {
   // The largest file read as a message: a few times what any carrier
   // takes, far less than the memory a crafted file could ask for.
   static constexpr uint64_t kMaxMessageBytes = 8ull << 20;
-  enum class Read { NotOpened, NotDecoded, Decoded };
-  // Reads and decodes the file at `path` (a whole message, or a composed
-  // body alone); a file over kMaxMessageBytes is NotDecoded, unread.
-  // NotOpened leaves this object as it was.
+  enum class Read { NotOpened, NotDecoded, TooLarge, Decoded };
+  // Reads and decodes the file at `path` (a whole message, a composed body
+  // alone, or the body a phone keeps of a message the suite stored there);
+  // a file over kMaxMessageBytes is TooLarge, unread. NotOpened leaves this
+  // object as it was.
   Read Load(const std::string& path);
   const tSMIL_ViewStruct& View() const { return codec_->View(); }
   const MmsCodec& Codec() const { return *codec_; }
@@ -93,8 +94,5 @@ struct SlideLayout {
   AreaPlace music;
 };
 SlideLayout LayoutFor(bool picture, bool text, bool music);
-// Where an animated picture of `gif` size goes in a picture area of `area`
-// size placed at `row`: centred, each half truncated toward zero.
-POINT GifPlace(SIZE area, SIZE gif, POINT row);
 
 }  // namespace preview

@@ -28,7 +28,6 @@ void RegisterPreviewTemplate() {
         {u"Static", u"", kIdSubjectCaption, {10, 6, 66, 24}, kChild},
         {u"Static", u"", kIdSubject, {68, 6, 250, 24}, kChild},
         {u"Static", u"", kIdIndicator, {122, 276, 168, 296}, kChild},
-        {u"Static", u"", kIdGif, {38, 75, 214, 235}, WS_CHILD},
         {u"Button", u"", kIdSaveAttachments, {85, 304, 205, 332}, kButton},
     };
     velmar::RegisterDialogTemplate(t);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "mms/preview/PreviewIds.h"
-#include "mms/slides/PictureKind.h"
 #include "platform/controls/commdlg.h"
 #include "platform/controls/paint.h"
 #include "platform/core/paths.h"
@@ -31,6 +30,7 @@ ON_WM_TIMER()
 ON_WM_CLOSE()
 ON_WM_ERASEBKGND()
 ON_WM_NCHITTEST()
+ON_MESSAGE(kMsgTellTooLarge, &CUIPreviewDlg::OnTellTooLarge)
 ON_BN_CLICKED(kIdClose, &CUIPreviewDlg::OnCloseButton)
 ON_BN_CLICKED(kIdPrevious, &CUIPreviewDlg::OnPrevious)
 ON_BN_CLICKED(kIdNext, &CUIPreviewDlg::OnNext)
@@ -56,7 +56,7 @@ void CUIPreviewDlg::DoDataExchange(CDataExchange* pDX) {
       {kIdPicture, m_stPicture},        {kIdText, m_edText},         {kIdMusicIcon, m_stMusicIcon},
       {kIdClose, m_btClose},            {kIdPrevious, m_btPrevious}, {kIdNext, m_btNext},
       {kIdSubjectCaption, m_stSubjectCaption}, {kIdSubject, m_stSubject}, {kIdIndicator, m_stIndicator},
-      {kIdGif, m_gif},                  {kIdSaveAttachments, m_btSaveAttachments},
+      {kIdSaveAttachments, m_btSaveAttachments},
   };
   for (const auto& c : controls) DDX_Control(pDX, c.id, c.control);
 }
@@ -65,7 +65,7 @@ void CUIPreviewDlg::DoDataExchange(CDataExchange* pDX) {
 
 int CUIPreviewDlg::LoadPreviewFile(const CString& title, const CString& path) {
   const auto read = m_model.Load(title.GetString(), velmar::Utf16ToUtf8(path.GetString()));
-  return read == DecodedMessage::Read::NotDecoded ? 0 : 1;
+  return read == DecodedMessage::Read::NotDecoded || read == DecodedMessage::Read::TooLarge ? 0 : 1;
 }
 
 void CUIPreviewDlg::OnViewAttachment() {
@@ -114,7 +114,20 @@ BOOL CUIPreviewDlg::OnInitDialog() {
   LayoutSlide(CString(), CString(), CString());
   ShowSlide(m_model.Start());
   m_btSaveAttachments.ShowWindow(m_model.AttachmentCount() > 0 ? SW_SHOW : SW_HIDE);
+  // Said once the window is up: an empty show alone looked like a message
+  // without slides.
+  if (m_model.TooLarge()) PostMessage(kMsgTellTooLarge);
   return TRUE;
+}
+
+LRESULT CUIPreviewDlg::OnTellTooLarge(WPARAM, LPARAM) {
+  if (!m_model.TooLarge()) return 0;
+  CString told = GetString(u"UI_MMS_PREVIEW_TOO_LARGE");
+  told.Replace(u"%s", C(velmar::Utf8ToUtf16(std::to_string(DecodedMessage::kMaxMessageBytes >> 20))));
+  m_pNotices->Notice(told, CString(), 1);
+  // Nothing of it can be shown.
+  OnCloseButton();
+  return 1;
 }
 
 void CUIPreviewDlg::ApplySkin() {
@@ -144,12 +157,6 @@ void CUIPreviewDlg::SetLabel(CColorStatic& label, const CString& text) {
   label.SetWindowText(text);
 }
 
-bool CUIPreviewDlg::IsGif(const CString& path) const {
-  // By the file's content, as its part file's name was made.
-  return !path.IsEmpty() &&
-         mmsslides::DetectPictureFile(velmar::Utf16ToUtf8(path.GetString())) == mmsslides::PictureKind::kGif;
-}
-
 // ---------------------------------------------------------------- slides
 
 void CUIPreviewDlg::ShowSlide(std::optional<int> index) {
@@ -161,15 +168,12 @@ void CUIPreviewDlg::ShowSlide(std::optional<int> index) {
   KillTimer(kTimerSlideShow);
   m_edText.SetWindowText(C(slide.text));
   const CString picture = C(slide.picture);
-  const bool gif = IsGif(picture);
-  const bool waited = ShowPicture(picture, gif);
+  const bool waited = ShowPicture(picture);
   PlayAudio(C(slide.music));
   ShowMusicIcon(C(slide.music));
-  // A still picture is laid out while it is read; a GIF refused (past the
-  // bounds) or unreadable is laid out as none: its area stays empty without
-  // leaving a gap of its shape.
-  const bool drawn = gif ? m_gif.GetFrameCount() > 0 : waited;
-  LayoutSlide(drawn ? picture : CString(), C(slide.text), C(slide.music));
+  // A picture is laid out while it is read (a refused one is laid out
+  // again as none once that is known).
+  LayoutSlide(waited ? picture : CString(), C(slide.text), C(slide.music));
   if (waited) {
     // Asked last: a picture kept from before comes at once, into the
     // layout made for it.
@@ -180,17 +184,11 @@ void CUIPreviewDlg::ShowSlide(std::optional<int> index) {
   StartSlideTime();
 }
 
-bool CUIPreviewDlg::ShowPicture(const CString& path, bool gif) {
+bool CUIPreviewDlg::ShowPicture(const CString& path) {
   m_stPicture.Show(nullptr);
   m_waitedPicture.clear();
   m_pictures.Load({});
   Invalidate();
-  if (gif) {
-    m_gif.Stop();
-    if (m_gif.Load(path)) m_gif.Draw();
-    return false;
-  }
-  m_gif.Stop();
   return !path.IsEmpty();
 }
 
@@ -239,18 +237,9 @@ void CUIPreviewDlg::LayoutSlide(const CString& picture, const CString& text, con
     area.SetWindowPos(nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     area.ShowWindow(SW_SHOW);
   };
-  const bool gif = IsGif(picture) && layout.picture.shown;
-  place(m_stPicture, layout.picture, layout.picture.shown && !gif);
-  if (gif) {
-    CRect area;
-    m_stPicture.GetClientRect(&area);
-    const POINT at = GifPlace(SIZE{area.Width(), area.Height()}, m_gif.GetSize(), POINT{38, layout.picture.y});
-    m_gif.SetWindowPos(&CWnd::wndTop, at.x, at.y, 0, 0, SWP_NOSIZE);
-    m_gif.ShowWindow(SW_SHOW);
-  } else {
-    // A still picture, or none: no animation of an earlier slide stays.
-    m_gif.ShowWindow(SW_HIDE);
-  }
+  // A GIF too lies within the picture area, shrunk as a still picture is:
+  // at its own size, one of a camera's covered the whole dialog.
+  place(m_stPicture, layout.picture, layout.picture.shown);
   if (layout.text.shown) {
     m_edText.MoveWindow(layout.text.x, layout.text.y, layout.text.width, layout.text.height, TRUE);
     m_edText.ShowWindow(SW_SHOW);
@@ -268,7 +257,6 @@ void CUIPreviewDlg::ClearSlides() {
   m_pictures.Load({});
   m_stPicture.Show(nullptr);
   m_musicIcon.ReleaseImage();
-  m_gif.Stop();
 }
 
 void CUIPreviewDlg::OnTimer(UINT_PTR id) {

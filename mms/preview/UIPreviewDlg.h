@@ -7,11 +7,12 @@
 // window draws what its model (PreviewModel.h) says and forwards its timer
 // and buttons to it.
 //
-// A still picture is read off the window's thread, by the loader the
-// composer shows its slides with (pictureview::PictureLoader), and drawn
-// there at the picture area's size: a camera's 12 megapixels no longer hold
-// the window at each slide. A slide's time starts when its picture shows,
-// so every slide is seen for its whole time.
+// A picture, still or animated, is read off the window's thread, by the
+// loader the composer shows its slides with (pictureview::PictureLoader),
+// and drawn there at the picture area's size: a camera's 12 megapixels no
+// longer hold the window at each slide, nor a GIF of a camera's size its
+// whole modal loop. A slide's time starts when its picture shows, so every
+// slide is seen for its whole time.
 //
 // One object per process, reused by every call; its window exists only
 // while the dialog runs, and every way it ends empties the slide list.
@@ -23,7 +24,6 @@
 #include "mms/pictureview/PictureLoader.h"
 #include "mms/preview/PreviewModel.h"
 #include "platform/controls/afxctl.h"
-#include "platform/controls/picture.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
 #include "ui/toolkit/Notices.h"
@@ -48,13 +48,13 @@ class CUIPreviewDlg : public CDialog, public CCommonManager {
   // The boxes the window shows: its own notice boxes until SetNotices hands
   // it others (the caller keeps them alive).
   void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
-  // What the window shows: whether the still picture is drawn, whether it
-  // is still being read, the music sign, the animated picture, and the
-  // player with whether it could be made.
+  // What the window shows: whether the picture is drawn (its area, with
+  // the frame an animation shows), whether it is still being read, the
+  // music sign, and the player with whether it could be made.
   bool PictureShown() const { return m_stPicture.Showing(); }
+  const CPictureArea& PictureArea() const { return m_stPicture; }
   bool PictureWaited() const { return !m_waitedPicture.empty(); }
   const CImageFiltersP& MusicIcon() const { return m_musicIcon; }
-  const CPictureEx& Gif() const { return m_gif; }
   CMediaPlayer2& Player() { return m_player; }
   bool PlayerReady() const { return m_playerReady; }
 
@@ -71,20 +71,21 @@ class CUIPreviewDlg : public CDialog, public CCommonManager {
   void OnNext();
   void OnCloseButton();
   void OnViewAttachment();
+  // A message too large to show: said, then the dialog ends.
+  LRESULT OnTellTooLarge(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
   void ApplySkin();
   void CreatePlayer();
   void SetLabel(CColorStatic& label, const CString& text);
-  bool IsGif(const CString& path) const;
   // Shows the model's slide `index`: indicator, text, picture, sound and
   // music sign, and the areas laid out for what it has; its time starts
-  // once its picture shows (at once without a still picture).
+  // once its picture shows (at once without a picture).
   void ShowSlide(std::optional<int> index);
-  // A GIF plays at once; a still picture is asked of the loader (true: it
-  // comes later, through PictureRead).
-  bool ShowPicture(const CString& path, bool gif);
+  // A picture is asked of the loader (true: it comes later, through
+  // PictureRead).
+  bool ShowPicture(const CString& path);
   void PictureRead(const std::u16string& path, const pictureview::PictureLoader::Shown& shown);
   // Starts the shown slide's time while the show plays through.
   void StartSlideTime();
@@ -106,7 +107,6 @@ class CUIPreviewDlg : public CDialog, public CCommonManager {
 
   CPictureArea m_stPicture, m_stMusicIcon;
   CEdit m_edText;
-  CPictureEx m_gif;
   CButtonST m_btClose, m_btPrevious, m_btNext, m_btSaveAttachments;
   CColorStatic m_stSubjectCaption, m_stSubject, m_stIndicator;
 

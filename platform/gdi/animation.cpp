@@ -77,6 +77,11 @@ GdkPixbufAnimation* AnimationOf(const std::string& bytes) {
 
 }  // namespace
 
+// The decoder adds up the display times of an animation's frames in a signed
+// 32-bit count of milliseconds: the most frames, each of the longest time a
+// GIF can give (65535 hundredths), stay within it.
+static_assert(PictureFrames::kMaxFrames * 65535 * 10 < INT32_MAX);
+
 bool PictureFrames::Load(const std::string& path) {
   d_.reset();
   // Read only from a regular file (a FIFO would hold the window for good),
@@ -93,18 +98,28 @@ bool PictureFrames::Load(const std::string& path) {
   if (header.recognised && !WithinPictureBounds(header)) return false;
   std::vector<int> fileDelays;
   std::vector<size_t> frameEnds;
-  bool gif = ReadGifTimings(bytes, fileDelays, &frameEnds);
-  // Every frame is decoded whole, as its descriptor declares it, and then
-  // composed to the whole picture: too many of them for any bound, and
-  // only the first is kept, the rest of the file never decoded.
-  const int64_t count = static_cast<int64_t>(fileDelays.size());
-  const int64_t composed = header.width * header.height * count;
-  if (gif && header.known &&
-      (count > kMaxFrames || composed * 4 > kMaxFramesBytes ||
-       header.allFramePixels + kComposeCost * composed > kMaxFramesWork)) {
-    bytes.resize(frameEnds.front());
+  const bool gif = ReadGifTimings(bytes, fileDelays, &frameEnds);
+  // The decoder is handed the frames the walk followed and nothing after
+  // them: it passes over a byte that starts no block, where the walk stops,
+  // and would read every frame beyond, uncounted (3,298 frames of the
+  // longest time overflowed its sum of times and ended the program; 80,000
+  // tiny ones held it for half a minute). A GIF without one whole frame
+  // shows nothing.
+  const bool gifFile = bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0;
+  if (gifFile && !gif) return false;
+  if (gif) {
+    // Every frame is decoded whole, as its descriptor declares it, and then
+    // composed to the whole picture: too many of them for any bound, and
+    // only the first is kept, the rest of the file never decoded.
+    const int64_t count = static_cast<int64_t>(fileDelays.size());
+    const int64_t composed = header.width * header.height * count;
+    if (count > kMaxFrames || composed * 4 > kMaxFramesBytes ||
+        header.allFramePixels + kComposeCost * composed > kMaxFramesWork) {
+      frameEnds.resize(1);
+      fileDelays.resize(1);
+    }
+    bytes.resize(frameEnds.back());
     bytes.push_back('\x3B');
-    fileDelays.resize(1);
   }
 
   GdkPixbufAnimation* anim = AnimationOf(bytes);

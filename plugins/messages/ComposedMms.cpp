@@ -1,11 +1,13 @@
 #include "plugins/messages/ComposedMms.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/core/filewrite.h"
+#include "platform/core/launch.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "plugins/messages/MessagesBackup.h"
@@ -29,6 +31,16 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 }
 
 }  // namespace
+
+void ComposedMms::ComposerStarted(int pid) {
+  if (pid <= 0) return;
+  std::erase_if(m_composers, [](int started) { return !velmar::launch::ChildRunning(started); });
+  m_composers.push_back(pid);
+}
+
+bool ComposedMms::FromComposer(uint32_t senderPid) const {
+  return std::find(m_composers.begin(), m_composers.end(), static_cast<int>(senderPid)) != m_composers.end();
+}
 
 int ComposedMms::TargetStore(int currentStore) {
   return currentStore == MEC_LOCATION_PC ? MEC_LOCATION_PC : MEC_LOCATION_PHONE;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "plugins/messages/MessagesSend.h"
 #include "plugins/messages/MmsEditorLink.h"
@@ -21,20 +22,26 @@ inline constexpr int kMaxMmsReceivers = 10;
 
 class ComposedMms {
  public:
-  // ---- the composer this window started; only its notices are taken
-  void ComposerStarted(int pid) {
-    if (pid > 0) m_composerPid = pid;
-  }
-  int ComposerPid() const { return m_composerPid; }
-  bool FromComposer(uint32_t senderPid) const {
-    return m_composerPid > 0 && senderPid == static_cast<uint32_t>(m_composerPid);
-  }
-  // The texts of a send or save notice; the next one replaces them.
-  void TakeTexts(const EditorTexts& texts) {
+  // ---- the composers this window started; only their notices are taken
+  // A start joins those still running: a second composer ends at once (one
+  // per user) and never replaces the one the user works in, whose notices
+  // would otherwise go unanswered. Ended ones are let go at each start, so
+  // no other program that gets one's id is taken for it.
+  void ComposerStarted(int pid);
+  // The last one started.
+  int ComposerPid() const { return m_composers.empty() ? 0 : m_composers.back(); }
+  bool FromComposer(uint32_t senderPid) const;
+  // The texts of a send or save notice, and the composer it came from; the
+  // next one replaces them.
+  void TakeTexts(const EditorTexts& texts, uint32_t senderPid) {
     m_subject = texts.subject;
     m_path = texts.path;
     m_receivers = texts.receivers;
+    m_noticeFrom = senderPid;
   }
+  // The process of the composer whose send or save notice was taken last:
+  // the answer goes there.
+  uint32_t NoticeFrom() const { return m_noticeFrom; }
   const std::u16string& Subject() const { return m_subject; }
   const std::u16string& Path() const { return m_path; }
   const std::u16string& Receivers() const { return m_receivers; }
@@ -104,7 +111,8 @@ class ComposedMms {
   void FillComposed(StoredMessage& record, const std::string& copy) const;
 
  private:
-  int m_composerPid = 0;
+  std::vector<int> m_composers;
+  uint32_t m_noticeFrom = 0;
   std::u16string m_subject, m_path, m_receivers;
   bool m_editMode = false;
   std::unique_ptr<StoredMessage> m_record;

@@ -37,22 +37,30 @@ END_MESSAGE_MAP()
 
 BOOL CUIMsgDlg::OnCopyData(CWnd* from, COPYDATASTRUCT* data) {
   const BOOL result = CDialog::OnCopyData(from, data);
-  // Only the composer this window's owner started may hand it anything.
+  if (!m_pOwner || !data) return result;
   const DWORD sender = velmar::CurrentMessageSenderProcessId();
-  if (!m_pOwner || !data || !m_pOwner->Composed().FromComposer(sender)) return result;
   const std::optional<EditorTexts> notice = ReadEditorNotice(data->lpData, data->cbData);
   if (!notice) return result;
+  const bool handsOver = notice->operation == kEditorSend || notice->operation == kEditorSave;
+  // Only the composer this window's owner started may hand it anything.
+  // Any other composer's Send or Save is answered all the same: it waits
+  // for the answer with Save and Send off.
+  if (!m_pOwner->Composed().FromComposer(sender)) {
+    if (handsOver) CMessagesPaneDlg::AnswerComposerProcess(sender, mmslink::kDraftNotStored);
+    return result;
+  }
   HWND owner = m_pOwner->GetSafeHwnd();
   switch (notice->operation) {
     case kEditorSend:
     case kEditorSave: {
       const std::string work = Narrow(m_pOwner->ProgramFolder()) + "/" + kComposerWorkFolder;
       if (!FileInsideFolder(velmar::Utf16ToUtf8(notice->path), work)) {
-        // Our composer, whose Save waits for an answer: none was stored.
-        if (notice->operation == kEditorSave) m_pOwner->AnswerComposer(mmslink::kDraftNotStored);
+        // Our composer, whose Send or Save waits for an answer: nothing
+        // was taken.
+        CMessagesPaneDlg::AnswerComposerProcess(sender, mmslink::kDraftNotStored);
         return result;
       }
-      m_pOwner->Composed().TakeTexts(*notice);
+      m_pOwner->Composed().TakeTexts(*notice, sender);
       if (notice->operation == kEditorSend) {
         ::PostMessageW(owner, kMsgEditorSend, kDoSend, 0);
       } else {
@@ -108,60 +116,76 @@ LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM wParam, LPARAM) {
 
 // ------------------------------------------------------ the composed file
 
-void CMessagesPaneDlg::SaveComposedMms() { AnswerComposer(StoreComposedDraft()); }
-
-mmslink::DraftFiled CMessagesPaneDlg::StoreComposedDraft() {
+// The composer is answered as soon as the outcome is known, before any box
+// that says it here: a box left open must not hold the composer's answer.
+void CMessagesPaneDlg::SaveComposedMms() {
   m_model.SetPending(1);
   const int store = m_model.CurrentStore();
   const ComposedMms::DraftPlan plan = m_composed.PlanDraft(store);
   if (plan.roomStore >= 0 && IsStoreFull(plan.roomStore)) {
+    AnswerComposer(mmslink::kDraftRefused);
     SendNotice(plan.fullKey);
-    return mmslink::kDraftRefused;
+    return;
   }
   const std::string copy = m_composed.CopyComposedFile();
-  if (copy.empty()) return mmslink::kDraftNotStored;
+  if (copy.empty()) return AnswerComposer(mmslink::kDraftNotStored);
   auto record = std::make_unique<StoredMessage>();
   const ComposedMms::DraftStore how = m_composed.DraftRecord(plan, store, m_model.BoxIds(), copy, *record);
   _MEC_ERROR result = MEC_ERROR_FAILURE;
   if (how != ComposedMms::DraftStore::None) result = SaveByJob(*record, how == ComposedMms::DraftStore::Replace);
   if (!plan.edit && static_cast<int>(result) == kStoreFullResult) {
     ComposedMms::RemoveCopy(copy);
+    AnswerComposer(mmslink::kDraftRefused);
     CMessagesPaneCapacityFullDlg full(this);
     full.DoModal();
-    return mmslink::kDraftRefused;
+    return;
   }
   // The edit stays for a save that failed: the composer keeps the message
   // and its Save comes again for the same message.
   if (result != MEC_ERROR_SUCCESS) {
     ComposedMms::RemoveCopy(copy);
+    AnswerComposer(mmslink::kDraftNotStored);
     ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, 0, 0);
-    return mmslink::kDraftNotStored;
+    return;
   }
+  AnswerComposer(mmslink::kDraftStored);
   const bool inPlace = how == ComposedMms::DraftStore::Replace;
   m_composed.DraftHandled(plan, inPlace);
   const StoredMessage synced = *record;
   ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, reinterpret_cast<WPARAM>(record.release()), 1);
   if (inPlace) SyncMessageData(synced);
-  return mmslink::kDraftStored;
 }
 
 void CMessagesPaneDlg::AnswerComposer(mmslink::DraftFiled filed) {
-  // The composer this window started, and no other window of its class.
-  HWND composer = ::FindWindowW(mmslink::kComposerWindowClass, nullptr);
-  DWORD pid = 0;
-  if (!composer || !::GetWindowThreadProcessId(composer, &pid) || !m_composed.FromComposer(pid)) return;
-  ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, 0);
+  // The composer whose notice this was, and no other window of its class.
+  if (m_composed.FromComposer(m_composed.NoticeFrom())) AnswerComposerProcess(m_composed.NoticeFrom(), filed);
+}
+
+void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled filed) {
+  for (HWND composer = ::FindWindowExW(nullptr, nullptr, mmslink::kComposerWindowClass, nullptr); composer;
+       composer = ::FindWindowExW(nullptr, composer, mmslink::kComposerWindowClass, nullptr)) {
+    DWORD owner = 0;
+    if (pid && ::GetWindowThreadProcessId(composer, &owner) && owner == pid) {
+      ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, 0);
+      return;
+    }
+  }
 }
 
 void CMessagesPaneDlg::SendComposedMms() {
-  if (const char16_t* refusal = ComposedMms::SendRefusal(m_composed.Receivers())) return SendNotice(refusal);
+  if (const char16_t* refusal = ComposedMms::SendRefusal(m_composed.Receivers())) {
+    AnswerComposer(mmslink::kDraftRefused);
+    SendNotice(refusal);
+    return;
+  }
   int sim = 0;
-  if (!ChooseSendSim(sim)) return;
+  // The user declined the SIM choice here: the composer keeps the message.
+  if (!ChooseSendSim(sim)) return AnswerComposer(mmslink::kDraftRefused);
   Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 11, 1);
   const std::string copy = m_composed.CopyComposedFile();
   if (copy.empty()) {
     Notices().CloseProgress();
-    return;
+    return AnswerComposer(mmslink::kDraftNotStored);
   }
   const int store = m_model.CurrentStore();
   const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), ComposedMms::TargetStore(store));
@@ -185,6 +209,8 @@ void CMessagesPaneDlg::SendComposedMms() {
     ComposedMms::RemoveCopy(copy);
     record.reset();
   }
+  // Sent, or filed where it can be sent again: the composer may end.
+  AnswerComposer(filed ? mmslink::kDraftStored : mmslink::kDraftNotStored);
   Notices().StepProgress(1);
   const std::u16string text = SendReportText(1, 1, result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed);
   ::SendMessageW(GetSafeHwnd(), kMsgSendProgress, reinterpret_cast<WPARAM>(record.release()),

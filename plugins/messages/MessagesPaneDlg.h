@@ -173,14 +173,17 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void StartMmsEditor();
   void OpenMmsEditor(const CString& subject, const CString& path, const CString& receivers);
   // What the composer handed back (the editor texts): stored as a draft, or
-  // sent.
-  // Stores the composed MMS as a draft and answers the composer with what
-  // became of it (mmslink::DraftFiled): it ends only once the draft is
-  // stored, so nothing the user made is lost when the store refuses it.
+  // sent. Each answers the composer with what became of it
+  // (mmslink::DraftFiled) as soon as that is known, before any box here
+  // says it: it ends only once the message is taken (the draft stored; the
+  // message sent, or filed where it can be sent again), so nothing the user
+  // made is lost when it is refused.
   void SaveComposedMms();
-  mmslink::DraftFiled StoreComposedDraft();
-  void AnswerComposer(mmslink::DraftFiled filed);
   void SendComposedMms();
+  // The answer to the composer whose notice was taken last.
+  void AnswerComposer(mmslink::DraftFiled filed);
+  // The answer to the composer window of process `pid`, whichever it is.
+  static void AnswerComposerProcess(DWORD pid, mmslink::DraftFiled filed);
   // The composer started, its hand-back and the edit it belongs to.
   messages::ComposedMms& Composed() { return m_composed; }
   const CString& ProgramFolder() const { return m_strProgramFolder; }

@@ -87,7 +87,10 @@ std::string CraftedGif(int screenWidth, int screenHeight, const std::vector<Craf
   gif += std::string("\0\0\0\xFF\0\0\0\0\0\0\0\0", 12);          // black, red, black, black
   gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\0\0\0", 19);  // loop for ever
   for (const CraftedGifFrame& f : frames) {
-    gif += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
+    gif += f.before;
+    gif += std::string("\x21\xF9\x04\x00", 4);
+    Le16(gif, f.delayCs);
+    gif += std::string("\x00\x00", 2);
     gif.push_back('\x2C');
     Le16(gif, f.left);
     Le16(gif, f.top);

@@ -13,12 +13,18 @@ namespace velmar::test {
 struct CraftedGifFrame {
   int width = 1, height = 1;
   int left = 0, top = 0;
+  // Its display time in hundredths of a second (65535 the longest a GIF
+  // can say).
+  int delayCs = 10;
+  // Bytes put before the frame's blocks: a byte that starts no block of a
+  // GIF (0x00, 0xFF) is passed over by some decoders and stops others.
+  std::string before;
 };
 
 // A GIF89a of a `screenWidth` x `screenHeight` logical screen and these
-// frames, each all of palette colour 1 (red on black) with 100 ms between
-// them; the image data of each is LZW coded as a decoder expects it (runs
-// of one colour: about 190 KB for 16,000 x 16,000 pixels).
+// frames, each all of palette colour 1 (red on black) for its display time
+// (100 ms unless it says); the image data of each is LZW coded as a decoder
+// expects it (runs of one colour: about 190 KB for 16,000 x 16,000 pixels).
 std::string CraftedGif(int screenWidth, int screenHeight, const std::vector<CraftedGifFrame>& frames);
 
 // A progressive JPEG (JFIF) of `width` x `height`, grey (`colour` false) or colour

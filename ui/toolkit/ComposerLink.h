@@ -69,13 +69,15 @@ using PFN_PreviewMms = void (*)(CString title, CString path);
 using hostmsg::kMsgLanguageChanged;  // from the main program
 using hostmsg::kMsgContactsChosen;  // from the contact picker
 inline constexpr UINT kMsgEditorQuit = hostmsg::kMsgComposerQuit;  // from the main program's quit
-// From the messages window, after a Save: the composer ends once the
-// draft is stored, and otherwise stays open with the message it holds.
+// From the messages window, after every Send and Save notice of a composer
+// (its own composer's, or any other's it does not take): the composer ends
+// once the message is taken (sent, or filed where it can be sent again;
+// the draft stored), and otherwise stays open with the message it holds.
 inline constexpr UINT kMsgDraftFiled = hostmsg::kMsgComposerDraftFiled;
 enum DraftFiled : WPARAM {
-  kDraftNotStored = 0,  // the store refused it or it could not be copied: the composer says so
-  kDraftStored = 1,
-  kDraftRefused = 2,  // not stored, and the messages window has said why (a full store)
+  kDraftNotStored = 0,  // not taken (refused by the store, not copied, not the composer it started): the composer says so
+  kDraftStored = 1,     // taken
+  kDraftRefused = 2,  // not taken, and the messages window has said why (a full store, the receivers)
 };
 
 }  // namespace mmslink

@@ -74,7 +74,7 @@ inline constexpr UINT kMsgDialerQuit = 2005;
 inline constexpr UINT kMsgComposerQuit = 2010;
 
 // The messages window to the MMS composer once it has handled the
-// composer's Save (posted; wParam what became of the draft,
+// composer's Send or Save (posted; wParam whether it took the message,
 // mmslink::DraftFiled; lParam 0).
 inline constexpr UINT kMsgComposerDraftFiled = 2011;
 

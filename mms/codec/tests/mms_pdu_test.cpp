@@ -29,6 +29,27 @@ TEST(MmsPdu, BodyOnlyFileReadsAsBody) {
   EXPECT_FALSE(DecodeMmsPdu(4, nullptr));
 }
 
+// What a phone gives back of a message the suite stored on it: the body
+// from its count of parts on, as the write sent it. It reads as the
+// message's body with its Content-Type put back, whose parts decode.
+TEST(MmsPdu, ThePhonesBodyOfAStoredMessageReadsWithItsContentType) {
+  const std::vector<BYTE> parts = Bytes("01 02 01 83 00 \"x\"");
+  MmsPduRecordPtr rec = Decode(parts);
+  ASSERT_TRUE(rec);
+  std::vector<BYTE> whole = Bytes("84 B3");
+  whole.insert(whole.end(), parts.begin(), parts.end());
+  EXPECT_EQ(rec->body, whole);
+  EXPECT_EQ(rec->bodyLength, static_cast<int>(whole.size()));
+  MmsPartListPtr list = DecodeMultipartBody(rec->body.data(), rec->bodyLength);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->parts.size(), 1u);
+  EXPECT_EQ(list->parts[0].dataLength, 1);
+  // Bytes of neither kind read as no body.
+  const std::vector<BYTE> junk = Bytes("\"not a message\"");
+  MmsPduRecordPtr other = Decode(junk);
+  EXPECT_TRUE(!other || !DecodeMultipartBody(other->body.data(), other->bodyLength));
+}
+
 TEST(MmsPdu, KeptFields) {
   const std::vector<BYTE> in = Bytes(
       "8C 84 98 \"T-1\" 00 8D 90 85 04 3E 03 8B 20 8B \"mid@x\" 00"

@@ -85,7 +85,8 @@ LRESULT NoticeReceiver::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     const auto* bytes = static_cast<const BYTE*>(data->lpData);
     records.emplace_back(bytes, bytes + data->cbData);
-    if (Operations().back() == mmslink::kEditorSave && draftAnswer >= 0)
+    const int32_t op = Operations().back();
+    if ((op == mmslink::kEditorSave || op == mmslink::kEditorSend) && draftAnswer >= 0)
       if (HWND composer = ::FindWindowW(mmslink::kComposerWindowClass, nullptr))
         ::PostMessageW(composer, mmslink::kMsgDraftFiled, static_cast<WPARAM>(draftAnswer), 0);
     return 1;

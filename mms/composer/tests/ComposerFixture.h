@@ -54,8 +54,8 @@ class NoticeReceiver : public CWnd {
   ~NoticeReceiver() override;
   std::vector<std::vector<BYTE>> records;
   std::vector<int32_t> Operations() const;
-  // What the receiver answers a Save, posted to the composer window as the
-  // messages window answers it (-1: no answer).
+  // What the receiver answers a Send or a Save, posted to the composer
+  // window as the messages window answers it (-1: no answer).
   int draftAnswer = mmslink::kDraftStored;
 
  protected:

@@ -252,7 +252,7 @@ TEST_F(NoticeTest, ADraftThatIsNotStoredIsSaidAndTheMessageStays) {
   EXPECT_EQ(SendMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftStored, 0), 0) << "no Save handed over";
   velmar::test::WriteFile(Work() / "img" / "temp1.jpg", "x");
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
-  EXPECT_TRUE(dlg.AwaitingDraft());
+  EXPECT_TRUE(dlg.AwaitingAnswer());
   EXPECT_FALSE(Enabled(kIdSave));
   EXPECT_FALSE(Enabled(kIdSend));
   SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -260,7 +260,7 @@ TEST_F(NoticeTest, ADraftThatIsNotStoredIsSaidAndTheMessageStays) {
 
   CollectBox();
   PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftNotStored, 0);
-  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingDraft(); }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find(Utf8(Text(u"UI_MMS_DRAFT_NOT_SAVED"))), std::string::npos) << boxes_[0];
   EXPECT_TRUE(dlg.IsWindowVisible());
@@ -272,7 +272,7 @@ TEST_F(NoticeTest, ADraftThatIsNotStoredIsSaidAndTheMessageStays) {
   // Refused with the messages window's own notice: open, nothing more said.
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
   PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftRefused, 0);
-  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingDraft(); }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
   EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(dlg.IsWindowVisible());
 
@@ -292,10 +292,10 @@ TEST_F(NoticeTest, AMessagesWindowGoneBeforeItsAnswerGivesSaveBack) {
   vt::TypeText(Control(kIdReceivers), u"5550123");
   vt::TypeText(Control(kIdSubject), u"Trip");
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
-  ASSERT_TRUE(dlg.AwaitingDraft());
+  ASSERT_TRUE(dlg.AwaitingAnswer());
   CollectBox();
   gone.reset();
-  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingDraft(); }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find(Utf8(Text(u"UI_MMS_DRAFT_HOST_GONE"))), std::string::npos) << boxes_[0];
   EXPECT_TRUE(dlg.IsWindowVisible());
@@ -308,6 +308,84 @@ TEST_F(NoticeTest, AMessagesWindowGoneBeforeItsAnswerGivesSaveBack) {
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
   ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.IsWindowVisible(); }));
   EXPECT_EQ(receiver.Operations(), std::vector<int32_t>{mmslink::kEditorSave});
+}
+
+// Send, like Save, ends the composer only once the messages window answers
+// that it took the message: before, the composer ended as soon as its
+// notice was delivered, and a message the messages window refused (or
+// never took) was lost. Not taken, it says so and the message stays.
+TEST_F(NoticeTest, ASendEndsTheComposerOnlyOnceTheMessageIsTaken) {
+  NoticeReceiver receiver;
+  receiver.draftAnswer = -1;
+  CMMSDlg& dlg = Make({"Con"});
+  vt::TypeText(Control(kIdReceivers), u"5550123");
+  vt::TypeText(Control(kIdSubject), u"Trip");
+  velmar::test::WriteFile(Work() / "img" / "temp1.jpg", "x");
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend}));
+  EXPECT_TRUE(dlg.AwaitingAnswer());
+  EXPECT_TRUE(dlg.IsWindowVisible());
+  EXPECT_FALSE(Enabled(kIdSave));
+  EXPECT_FALSE(Enabled(kIdSend));
+  SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(kIdSend, BN_CLICKED), 0);
+  EXPECT_EQ(receiver.records.size(), 1u) << "nothing twice";
+
+  CollectBox();
+  PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftNotStored, 0);
+  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(Utf8(Text(u"UI_MMS_SEND_NOT_TAKEN"))), std::string::npos) << boxes_[0];
+  EXPECT_TRUE(dlg.IsWindowVisible());
+  EXPECT_TRUE(Enabled(kIdSave));
+  EXPECT_TRUE(Enabled(kIdSend));
+  EXPECT_EQ(TextOf(kIdSubject), u"Trip");
+  EXPECT_TRUE(fs::exists(Work() / "img" / "temp1.jpg")) << "the editors' files stay";
+
+  // Refused with the messages window's own notice (the receivers): open,
+  // nothing more said; taken: it ends.
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftRefused, 0);
+  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
+  EXPECT_EQ(boxes_.size(), 1u);
+  receiver.draftAnswer = mmslink::kDraftStored;
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.IsWindowVisible(); }));
+  EXPECT_TRUE(fs::is_empty(Work() / "img"));
+  EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>(3, mmslink::kEditorSend)));
+}
+
+// A Send or a Save the messages window never answers (a notice it dropped)
+// gives Save and Send back once the bound has passed, saying the message
+// may not be taken; before, they stayed off until the main program ended.
+TEST_F(NoticeTest, AHandOverNeverAnsweredGivesTheButtonsBackWithinItsBound) {
+  const struct {
+    int button;
+    const char16_t* said;
+  } cases[] = {{kIdSave, u"UI_MMS_DRAFT_NOT_ANSWERED"}, {kIdSend, u"UI_MMS_SEND_NOT_ANSWERED"}};
+  for (const auto& c : cases) {
+    NoticeReceiver receiver;
+    receiver.draftAnswer = -1;
+    CMMSDlg& dlg = Make({"Con"});
+    EXPECT_EQ(CMMSDlg::kAnswerBoundMs, 180000u);
+    dlg.SetAnswerBound(300);
+    vt::TypeText(Control(kIdReceivers), u"5550123");
+    vt::TypeText(Control(kIdSubject), u"Trip");
+    ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, c.button));
+    ASSERT_TRUE(dlg.AwaitingAnswer());
+    CollectBox();
+    ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find(Utf8(Text(c.said))), std::string::npos) << boxes_[0];
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    EXPECT_TRUE(Enabled(kIdSave));
+    EXPECT_TRUE(Enabled(kIdSend));
+    EXPECT_EQ(TextOf(kIdSubject), u"Trip");
+    // An answer after the bound is not taken: the user has the message.
+    EXPECT_EQ(SendMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftStored, 0), 0);
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    boxes_.clear();
+    dlg.DestroyWindow();
+  }
 }
 
 TEST_F(NoticeTest, EveryOtherWayOutSaysTheComposerClosed) {

@@ -1,6 +1,6 @@
 // The slide page under its tab strip, and the hint boxes, with the build's
-// skin and language files: hints, pictures (animated GIFs in their control,
-// other pictures read and never written), the requests a double click sends
+// skin and language files: hints, pictures (read off the window's thread,
+// animated GIFs played in the picture area, none ever written), the requests a double click sends
 // to the page's own window, and the boxes' answers.
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ TEST_F(SlidePageTest, HintsShowForEmptyPartsAndTheFirstPageOnly) {
   EXPECT_EQ(vt::FindControl(host_.m_page.m_hWnd, kIdPagePictureHint) != nullptr, true);
   EXPECT_EQ(host_.m_page.m_stPictureHint.m_strText, Text(u"UI_CLICK_TO_INSERT_PIC"));
   EXPECT_EQ(host_.m_page.m_stPictureHint.m_crText, 8026746u);
-  EXPECT_EQ(host_.m_page.m_picture.IsEmptyOrNot(), 0);
+  EXPECT_FALSE(host_.m_page.PictureShown());
 
   host_.m_page.SetText(u"Hello");
   host_.m_page.SetMusic(Wav(), Skin());
@@ -91,35 +91,32 @@ TEST_F(SlidePageTest, HintsShowForEmptyPartsAndTheFirstPageOnly) {
   second.DestroyWindow();
 }
 
-TEST_F(SlidePageTest, AnAnimatedGifPlaysCentredAndAJpegIsNeverWritten) {
+// Without a window of the composer to read them, the page reads its
+// pictures on a loader of its own, off the window's thread: a GIF plays in
+// its picture area, a JPEG is only read, never written.
+TEST_F(SlidePageTest, AnAnimatedGifPlaysInThePictureAreaAndAJpegIsNeverWritten) {
   const std::string gif = dir_.File("anim.GIF");
   fs::copy_file(velmar::test::BuildBinDir() / "SKIN" / "DEFAULT" / "Loading.gif", gif);
   host_.m_page.SetPicture(W(gif));
   EXPECT_FALSE(Visible(kIdPagePictureHint));
-  ASSERT_TRUE(host_.m_page.m_gif.m_bIsInitialized);
-  EXPECT_TRUE(Shown(host_.m_page.m_gif.m_hWnd));
-  const SIZE size = host_.m_page.m_gif.GetSize();
-  CRect place;
-  host_.m_page.m_gif.GetWindowRect(&place);
-  host_.m_page.ScreenToClient(&place);
-  EXPECT_EQ(place.left, 10 + (160 / 2 - size.cx / 2));
-  EXPECT_EQ(place.top, 7 + (160 / 2 - size.cy / 2));
-  ASSERT_GT(host_.m_page.m_gif.GetFrameCount(), 1);
-  const int first = host_.m_page.m_gif.GetCurrentFrame();
-  EXPECT_TRUE(vt::WaitUntil([&] { return host_.m_page.m_gif.GetCurrentFrame() != first; }, 10000));
+  ASSERT_TRUE(vt::WaitUntil([&] { return host_.m_page.PictureShown(); }));
+  HWND area = host_.m_page.m_stPicture.m_hWnd;
+  EXPECT_GT(vt::TimerPeriod(area, CPictureArea::kFrameTimer), 0u);
+  const int first = host_.m_page.m_stPicture.Frame();
+  EXPECT_TRUE(vt::WaitUntil([&] { return host_.m_page.m_stPicture.Frame() != first; }, 10000)) << "it plays";
 
   const std::string jpeg = Jpeg("photo.JPG", 40, 30);
   const std::string before = velmar::test::ReadFile(jpeg);
   const auto written = fs::last_write_time(jpeg);
   for (int i = 0; i < 10; ++i) host_.m_page.SetPicture(W(jpeg));
+  ASSERT_TRUE(vt::WaitUntil([&] { return host_.m_page.PictureShown(); }));
   EXPECT_EQ(velmar::test::ReadFile(jpeg), before);
   EXPECT_EQ(fs::last_write_time(jpeg), written);
-  EXPECT_FALSE(host_.m_page.m_gif.m_bIsInitialized);
-  EXPECT_FALSE(Shown(host_.m_page.m_gif.m_hWnd));
-  EXPECT_EQ(host_.m_page.m_picture.GetWidth(), 40);
+  EXPECT_EQ(vt::TimerPeriod(area, CPictureArea::kFrameTimer), 0u) << "a still picture: nothing plays";
   // A picture that cannot be read leaves the area blank, its hint hidden.
   host_.m_page.SetPicture(W(dir_.File("gone.bmp")));
-  EXPECT_EQ(host_.m_page.m_picture.IsEmptyOrNot(), 0);
+  vt::PumpFor(200);
+  EXPECT_FALSE(host_.m_page.PictureShown());
   EXPECT_FALSE(Visible(kIdPagePictureHint));
 }
 
@@ -178,6 +175,8 @@ TEST_F(SlidePageTest, ARenderShowsThePictureTheMusicSymbolAndTheText) {
   host_.m_page.SetPicture(W(Bmp("red.bmp", 40, 30, RGB(220, 20, 20))));
   host_.m_page.SetText(u"A slide's text");
   host_.m_page.SetMusic(Wav(), Skin());
+  // The picture is read off the window's thread.
+  ASSERT_TRUE(vt::WaitUntil([&] { return host_.m_page.PictureShown(); }));
   const std::string png = dir_.File("page.png");
   ASSERT_TRUE(velmar::RenderWindowToPng(host_.m_hWnd, png));
   CImage shot;

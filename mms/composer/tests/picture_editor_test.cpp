@@ -349,13 +349,15 @@ TEST_F(PictureStateTest, WorkingFilesAreNumberedCopiesAndAFailedWriteStaysOut) {
   EXPECT_TRUE(SameBytes(gif, Working(2, ".gif")));
   EXPECT_EQ(state_.Counter(), 3);
 
-  // An edit in an extension no encoder knows: nothing is made current, no
-  // file stays.
+  // A picture under a name of no picture kind, or of another kind, is
+  // written as the kind its bytes hold: the picture library writes the
+  // kind a name says.
   state_.SetWorkingFile(W(Plain("odd.xyz", 4, 2, RGB(1, 2, 3))));
   state_.ApplyColor({50, 100, 100});
-  EXPECT_FALSE(state_.WriteWorkingFile());
-  EXPECT_EQ(Utf8Of(state_.WorkingFile()), dir_.File("odd.xyz"));
-  EXPECT_EQ(state_.Counter(), 3);
+  ASSERT_TRUE(state_.WriteWorkingFile());
+  EXPECT_EQ(Utf8Of(state_.WorkingFile()), Working(3, ".bmp"));
+  EXPECT_EQ(Identify(Working(3, ".bmp")), "BMP3 4 2");
+  EXPECT_EQ(state_.Counter(), 4);
   EXPECT_FALSE(fs::exists(Working(3, ".xyz")));
   // Nor when the folder cannot be made.
   PictureEditState blocked(dir_.File("a-file/img"));
@@ -466,9 +468,11 @@ TEST_F(PictureEditorTest, AGifAnimatesWithEditingOffAndSavesItsOwnBytes) {
     ASSERT_TRUE(e.PanelShown(CImageFiltersEditMain::kColor));
     OpenChosen(e, gif);
     EXPECT_TRUE(e.m_gifMode);
-    EXPECT_TRUE(e.m_gif.IsAnimatedGIF());
-    EXPECT_TRUE(e.m_gif.IsPlaying());
-    EXPECT_TRUE(e.m_gif.IsWindowVisible());
+    // Its frames are read off the window's thread, then play in the
+    // picture area.
+    EXPECT_TRUE(e.GifWaited());
+    ASSERT_TRUE(vt::WaitUntil([&] { return !e.GifWaited() && e.m_stPicture.Showing(); }));
+    EXPECT_GT(vt::TimerPeriod(e.m_stPicture.m_hWnd, CPictureArea::kFrameTimer), 0u);
     for (CWnd* w : std::initializer_list<CWnd*>{&e.m_btUndo, &e.m_btRedo, &e.m_btCompare, &e.m_btResize,
                                                &e.m_btRotate, &e.m_btLight, &e.m_btColor, &e.m_btEffects})
       EXPECT_FALSE(w->IsWindowEnabled());
@@ -503,8 +507,47 @@ TEST_F(PictureEditorTest, AJpegNamedGifIsEditedAndAGifNamedJpegPlays) {
     EXPECT_TRUE(e.m_btResize.IsWindowEnabled());
     OpenChosen(e, gif);
     EXPECT_TRUE(e.m_gifMode);
-    EXPECT_TRUE(e.m_gif.IsAnimatedGIF());
+    ASSERT_TRUE(vt::WaitUntil([&] { return !e.GifWaited() && e.m_stPicture.Showing(); }));
+    EXPECT_GT(vt::TimerPeriod(e.m_stPicture.m_hWnd, CPictureArea::kFrameTimer), 0u);
   });
+}
+
+// A JPEG named ".gif", edited, is saved as the JPEG it is: its working file
+// was named ".gif", which the picture library does not write, and the Save
+// failed naming only that working file. A save that fails all the same
+// names the user's picture and the folder that refused it.
+TEST_F(PictureEditorTest, AnEditedJpegNamedGifSavesAsAJpeg) {
+  const std::string named = dir_.File("photo.gif");
+  fs::copy_file(Jpeg("slide.jpg", 8, 6), named);
+  CImageFiltersEditMain editor;
+  editor.SetImagePath(W(named));
+  RunEditor(editor, [&](CImageFiltersEditMain& e) {
+    CollectBox();
+    const _PICEDIT_VALUES half{50, 100, 100};
+    ::SendMessageW(e.m_hWnd, WM_PICEDIT_COLOR_APPLY, reinterpret_cast<WPARAM>(&half), 0);
+    e.OnSave();
+  });
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+  ASSERT_TRUE(editor.GetResult().saved);
+  EXPECT_EQ(Utf8Of(editor.GetResult().file), Working(0, ".jpg"));
+  EXPECT_EQ(Identify(Working(0, ".jpg")), "JPEG 8 6");
+  vt::ClearAnswers();
+
+  // Nothing can be written in the editor's folder.
+  fs::create_directories(ImgFolder().parent_path());
+  fs::remove_all(ImgFolder());
+  velmar::test::WriteFile(ImgFolder(), "not a folder");
+  CImageFiltersEditMain blocked;
+  blocked.SetImagePath(W(named));
+  RunEditor(blocked, [&](CImageFiltersEditMain& e) {
+    CollectBox();
+    e.OnSave();
+  });
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("photo.gif"), std::string::npos) << boxes_[0];
+  EXPECT_NE(boxes_[0].find(ImgFolder().string()), std::string::npos) << boxes_[0];
+  EXPECT_EQ(boxes_[0].find("img0"), std::string::npos) << boxes_[0];
+  fs::remove(ImgFolder());
 }
 
 TEST_F(PictureEditorTest, CompareShowsTheStartPictureAfterOpen) {
@@ -700,7 +743,7 @@ TEST_F(PictureEditorTest, ASaveThatCannotBeWrittenIsSaidAndTheEditorStays) {
   });
   EXPECT_TRUE(stayed);
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find("img0.jpg"), std::string::npos) << boxes_[0];
+  EXPECT_NE(boxes_[0].find("slide.jpg"), std::string::npos) << boxes_[0];
   EXPECT_EQ(editor.GetResult().saved, false);
   EXPECT_EQ(Utf8Of(editor.GetResult().file), jpeg);
   EXPECT_EQ(editor.GetResult().nextNumber, 0);
@@ -757,6 +800,32 @@ TEST_F(PictureEditorTest, RotateWritesAFilePerTurnAndMirrors) {
   mirror.Turn(CMMSRotateNew::kVertical);
   EXPECT_EQ(Pillow(Working(4, ".bmp")).At(3, 1), (Rgb{255, 0, 0}));
   EXPECT_EQ(mirror.m_lastAction, CMMSRotateNew::kVertical);
+}
+
+// A turn that cannot be written is said and leaves the picture as the
+// dialog showed it: before, the dialog went on showing the turned picture
+// that no working file held.
+TEST_F(PictureEditorTest, ATurnThatCannotBeWrittenLeavesThePictureAsItWas) {
+  const std::string wide = Plain("wide.bmp", 6, 4, RGB(0, 0, 255));
+  fs::create_directories(ImgFolder().parent_path());
+  velmar::test::WriteFile(ImgFolder(), "not a folder");
+  CMMSRotateNew rotate;
+  rotate.SetImagePath(W(wide));
+  rotate.SetPictureName(u"/home/ann/holiday.bmp");
+  DriveNextDialog([&](HWND dialog) {
+    CollectBox();
+    vt::ClickButton(dialog, kIdRotateClockwise);
+    vt::ClickButton(dialog, IDOK);
+  });
+  EXPECT_EQ(rotate.DoModal(), IDOK);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("holiday.bmp"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(rotate.m_shownPicture.GetWidth(), 6) << "not turned";
+  EXPECT_EQ(rotate.m_sourcePicture.GetWidth(), 6);
+  EXPECT_EQ(rotate.m_lastAction, CMMSRotateNew::kNone);
+  EXPECT_EQ(Utf8Of(rotate.WorkingFile()), wide);
+  EXPECT_EQ(rotate.Counter(), 0);
+  fs::remove(ImgFolder());
 }
 
 TEST_F(PictureEditorTest, RotateWithoutAPictureWritesNothing) {

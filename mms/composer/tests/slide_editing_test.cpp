@@ -21,6 +21,7 @@
 #include "mms/composer/tests/ComposerFixture.h"
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
+#include "tools/testsupport/CraftedPictures.h"
 
 namespace {
 
@@ -470,10 +471,13 @@ TEST_F(EditingTest, OverTheLimitTheSecondButtonTakesOutTheSoundAndTheFirstReopen
   EXPECT_FALSE(dlg.InSizeReaction());
 }
 
-// A picture takes the road of its content, whatever its name: a JPEG named
-// ".gif" is read off the window's thread as every JPEG is (through the
-// animation's decoder it held the window for seconds), a GIF named ".jpg"
-// plays; the main window and the slide page alike.
+// A picture takes the road of its content, whatever its name, and every
+// picture is read off the window's thread: a JPEG named ".gif" as every
+// JPEG is (through the animation's decoder it held the window for
+// seconds), a GIF named ".jpg" as its frames, which play in the picture
+// area (through the animated-picture control, a GIF of a camera's size
+// held the window for seconds and painted over the receivers, Save and
+// Send); the main window and the slide page alike.
 TEST_F(EditingTest, APicturesRoadIsItsContentNotItsName) {
   CMMSDlg& dlg = Make({"Con"});
   const std::string jpeg = dir_.File("photo.jpg");
@@ -488,19 +492,44 @@ TEST_F(EditingTest, APicturesRoadIsItsContentNotItsName) {
   ASSERT_FALSE(still.empty());
   dlg.ShowSlidePicture(still);
   dlg.Preview()->SetPicture(CString(still.c_str()));
-  EXPECT_FALSE(dlg.GifPicture().m_bIsInitialized);
-  EXPECT_FALSE(dlg.Preview()->m_gif.m_bIsInitialized);
   EXPECT_TRUE(vt::WaitUntil([&] { return dlg.PictureShown() && dlg.Preview()->PictureShown(); }));
+  EXPECT_EQ(vt::TimerPeriod(dlg.PictureArea().m_hWnd, CPictureArea::kFrameTimer), 0u);
 
   const std::string gifNamedJpeg = dir_.File("anim.jpg");
   fs::copy_file(velmar::test::BuildBinDir() / "SKIN" / "DEFAULT" / "Loading.gif", gifNamedJpeg);
   const std::u16string moving = PlacePicture(gifNamedJpeg);
   dlg.ShowSlidePicture(moving);
   dlg.Preview()->SetPicture(CString(moving.c_str()));
-  EXPECT_GT(dlg.GifPicture().GetFrameCount(), 1);
-  EXPECT_GT(dlg.Preview()->m_gif.GetFrameCount(), 1);
-  EXPECT_FALSE(dlg.PictureShown());
-  EXPECT_FALSE(dlg.Preview()->PictureShown());
+  EXPECT_FALSE(dlg.PictureShown()) << "read off the window's thread";
+  ASSERT_TRUE(vt::WaitUntil([&] { return dlg.PictureShown() && dlg.Preview()->PictureShown(); }));
+  for (const CPictureArea* area : {&dlg.PictureArea(), static_cast<const CPictureArea*>(&dlg.Preview()->m_stPicture)})
+    EXPECT_GT(vt::TimerPeriod(area->m_hWnd, CPictureArea::kFrameTimer), 0u) << "its frames play";
+}
+
+// The GIFs a byte that starts no block once made deadly: 3,298 frames of
+// the longest time behind it ended the composer, 80,000 tiny ones held it
+// for half a minute. Each now shows the frames before the byte, read off
+// the window's thread, and the composer lives on.
+TEST_F(EditingTest, AGifWhoseFramesAByteHidesShowsWhatComesBeforeIt) {
+  CMMSDlg& dlg = Make({"Con"});
+  using velmar::test::CraftedGifFrame;
+  std::vector<CraftedGifFrame> longest(3300, CraftedGifFrame{1, 1, 0, 0, 65535});
+  longest[2].before = std::string(1, '\0');
+  std::vector<CraftedGifFrame> tiny(80001);
+  tiny[1].before = std::string(1, '\0');
+  const struct {
+    const char* name;
+    std::vector<CraftedGifFrame> frames;
+  } cases[] = {{"longest.gif", longest}, {"tiny.gif", tiny}};
+  for (const auto& c : cases) {
+    velmar::test::WriteFile(dir_.File(c.name), velmar::test::CraftedGif(1, 1, c.frames));
+    const std::u16string placed = PlacePicture(dir_.File(c.name));
+    ASSERT_FALSE(placed.empty()) << c.name;
+    dlg.ShowSlidePicture(placed);
+    dlg.Preview()->SetPicture(CString(placed.c_str()));
+    ASSERT_TRUE(vt::WaitUntil([&] { return dlg.PictureShown() && dlg.Preview()->PictureShown(); })) << c.name;
+  }
+  EXPECT_TRUE(dlg.IsWindowVisible());
 }
 
 TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {

@@ -10,8 +10,10 @@
 
 #include "mms/pictureview/PictureLoader.h"
 #include "platform/core/utf.h"
+#include "platform/gdi/animation.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/testing.h"
+#include "tools/testsupport/CraftedPictures.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace {
@@ -87,6 +89,73 @@ TEST(ShownPictureTest, APaintFromTheCopyGivesThePixelsOfTheDrawingLayersShrink) 
   }
   CImageFiltersP empty;
   EXPECT_EQ(ShownPicture::Draw(empty, 40, 30), nullptr);
+}
+
+// A GIF of a 4 x 2 screen: a red left half, then the whole screen red
+// (the right half of its first frame is transparent).
+std::string TwoFrameGif() {
+  std::vector<velmar::test::CraftedGifFrame> frames(2);
+  frames[0] = {2, 2, 0, 0, 30};
+  frames[1] = {2, 2, 2, 0, 50};
+  return velmar::test::CraftedGif(4, 2, frames);
+}
+
+// The frames of an animation, each shrunk into the area once, transparent
+// where the frame is; a GIF larger than the area lies within it.
+TEST(ShownPictureTest, AnAnimationsFramesAreDrawnAtTheAreasSizeWithTheirTimes) {
+  velmar::test::TempDir dir("frames");
+  dir.Write("two.gif", TwoFrameGif());
+  velmar::gdi::PictureFrames frames;
+  ASSERT_TRUE(frames.Load(dir.File("two.gif")));
+  const auto shown = ShownPicture::Draw(frames, 12, 10);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(shown->FrameCount(), 2);
+  EXPECT_EQ(shown->DelayMs(0), 300);
+  EXPECT_EQ(shown->DelayMs(1), 500);
+  EXPECT_EQ(shown->Fit(), CRect(4, 4, 8, 6)) << "its own size, centred";
+  const auto first = Pixels(12, 10, [&](HDC dc) { shown->Paint(dc, 0); });
+  const auto second = Pixels(12, 10, [&](HDC dc) { shown->Paint(dc, 1); });
+  EXPECT_EQ(first[4 * 12 + 4], RGB(255, 0, 0));
+  EXPECT_EQ(first[4 * 12 + 7], RGB(90, 90, 90)) << "transparent: the background shows";
+  EXPECT_EQ(second[4 * 12 + 7], RGB(255, 0, 0));
+  EXPECT_EQ(first[0], RGB(90, 90, 90)) << "nothing outside the picture";
+
+  dir.Write("large.gif", velmar::test::CraftedGif(600, 400, {{600, 400}}));
+  ASSERT_TRUE(frames.Load(dir.File("large.gif")));
+  const auto large = ShownPicture::Draw(frames, 40, 30);
+  ASSERT_NE(large, nullptr);
+  EXPECT_EQ(large->FrameCount(), 1);
+  EXPECT_EQ(large->Fit(), CRect(0, 2, 40, 28)) << "shrunk within the area";
+  const auto painted = Pixels(40, 30, [&](HDC dc) { large->Paint(dc); });
+  EXPECT_EQ(painted[15 * 40 + 20], RGB(255, 0, 0));
+  EXPECT_EQ(painted[0], RGB(90, 90, 90));
+  EXPECT_EQ(ShownPicture::Draw(velmar::gdi::PictureFrames(), 40, 30), nullptr);
+}
+
+// The area plays an animation on a timer of its own, on the window's
+// thread: each frame for its time, from the first again after the last;
+// a still picture, or none, stops it.
+TEST(PictureAreaTest, AnAnimationPlaysOnTheAreasOwnTimer) {
+  velmar::test::TempDir dir("play");
+  dir.Write("two.gif", TwoFrameGif());
+  velmar::gdi::PictureFrames frames;
+  ASSERT_TRUE(frames.Load(dir.File("two.gif")));
+  CWnd parent;
+  parent.CreateEx(0, nullptr, u"Area", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr);
+  pictureview::CPictureArea area;
+  ASSERT_TRUE(area.Create(u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 12, 10), &parent, 7));
+  area.Show(ShownPicture::Draw(frames, 12, 10));
+  EXPECT_EQ(area.Frame(), 0);
+  EXPECT_EQ(vt::TimerPeriod(area.m_hWnd, pictureview::CPictureArea::kFrameTimer), 300u);
+  SendMessageW(area.m_hWnd, WM_TIMER, pictureview::CPictureArea::kFrameTimer, 0);
+  EXPECT_EQ(area.Frame(), 1);
+  EXPECT_EQ(vt::TimerPeriod(area.m_hWnd, pictureview::CPictureArea::kFrameTimer), 500u);
+  SendMessageW(area.m_hWnd, WM_TIMER, pictureview::CPictureArea::kFrameTimer, 0);
+  EXPECT_EQ(area.Frame(), 0);
+  area.Show(nullptr);
+  EXPECT_EQ(vt::TimerPeriod(area.m_hWnd, pictureview::CPictureArea::kFrameTimer), 0u);
+  area.DestroyWindow();
+  parent.DestroyWindow();
 }
 
 class LoaderTest : public ::testing::Test {
@@ -175,6 +244,44 @@ TEST_F(LoaderTest, OnlyTheNewestFileAskedForIsHandedOver) {
   EXPECT_TRUE(vt::WaitUntil([&] { return !loader_.Pending(); }));
   vt::PumpFor(200);
   EXPECT_EQ(ready_.size(), 1u);
+}
+
+// A GIF, told by its bytes whatever its name, comes as its frames, each
+// drawn for every size; one refused by the picture bounds comes empty.
+TEST_F(LoaderTest, AGifComesAsItsFramesForEverySize) {
+  dir_.Write("two.jpg", TwoFrameGif());
+  const std::u16string gif = velmar::Utf8ToUtf16(dir_.File("two.jpg"));
+  loader_.Load(gif);
+  ASSERT_TRUE(WaitReady(1));
+  ASSERT_EQ(ready_[0].shown.size(), 2u);
+  for (const auto& shown : ready_[0].shown) {
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->FrameCount(), 2);
+  }
+  EXPECT_EQ(ready_[0].shown[1]->Fit().Height(), 2);
+  dir_.Write("huge.gif", velmar::test::CraftedGif(16, 16, {{20000, 20000}}));
+  loader_.Load(velmar::Utf8ToUtf16(dir_.File("huge.gif")));
+  ASSERT_TRUE(WaitReady(2));
+  EXPECT_EQ(ready_[1].shown[0], nullptr);
+}
+
+// What is kept is held within its memory: past it the oldest copies go,
+// the newest stays whatever it takes.
+TEST_F(LoaderTest, TheCopiesKeptStayWithinTheirMemory) {
+  PictureLoader small(24, 1);
+  small.SetSizes({{40, 30}});
+  int handed = 0;
+  small.OnReady([&](const std::u16string&, const PictureLoader::Shown&) { ++handed; });
+  const std::u16string a = File("a.bmp", 1), b = File("b.bmp", 2);
+  small.Load(a);
+  ASSERT_TRUE(vt::WaitUntil([&] { return handed == 1 && !small.Pending(); }));
+  small.Load(b);
+  ASSERT_TRUE(vt::WaitUntil([&] { return handed == 2 && !small.Pending(); }));
+  small.Load(b);
+  EXPECT_EQ(handed, 3) << "the newest, kept";
+  small.Load(a);
+  EXPECT_EQ(handed, 3) << "read again";
+  EXPECT_TRUE(vt::WaitUntil([&] { return handed == 4 && !small.Pending(); }));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(OpenTest, NoPagesShowNothingAndTheButtonsDoNothing) {
   ASSERT_EQ(Load(EncodeMessage({})), 1);
   CUIPreviewDlg& dlg = Open();
   EXPECT_EQ(Indicator(), u"0/0");
-  for (int id : {kIdPicture, kIdText, kIdMusicIcon, kIdGif}) EXPECT_FALSE(Shown(id)) << id;
+  for (int id : {kIdPicture, kIdText, kIdMusicIcon}) EXPECT_FALSE(Shown(id)) << id;
   for (int id : {kIdPrevious, kIdNext}) {
     ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, id));
     EXPECT_EQ(Indicator(), u"0/0");
@@ -178,24 +178,41 @@ TEST_F(SlideShowTest, UntouchedItEndsAfterTheLastSlide) {
   EXPECT_FALSE(dlg.Model().PlayingThrough());
 }
 
-TEST_F(SlideShowTest, AGifIsCentredOnThePictureAreaOfItsRow) {
-  const std::string gif = GifBytes();
-  Load(EncodeMessage({Slide(1000, {{"ring.gif", "image/gif", gif}}, {TextPart("t.txt", u"Ring")},
-                            {{"a.mid", "audio/mid", "MThd"}})}));
+// A GIF is read off the window's thread as a still picture is, and plays in
+// the picture area of its row, shrunk to fit: one of a camera's size held
+// the window for seconds and covered the whole dialog. Its slide's time
+// starts once it shows.
+TEST_F(SlideShowTest, AGifPlaysWithinThePictureAreaOfItsRow) {
+  const std::string large = velmar::test::CraftedGif(600, 900, {{600, 900}});
+  Load(EncodeMessage({Slide(1000, {{"ring.gif", "image/gif", GifBytes()}}, {TextPart("t.txt", u"Ring")},
+                            {{"a.mid", "audio/mid", "MThd"}}),
+                      Slide(1000, {{"large.gif", "image/gif", large}})}));
   CUIPreviewDlg& dlg = Open();
-  EXPECT_FALSE(Shown(kIdPicture));
-  ASSERT_TRUE(Shown(kIdGif));
-  RECT area{};
-  GetClientRect(Control(kIdPicture), &area);
-  const SIZE size = dlg.Gif().GetSize();
-  ASSERT_GT(size.cx, 0);
-  const RECT at = Place(kIdGif);
-  EXPECT_EQ(at.left, area.right / 2 - size.cx / 2 + 38);
-  EXPECT_EQ(at.top, area.bottom / 2 - size.cy / 2 + 45);
-  EXPECT_EQ(Place(kIdText).left, 37);
+  EXPECT_TRUE(dlg.PictureWaited());
+  EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 0u);
+  ASSERT_TRUE(vt::WaitUntil([&] { return dlg.PictureShown(); }));
+  EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 1000u);
+  EXPECT_TRUE(Shown(kIdPicture));
+  EXPECT_EQ(Place(kIdPicture).left, 38);
+  EXPECT_EQ(Place(kIdPicture).top, 45);
   EXPECT_EQ(Place(kIdText).top, 215);
-  EXPECT_EQ(Place(kIdMusicIcon).left, 227);
   EXPECT_EQ(Place(kIdMusicIcon).top, 45);
+  // The skin's animation plays on the area's own timer.
+  HWND area = Control(kIdPicture);
+  ASSERT_GT(vt::TimerPeriod(area, CPictureArea::kFrameTimer), 0u);
+  const int first = dlg.PictureArea().Frame();
+  SendMessageW(area, WM_TIMER, CPictureArea::kFrameTimer, 0);
+  EXPECT_NE(dlg.PictureArea().Frame(), first);
+
+  // The larger GIF: within the same area, which keeps its size.
+  const RECT before = Place(kIdPicture);
+  SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerSlideShow, 0);
+  ASSERT_TRUE(vt::WaitUntil([&] { return dlg.PictureShown(); }));
+  EXPECT_TRUE(Shown(kIdPicture));
+  const RECT after = Place(kIdPicture);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+  EXPECT_EQ(vt::TimerPeriod(area, CPictureArea::kFrameTimer), 0u) << "one frame: nothing plays";
 }
 
 // A picture the bounds refuse (a GIF frame far past its screen, a JPEG of
@@ -224,7 +241,6 @@ TEST_F(SlideShowTest, ARefusedPictureLeavesNoGapOfItsShape) {
     EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 30000u) << slide;
     EXPECT_FALSE(dlg.PictureShown()) << slide;
     EXPECT_FALSE(Shown(kIdPicture)) << slide;
-    EXPECT_FALSE(Shown(kIdGif)) << slide;
     ASSERT_TRUE(Shown(kIdText)) << slide;
     EXPECT_EQ(Place(kIdText).top, 60) << slide;
     EXPECT_EQ(Place(kIdText).bottom - Place(kIdText).top, 180) << slide;
@@ -232,15 +248,58 @@ TEST_F(SlideShowTest, ARefusedPictureLeavesNoGapOfItsShape) {
 }
 
 // A GIF of more frames than an animation may have, however small, shows
-// its first at once (stepping through 80,000 of them held the window for
-// two minutes).
+// its first (stepping through 80,000 of them held the window for two
+// minutes); so does one whose frames a byte that starts no block hides
+// from the count, whatever comes after it (3,298 frames of the longest
+// time ended the program that showed it, 80,000 tiny ones held it). Each
+// is read off the window's thread.
 TEST_F(SlideShowTest, AGifOfTooManyFramesShowsItsFirst) {
-  const std::vector<velmar::test::CraftedGifFrame> frames(velmar::gdi::PictureFrames::kMaxFrames + 1);
-  Load(EncodeMessage({Slide(30000, {{"many.gif", "image/gif", velmar::test::CraftedGif(1, 1, frames)}})}));
+  using velmar::test::CraftedGifFrame;
+  const std::vector<CraftedGifFrame> many(velmar::gdi::PictureFrames::kMaxFrames + 1);
+  std::vector<CraftedGifFrame> longest(3300, CraftedGifFrame{1, 1, 0, 0, 65535});
+  longest[2].before = std::string(1, '\0');
+  std::vector<CraftedGifFrame> tiny(80001);
+  tiny[1].before = "\xFF";
+  Load(EncodeMessage({Slide(30000, {{"many.gif", "image/gif", velmar::test::CraftedGif(1, 1, many)}}),
+                      Slide(30000, {{"longest.gif", "image/gif", velmar::test::CraftedGif(1, 1, longest)}}),
+                      Slide(30000, {{"tiny.gif", "image/gif", velmar::test::CraftedGif(1, 1, tiny)}})}));
   CUIPreviewDlg& dlg = Open();
-  EXPECT_TRUE(Shown(kIdGif));
-  EXPECT_EQ(dlg.Gif().GetFrameCount(), 1);
-  EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 30000u);
+  const int frames[] = {1, 2, 1};
+  for (int slide = 0; slide < 3; ++slide) {
+    if (slide > 0) SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerSlideShow, 0);
+    ASSERT_TRUE(vt::WaitUntil([&] { return dlg.PictureShown(); })) << slide;
+    EXPECT_TRUE(Shown(kIdPicture)) << slide;
+    EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 30000u) << slide;
+    EXPECT_EQ(vt::TimerPeriod(Control(kIdPicture), CPictureArea::kFrameTimer) > 0, frames[slide] > 1) << slide;
+  }
+}
+
+// A message over the 8 MB the preview reads is said to be too large to
+// show, and the empty show ends; before, it opened as "0/0" without a word.
+TEST_F(SlideShowTest, AMessageTooLargeToShowIsSaid) {
+  const std::string path = dir_.File("huge.mms");
+  velmar::test::WriteFile(path, EncodeMessage(TextSlides(1, 1000)));
+  fs::resize_file(path, DecodedMessage::kMaxMessageBytes + 1);
+  EXPECT_EQ(dlg_->LoadPreviewFile(u"Huge", W(path)), 0);
+  EXPECT_TRUE(dlg_->Model().TooLarge());
+  std::u16string said;
+  vt::Answer box;
+  box.threadId = GetCurrentThreadId();
+  box.drive = [&](HWND b) {
+    for (const auto& c : vt::ReadControls(b)) said += c.text;
+    PostMessageW(b, WM_CLOSE, 0, 0);
+  };
+  vt::AnswerNext(box);
+  CUIPreviewDlg& dlg = Open();
+  ASSERT_TRUE(vt::WaitUntil([&] { return !said.empty(); }));
+  CString text = Text(u"UI_MMS_PREVIEW_TOO_LARGE");
+  text.Replace(u"%s", u"8");
+  EXPECT_NE(said.find(text.GetString()), std::u16string::npos) << velmar::Utf16ToUtf8(said);
+  EXPECT_TRUE(vt::WaitUntil([&] { return !dlg.m_hWnd || !IsWindowVisible(dlg.m_hWnd); }));
+  // A message within the bound afterwards shows as ever, nothing said.
+  said.clear();
+  Load(EncodeMessage(TextSlides(1, 1000)));
+  EXPECT_FALSE(dlg_->Model().TooLarge());
 }
 
 // Steps while a picture is read: the window answers each at once, the

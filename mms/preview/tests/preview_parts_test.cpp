@@ -120,7 +120,7 @@ TEST_F(PreviewPartsTest, LoadingSaysWhetherTheFileOpenedAndDecoded) {
   EXPECT_EQ(message_.Load(dir_.File("pipe.mms")), DecodedMessage::Read::NotOpened);
   dir_.Write("huge.mms", "");
   fs::resize_file(dir_.File("huge.mms"), 2ull << 30);
-  EXPECT_EQ(message_.Load(dir_.File("huge.mms")), DecodedMessage::Read::NotDecoded);
+  EXPECT_EQ(message_.Load(dir_.File("huge.mms")), DecodedMessage::Read::TooLarge);
   // A composed body without header fields reads as well.
   dir_.Write("body.mms", EncodeMessage({{1000, {}, {TextPart("t.txt", u"x")}, {}}}, {}, true));
   EXPECT_EQ(message_.Load(dir_.File("body.mms")), DecodedMessage::Read::Decoded);
@@ -219,24 +219,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutRow{false, true, true, {kNone, {true, 37, 60, 212, 205}, {true, 227, 50}}},
                       LayoutRow{false, false, true, {kNone, kNoText, {true, 227, 60}}},
                       LayoutRow{false, false, false, {kNone, kNoText, kNone}}));
-
-TEST(PreviewGifPlace, CentresOnTheAreaEachHalfTruncatedTowardZero) {
-  const struct {
-    SIZE area, gif;
-    int rowY;
-    POINT want;
-  } cases[] = {
-      {{176, 160}, {64, 64}, 45, {94, 93}},
-      {{175, 161}, {33, 31}, 75, {38 + 87 - 16, 75 + 80 - 15}},
-      // Larger than its area: the picture starts left of and above it.
-      {{176, 160}, {301, 181}, 50, {38 + 88 - 150, 50 + 80 - 90}},
-  };
-  for (const auto& c : cases) {
-    const POINT at = GifPlace(c.area, c.gif, POINT{38, c.rowY});
-    EXPECT_EQ(at.x, c.want.x);
-    EXPECT_EQ(at.y, c.want.y);
-  }
-}
 
 // ------------------------------------------------- the demo phone's message
 

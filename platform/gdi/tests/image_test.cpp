@@ -664,3 +664,44 @@ TEST(GdiAnimatedPicture, ManyLargeFramesKeepOnlyTheFirstAndHugeOnesNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A GIF of `first` tiny frames, `stray` (bytes that start no block), then
+// `after` tiny frames of `delayCs` each.
+std::string StrayByteGif(int first, const std::string& stray, int after, int delayCs) {
+  std::vector<velmar::test::CraftedGifFrame> frames(static_cast<size_t>(first + after));
+  for (size_t i = static_cast<size_t>(first); i < frames.size(); ++i) frames[i].delayCs = delayCs;
+  frames[static_cast<size_t>(first)].before = stray;
+  return velmar::test::CraftedGif(1, 1, frames);
+}
+
+}  // namespace
+
+// A byte that starts no block of a GIF ends the frames the walk counts; the
+// decoder, which passes over such a byte, is handed only those. Before,
+// 3,298 frames of the longest time behind it overflowed the decoder's sum
+// of times, whose assertion ended the process, and 80,000 tiny ones held
+// it for half a minute. Without one whole frame before the byte, nothing
+// shows.
+TEST(GdiAnimatedPicture, FramesAfterAByteThatStartsNoBlockAreNeverDecoded) {
+  TempDir dir;
+  const int most = static_cast<int>(velmar::gdi::PictureFrames::kMaxFrames);
+  const struct {
+    const char* name;
+    std::string gif;
+    int frames;  // 0: refused
+  } cases[] = {
+      {"two frames, 0x00, 3,298 of the longest time", StrayByteGif(2, std::string(1, '\0'), 3298, 65535), 2},
+      {"two frames, 0xFF, 3,298 of the longest time", StrayByteGif(2, "\xFF", 3298, 65535), 2},
+      {"one frame, 0x00, 80,000 tiny ones", StrayByteGif(1, std::string(1, '\0'), 80000, 10), 1},
+      {"0x00 before the first frame", StrayByteGif(0, std::string(1, '\0'), 5000, 10), 0},
+      {"the most frames, all of the longest time", StrayByteGif(0, "", most, 65535), most},
+  };
+  for (const auto& c : cases) {
+    gdi_test::WriteFile(dir.Path("stray.gif"), c.gif);
+    velmar::gdi::PictureFrames frames;
+    EXPECT_EQ(frames.Load(dir.Path("stray.gif")), c.frames > 0) << c.name;
+    EXPECT_EQ(frames.FrameCount(), c.frames) << c.name;
+  }
+}

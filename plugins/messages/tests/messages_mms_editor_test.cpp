@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/core/launch.h"
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
@@ -251,7 +252,7 @@ TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
   EditorTexts texts;
   texts.subject = u"Trip";
   texts.receivers = std::u16string(1200, u'5');
-  composed.TakeTexts(texts);
+  composed.TakeTexts(texts, 0);
 
   // A new draft: the store shown is counted first, a SIM shown means the
   // phone memory and no count.
@@ -611,6 +612,44 @@ TEST_F(ComposedMmsTest, EverySaveIsAnsweredToTheComposer) {
   EXPECT_EQ(device_.set[0].fields.uIndex, 41u);
 }
 
+// Every Send is answered to the composer as a Save is, which ends only once
+// the message is taken: sent, or filed where it can be sent again. Refused
+// receivers (said here) or a message no store took leave the composer open
+// with the message; before, no Send was answered and the composer ended at
+// once. A composer this window did not start is answered too: nothing of
+// its notice is taken.
+TEST_F(ComposedMmsTest, EverySendIsAnsweredToTheComposer) {
+  const struct {
+    const char* name;
+    std::u16string receivers;
+    int sendResult, saveResult;
+    WPARAM answer;
+  } cases[] = {{"sent", u"5550001;", MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, mmslink::kDraftStored},
+               {"not sent, filed as unsent", u"5550001;", MEC_ERROR_COMM_FAILURE, MEC_ERROR_SUCCESS, mmslink::kDraftStored},
+               {"no store took it", u"5550001;", MEC_ERROR_COMM_FAILURE, MEC_ERROR_FAILURE, mmslink::kDraftNotStored},
+               {"eleven receivers", Numbers(11), MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, mmslink::kDraftRefused}};
+  for (const auto& c : cases) {
+    AnsweredComposer composer;
+    device_.sends.clear();
+    device_.sendResults = {c.sendResult};
+    device_.saveResult = c.saveResult;
+    notices_.clear();
+    HandBack(kEditorSend, c.receivers);
+    vt::PumpFor(50);
+    EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{c.answer})) << c.name << ": " << notices_;
+  }
+
+  AnsweredComposer stranger;
+  dlg_->Composed() = ComposedMms();
+  device_.sends.clear();
+  device_.saved.clear();
+  for (int op : {kEditorSend, kEditorSave}) HandBack(op, u"5550001;");
+  vt::PumpFor(50);
+  EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{mmslink::kDraftNotStored, mmslink::kDraftNotStored}));
+  EXPECT_TRUE(device_.Sends().empty());
+  EXPECT_TRUE(device_.saved.empty());
+}
+
 // ------------------------------------------------- with the composer itself
 
 // New → MMS starts the composer with the connection word alone; what it
@@ -654,6 +693,39 @@ TEST_F(MmsEditorTest, TheComposerStartsWithItsArgumentsAndWhatItSavesIsFiled) {
   started.push_back(dlg_->Composed().ComposerPid());
   ASSERT_TRUE(PumpUntil([&] { return !LogLines(log).empty(); }, 30));
   EXPECT_EQ(LogLines(log).at(0), "start 5 [open] [/m/a b.mms] [say \"hi\"; now] [5550001;5550002;] [Discon]");
+}
+
+// A second New MMS while the composer is open starts a composer that ends
+// at once (one per user): the first stays the one whose notices are taken
+// and answered. Before, the second launch took its place, and the first
+// one's Save went unanswered, its Save and Send off for good.
+TEST_F(MmsEditorTest, ASecondComposerThatEndsAtOnceLeavesTheFirstAnswered) {
+  Watchdog watchdog(90);
+  std::filesystem::copy_file(velmar::test::BuildBinDir() / kComposerProgram, program_.path() / kComposerProgram);
+  std::vector<pid_t> started;
+  struct Reaper {
+    std::vector<pid_t>& pids;
+    ~Reaper() {
+      for (pid_t p : pids) kill(p, SIGKILL);
+    }
+  } reaper{started};
+  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
+  started.push_back(dlg_->Composed().ComposerPid());
+  HWND composer = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (composer = FindWindowW(mmslink::kComposerWindowClass, nullptr)) != nullptr; }, 60));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(composer) != FALSE; }, 60));
+
+  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
+  const pid_t second = dlg_->Composed().ComposerPid();
+  ASSERT_NE(second, started[0]);
+  started.push_back(second);
+  EXPECT_GE(velmar::launch::WaitForChild(second, 60000), 0) << "the second composer ends at once";
+  EXPECT_TRUE(dlg_->Composed().FromComposer(static_cast<uint32_t>(started[0])));
+
+  PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);  // Save
+  ASSERT_TRUE(PumpUntil([&] { return device_.saved.size() == 1; }, 60));
+  EXPECT_TRUE(PumpUntil([&] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60))
+      << "answered, the composer ends";
 }
 
 // Another module's "write an SMS" shows the compose dialog, preset with the

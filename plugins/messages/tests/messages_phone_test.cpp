@@ -543,3 +543,120 @@ TEST(MessagesWithThePhone, AForwardedPhoneMmsSavedAsADraftIsStored) {
   }
   MEC_Shutdown();
 }
+
+namespace {
+
+// The pages and attachments of an MMS file as the codec reads it: a whole
+// message, a composed body or the body a phone keeps of one.
+std::vector<std::string> MmsParts(const std::string& bytes) {
+  MmsPduRecordPtr record = DecodeMmsPdu(static_cast<int>(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data()));
+  if (!record || record->body.empty()) return {};
+  MmsCodec reader;
+  if (!reader.fnPAR_ParseMmsContent(record->body.data(), record->bodyLength)) return {};
+  std::vector<std::string> parts;
+  for (const SmilSlide& slide : reader.View().slides)
+    parts.push_back("slide " + std::to_string(slide.images.size()) + " pictures " + std::to_string(slide.texts.size()) +
+                    " texts " + std::to_string(slide.audios.size()) + " sounds");
+  for (const pAttachment& a : reader.View().attachments) parts.push_back("attachment " + std::to_string(a.size));
+  return parts;
+}
+
+// The phone's MMS draft of this subject, and how many there are.
+std::vector<phonesim::SimMessage> PhoneDrafts(phonelink::AndroidPhoneLink& link, const std::string& subject) {
+  std::vector<phonesim::SimMessage> drafts;
+  for (const phonesim::SimMessage& m : link.Phone().Messages().Messages(msgwire::kMemoryPhone))
+    if (m.kind == 0 && m.status + 1 == static_cast<uint32_t>(MEC_MSG_DRAFT) && m.subject == subject) drafts.push_back(m);
+  return drafts;
+}
+
+}  // namespace
+
+// A draft the suite saved to the phone opens whole when it comes back from
+// the phone: the phone keeps the message's body as the suite wrote it (its
+// header fields and Content-Type left out), and after a restart, when no
+// copy of the PC's own is at hand, the composer opened those bytes as a
+// whole message, could not read them, and showed an empty message with
+// Save and Send off. Now its slides, texts, sound, attachment, receiver and
+// subject come back, and its Save stores it over itself with all of them.
+TEST(MessagesWithThePhone, ADraftSavedToThePhoneOpensWholeAfterARestart) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  RealComposer composers(link);
+  const std::vector<std::string> holiday = MmsParts(velmar::test::ReadFile(velmar::test::SourceDir() / "tools" / "phonesim" / "fixtures" / "holiday.mms"));
+  ASSERT_FALSE(holiday.empty());
+  const std::u16string receiver = u"5550123";
+  std::string firstCopy;
+  {
+    // Forward of the phone's MMS, a receiver picked, saved as a draft.
+    CMessagesPaneDlg dlg;
+    const int mms = ShowPhoneMms(dlg);
+    ASSERT_GE(mms, 0);
+    ASSERT_TRUE(vt::ClickListItem(dlg.List().GetSafeHwnd(), mms));
+    SendMessageW(dlg.GetSafeHwnd(), WM_COMMAND, kCmdForward, 0);
+    composers.started.push_back(dlg.Composed().ComposerPid());
+    HWND composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    bool picked = false;
+    vt::Answer pick;
+    pick.threadId = GetCurrentThreadId();
+    pick.match = u"Chosen Contact";
+    pick.drive = [&](HWND p) {
+      auto* picker = dynamic_cast<CMessagesPaneSearchPBDlg*>(CWnd::FromHandlePermanent(p));
+      ASSERT_NE(picker, nullptr);
+      picker->m_lstChosen.InsertItem(0, u"Ann");
+      picker->m_lstChosen.SetItemText(0, 1, receiver.c_str());
+      vt::ClickButton(p, 9059);
+      picked = true;
+    };
+    vt::AnswerNext(pick);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1013, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil([&] { return picked; }, 60));
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
+    const std::vector<phonesim::SimMessage> drafts = PhoneDrafts(link, "Holiday pictures");
+    ASSERT_EQ(drafts.size(), 1u);
+    EXPECT_NE(drafts[0].address.find(velmar::Utf16ToUtf8(receiver)), std::string::npos) << drafts[0].address;
+    // The phone holds the body from its count of parts on, as the suite
+    // writes a message to a phone.
+    ASSERT_FALSE(drafts[0].data.empty());
+    EXPECT_LT(static_cast<uint8_t>(drafts[0].data[0]), 0x80);
+    EXPECT_EQ(MmsParts(drafts[0].data), holiday);
+    for (const MessageRef& m : dlg.Model().StoreCopy(MEC_LOCATION_PHONE))
+      if (m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT) firstCopy = velmar::Utf16ToUtf8(m->data);
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+
+  // The suite again, the phone left as it was: the draft comes from the
+  // phone's store, its content read from the phone.
+  _MEC_DEVICE_INFO phone = link.DeviceInfo();
+  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  {
+    CMessagesPaneDlg dlg;
+    ASSERT_GE(ShowPhoneMms(dlg), 0);
+    MessageRef draft;
+    for (const MessageRef& m : dlg.Model().StoreCopy(MEC_LOCATION_PHONE))
+      if (m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT) draft = m;
+    ASSERT_NE(draft, nullptr);
+    dlg.Model().Select(draft);
+    SendMessageW(dlg.GetSafeHwnd(), WM_COMMAND, kCmdEdit, 0);
+    composers.started.push_back(dlg.Composed().ComposerPid());
+    ASSERT_NE(dlg.Composed().EditorRecord(), nullptr);
+    const std::string fetched = velmar::Utf16ToUtf8(dlg.Composed().EditorRecord()->data);
+    EXPECT_NE(fetched, firstCopy) << "read from the phone";
+    EXPECT_EQ(MmsParts(velmar::test::ReadFile(fetched)), holiday);
+    HWND composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    // Saved again: a composer that could not read the message keeps Save
+    // off and never ends.
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
+    const std::vector<phonesim::SimMessage> drafts = PhoneDrafts(link, "Holiday pictures");
+    ASSERT_EQ(drafts.size(), 1u) << "stored over itself";
+    EXPECT_NE(drafts[0].address.find(velmar::Utf16ToUtf8(receiver)), std::string::npos) << drafts[0].address;
+    EXPECT_EQ(MmsParts(drafts[0].data), holiday);
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+}
