@@ -1067,8 +1067,9 @@ TEST_F(WindowManagerTest, MinimiseAndRestoreGoBothWaysBetweenTheWindowAndTheWind
   e.xclient.data.l[0] = IconicState;
   XSendEvent(x_, DefaultRootWindow(x_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XFlush(x_);
-  EXPECT_TRUE(WaitUntil([&] { return IsIconic(top) != FALSE; }, 5000));
-  EXPECT_FALSE(Viewable(x_, id));
+  // The window manager marks the window minimised before it takes it off the
+  // screen: restore only once both are done, as a user's click would come.
+  EXPECT_TRUE(WaitUntil([&] { return IsIconic(top) != FALSE && WmState(id) == IconicState && !Viewable(x_, id); }, 5000));
   ShowWindow(top, SW_SHOWNORMAL);
   EXPECT_TRUE(WaitUntil([&] { return Viewable(x_, id); }, 5000));
   EXPECT_FALSE(IsIconic(top));
