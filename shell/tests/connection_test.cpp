@@ -792,27 +792,8 @@ TEST_F(ConnectionThroughAdb, AForwardsLockHeldByAnotherProgramMakesConnectFailWi
   RunningMain main;
   ASSERT_TRUE(main.up());
   const std::string lock = velmar::PrivateSubfolder(velmar::RuntimeFolder(), "forwards") + "/changing";
-  int taken[2], release[2];
-  ASSERT_EQ(pipe(taken), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    // Only calls a child of a process with threads may make.
-    close(taken[0]);
-    close(release[1]);
-    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    char c = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-    if (write(taken[1], &c, 1) != 1) _exit(2);
-    while (read(release[0], &c, 1) < 0 && errno == EINTR) {
-    }
-    _exit(0);
-  }
-  close(taken[1]);
-  close(release[0]);
-  char held = 0;
-  ASSERT_EQ(read(taken[0], &held, 1), 1);
-  ASSERT_EQ(held, 'y');
+  velmar::test::LockHeldElsewhere holder(lock);
+  ASSERT_TRUE(holder.held());
 
   // The choice answered with its one phone, then the notice.
   vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), u"", IDOK, {}, [](HWND dlg) {
@@ -830,10 +811,7 @@ TEST_F(ConnectionThroughAdb, AForwardsLockHeldByAnotherProgramMakesConnectFailWi
   EXPECT_EQ(Connected(), 0);
   vt::ClearAnswers();
 
-  close(release[1]);
-  int status = -1;
-  EXPECT_EQ(waitpid(holder, &status, 0), holder);
-  close(taken[0]);
+  holder.Release();
   ConnectThePhone(main);
   EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED) << "answered: " << answered_;
   main.Quit();

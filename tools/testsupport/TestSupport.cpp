@@ -315,6 +315,58 @@ HeldTcpPort::~HeldTcpPort() {
   if (fd_ >= 0) close(fd_);
 }
 
+LockHeldElsewhere::LockHeldElsewhere(const std::string& file) {
+  int taken[2], release[2];
+  if (pipe2(taken, O_CLOEXEC) != 0) return;
+  if (pipe2(release, O_CLOEXEC) != 0) {
+    close(taken[0]);
+    close(taken[1]);
+    return;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only calls a child of a process with threads may make.
+    close(taken[0]);
+    close(release[1]);
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    char c = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    if (write(taken[1], &c, 1) != 1) _exit(2);
+    // Holds it until the test lets it go (or ends).
+    while (read(release[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+  }
+  close(taken[1]);
+  close(release[0]);
+  if (pid < 0) {
+    close(taken[0]);
+    close(release[1]);
+    return;
+  }
+  pid_ = pid;
+  release_ = release[1];
+  char c = 0;
+  ssize_t n;
+  while ((n = read(taken[0], &c, 1)) < 0 && errno == EINTR) {
+  }
+  held_ = n == 1 && c == 'y';
+  close(taken[0]);
+}
+
+LockHeldElsewhere::~LockHeldElsewhere() { Release(); }
+
+void LockHeldElsewhere::Release() {
+  if (release_ >= 0) close(release_);
+  release_ = -1;
+  if (pid_ > 0) {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  pid_ = -1;
+  held_ = false;
+}
+
 bool HeldTcpPort::Reached() {
   int peer = fd_ >= 0 ? accept(fd_, nullptr, nullptr) : -1;
   if (peer < 0) return false;

@@ -175,6 +175,25 @@ class HeldTcpPort {
   int port_ = -1;
 };
 
+// Another process holding a file's exclusive lock (the file made when it is
+// missing) until Release() or the object's end: a program of the suite in
+// the middle of a change. held() is false when it could not take it.
+class LockHeldElsewhere {
+ public:
+  explicit LockHeldElsewhere(const std::string& file);
+  ~LockHeldElsewhere();
+  LockHeldElsewhere(const LockHeldElsewhere&) = delete;
+  LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
+  bool held() const { return held_; }
+  // Lets go and waits until the holder has ended.
+  void Release();
+
+ private:
+  int pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
 // Each thread of a process (this one by default, the calling thread left
 // out): its name and how often it was switched out, having slept or been
 // preempted. A thread that sleeps without waking keeps its count.

@@ -264,27 +264,8 @@ TEST(PrivateFolders, AFileLockIsWaitedForWithinItsBound) {
   velmar::test::TempDir dir;
   const std::string file = dir.File("changing");
   using velmar::FileLock;
-  int taken[2], release[2];
-  ASSERT_EQ(pipe(taken), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    close(taken[0]);
-    close(release[1]);
-    FileLock held(file, FileLock::kExclusive, true, true);
-    char c = held.held() ? 'y' : 'n';
-    if (write(taken[1], &c, 1) != 1) _exit(2);
-    // Holds it until the test lets it go (or ends).
-    while (read(release[0], &c, 1) < 0 && errno == EINTR) {
-    }
-    _exit(0);
-  }
-  close(taken[1]);
-  close(release[0]);
-  char c = 0;
-  ASSERT_EQ(read(taken[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  velmar::test::LockHeldElsewhere holder(file);
+  ASSERT_TRUE(holder.held());
 
   for (FileLock::Kind kind : {FileLock::kExclusive, FileLock::kShared}) {
     FileLock refused = FileLock::Within(file, kind, 300, true);
@@ -293,13 +274,10 @@ TEST(PrivateFolders, AFileLockIsWaitedForWithinItsBound) {
   }
   EXPECT_FALSE(FileLock::Within(dir.File("never-made"), FileLock::kExclusive, 300, false).busy()) << "no file";
 
-  close(release[1]);
+  holder.Release();
   FileLock after = FileLock::Within(file, FileLock::kExclusive, 60000, true);
   EXPECT_TRUE(after.held());
   EXPECT_FALSE(after.busy());
-  int status = 0;
-  EXPECT_EQ(waitpid(holder, &status, 0), holder);
-  close(taken[0]);
 }
 
 namespace {

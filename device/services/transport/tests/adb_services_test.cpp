@@ -255,27 +255,8 @@ TEST_F(AdbServices, AForwardsLockHeldByAnotherProgramEndsAStartAndAStopWithinIts
   ASSERT_EQ(link_.Start(), MEC_ERROR_SUCCESS) << link_.Why();
   const std::string linked = forwards();
   const std::string lock = velmar::RuntimeFolder() + "/forwards/changing";
-  int taken[2], release[2];
-  ASSERT_EQ(pipe(taken), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    // Only calls a child of a process with threads may make.
-    close(taken[0]);
-    close(release[1]);
-    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    char c = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-    if (write(taken[1], &c, 1) != 1) _exit(2);
-    while (read(release[0], &c, 1) < 0 && errno == EINTR) {
-    }
-    _exit(0);
-  }
-  close(taken[1]);
-  close(release[0]);
-  char held = 0;
-  ASSERT_EQ(read(taken[0], &held, 1), 1);
-  ASSERT_EQ(held, 'y');
+  velmar::test::LockHeldElsewhere holder(lock);
+  ASSERT_TRUE(holder.held());
   using Clock = std::chrono::steady_clock;
   Clock::time_point start = Clock::now();
   EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_BUSY);
@@ -289,10 +270,7 @@ TEST_F(AdbServices, AForwardsLockHeldByAnotherProgramEndsAStartAndAStopWithinIts
   EXPECT_EQ(forwards(), linked) << "no forward made";
   // The other program let go: the next start and stop go through, and the
   // forward the first link left goes with them.
-  close(release[1]);
-  int status = -1;
-  EXPECT_EQ(waitpid(holder, &status, 0), holder);
-  close(taken[0]);
+  holder.Release();
   ASSERT_EQ(StartPcSuiteServer(&link_.SocketParams(), 3), MEC_ERROR_SUCCESS);
   EXPECT_EQ(StopPcSuiteServer(), MEC_ERROR_SUCCESS);
   EXPECT_FALSE(Phone().Server().Running());
