@@ -331,49 +331,50 @@ void UpdaterIcon(HDC dc) {
 }
 
 // A module button, 72 x 72, four frames stacked: a tile (white, grey,
-// light blue under the pointer, blue pressed) with the module's sign.
-void ModuleTile(HDC dc, const std::function<void(HDC, int, COLORREF)>& sign) {
+// light blue under the pointer, blue pressed) with the module's sign, its
+// cut-outs in the tile's own colour so they show in every frame.
+void ModuleTile(HDC dc, const std::function<void(HDC, int, COLORREF, COLORREF)>& sign) {
   const COLORREF fill[] = {kWhite, kPanel, kBlueHover, kBlue};
   const COLORREF ink[] = {kBlue, kGrey, kWhite, kWhite};
   for (int i = 0; i < 4; ++i) {
     Rounded(dc, 0, i * 72, 72, i * 72 + 72, 12, i == 1 ? kGreyEdge : kLine, fill[i]);
-    sign(dc, i * 72, ink[i]);
+    sign(dc, i * 72, ink[i], fill[i]);
   }
 }
-void SmsSign(HDC dc, int t, COLORREF c) {
+void SmsSign(HDC dc, int t, COLORREF c, COLORREF g) {
   Fill(dc, 16, t + 22, 56, t + 50, c);
-  Shape(dc, {{16, t + 22}, {56, t + 22}, {36, t + 38}}, kWhite);
+  Shape(dc, {{16, t + 22}, {56, t + 22}, {36, t + 38}}, g);
   Shape(dc, {{19, t + 22}, {53, t + 22}, {36, t + 35}}, c);
 }
-void ContactsSign(HDC dc, int t, COLORREF c) {
+void ContactsSign(HDC dc, int t, COLORREF c, COLORREF) {
   Disc(dc, 27, t + 14, 45, t + 32, c);
   Rounded(dc, 18, t + 36, 54, t + 58, 8, c, c);
 }
-void CalendarSign(HDC dc, int t, COLORREF c) {
+void CalendarSign(HDC dc, int t, COLORREF c, COLORREF g) {
   Fill(dc, 16, t + 18, 56, t + 56, c);
   for (int r = 0; r < 3; ++r)
-    for (int k = 0; k < 4; ++k) Fill(dc, 20 + k * 9, t + 28 + r * 9, 26 + k * 9, t + 34 + r * 9, kWhite);
+    for (int k = 0; k < 4; ++k) Fill(dc, 20 + k * 9, t + 28 + r * 9, 26 + k * 9, t + 34 + r * 9, g);
 }
-void ChatSign(HDC dc, int t, COLORREF c) {
+void ChatSign(HDC dc, int t, COLORREF c, COLORREF) {
   Rounded(dc, 12, t + 16, 44, t + 38, 8, c, c);
   Shape(dc, {{18, t + 36}, {26, t + 36}, {16, t + 46}}, c);
   Rounded(dc, 30, t + 32, 60, t + 54, 8, c, c);
 }
-void EmailSign(HDC dc, int t, COLORREF c) {
+void EmailSign(HDC dc, int t, COLORREF c, COLORREF g) {
   Disc(dc, 16, t + 16, 56, t + 56, c);
-  Disc(dc, 26, t + 26, 46, t + 46, kWhite);
+  Disc(dc, 26, t + 26, 46, t + 46, g);
   Disc(dc, 31, t + 31, 41, t + 41, c);
 }
-void CallLogSign(HDC dc, int t, COLORREF c) {
+void CallLogSign(HDC dc, int t, COLORREF c, COLORREF) {
   Shape(dc, {{18, t + 16}, {28, t + 16}, {30, t + 28}, {24, t + 32}, {40, t + 48}, {44, t + 42}, {56, t + 44},
              {56, t + 54}, {46, t + 58}, {14, t + 26}},
         c);
 }
-void BookmarkSign(HDC dc, int t, COLORREF c) { Shape(dc, {{22, t + 14}, {50, t + 14}, {50, t + 58}, {36, t + 46}, {22, t + 58}}, c); }
-void AppsSign(HDC dc, int t, COLORREF c) {
+void BookmarkSign(HDC dc, int t, COLORREF c, COLORREF) { Shape(dc, {{22, t + 14}, {50, t + 14}, {50, t + 58}, {36, t + 46}, {22, t + 58}}, c); }
+void AppsSign(HDC dc, int t, COLORREF c, COLORREF) {
   for (int k = 0; k < 4; ++k) Rounded(dc, 18 + (k % 2) * 20, t + 18 + (k / 2) * 20, 34 + (k % 2) * 20, t + 34 + (k / 2) * 20, 4, c, c);
 }
-void UsbSign(HDC dc, int t, COLORREF c) {
+void UsbSign(HDC dc, int t, COLORREF c, COLORREF) {
   Fill(dc, 34, t + 14, 38, t + 52, c);
   Shape(dc, {{28, t + 20}, {44, t + 20}, {36, t + 10}}, c);
   Fill(dc, 24, t + 28, 28, t + 40, c);
@@ -382,12 +383,12 @@ void UsbSign(HDC dc, int t, COLORREF c) {
   Fill(dc, 36, t + 32, 48, t + 36, c);
   Disc(dc, 30, t + 50, 42, t + 62, c);
 }
-void NetSign(HDC dc, int t, COLORREF c) {
+void NetSign(HDC dc, int t, COLORREF c, COLORREF g) {
   Disc(dc, 16, t + 16, 56, t + 56, c);
-  Fill(dc, 16, t + 35, 56, t + 37, kWhite);
-  Fill(dc, 35, t + 16, 37, t + 56, kWhite);
-  Fill(dc, 20, t + 25, 52, t + 27, kWhite);
-  Fill(dc, 20, t + 45, 52, t + 47, kWhite);
+  Fill(dc, 16, t + 35, 56, t + 37, g);
+  Fill(dc, 35, t + 16, 37, t + 56, g);
+  Fill(dc, 20, t + 25, 52, t + 27, g);
+  Fill(dc, 20, t + 45, 52, t + 47, g);
 }
 
 // The composer's slide page: the panel with a line around it.
