@@ -737,10 +737,15 @@ TEST_F(PhoneRunTest, AStopAsAWaitFindsThePhoneSwitchesAndFlashesNothing) {
     }
     const int32_t waiting = process_->StepState();
     updater_->OnWindowThread([&] { updater_->dlg().SetActionHint(u"earlier"); });
+    // A phone that arrives once the run has ended starts the window's own
+    // check, as any arriving phone does, and its answer would take the
+    // hint's place: none is started here, so the hint read is the run's.
+    updater_->context().checkIdle = false;
     ASSERT_TRUE(sim_.Usb().SetMode(row.found));
     // The device monitor's poll, a loaded machine: a generous bound.
     ASSERT_TRUE(vt::WaitUntil([&] { return updater_->Label(updater::IDC_MAIN_HINT) ==
-                                           Text("UPDATER_UPDATE_FIRMWARE_CANCELED_STR"); }, 60000));
+                                           Text("UPDATER_UPDATE_FIRMWARE_CANCELED_STR"); }, 60000))
+        << "hint: " << velmar::Utf16ToUtf8(updater_->Label(updater::IDC_MAIN_HINT));
     vt::PumpFor(1500);
     EXPECT_EQ(found.load(), 1);
     EXPECT_EQ(process_->StepState(), waiting);
@@ -750,6 +755,7 @@ TEST_F(PhoneRunTest, AStopAsAWaitFindsThePhoneSwitchesAndFlashesNothing) {
     EXPECT_FALSE(updater_->context().flashing.load());
     EXPECT_FALSE(process_->IsWindowVisible());
     steps->phoneFound = nullptr;
+    updater_->context().checkIdle = true;
     Show(phonesim::UsbMode::None, updater::DEVICE_STATE_NO_PHONE);
   }
 }
