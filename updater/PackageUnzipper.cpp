@@ -171,7 +171,6 @@ bool CPackageUnzipper::UnzipAll(const std::u16string& zipPath, const std::u16str
     if (m_cancel) return Fail("cancelled");
     if (!damage.empty()) return Fail(damage, kind);
     if (!written || !file->Close()) return Fail(m_name + " cannot be written");
-    if (m_cancel) return Fail("cancelled");
   }
   Close();
   return true;

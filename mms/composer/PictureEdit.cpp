@@ -48,20 +48,23 @@ CString NextWorkingFile(const std::string& folder, const CString& current, int c
   CString extension = ExtensionOf(current);
   CString named = extension;
   named.MakeLower();
+  // The names each kind goes by; the kind's own name when the file's says another.
   const struct {
     mmsslides::PictureKind kind;
     std::initializer_list<const char16_t*> names;
-    const char16_t* written;
-  } kinds[] = {{mmsslides::PictureKind::kJpeg, {u"jpg", u"jpeg", u"jpe", u"jfif"}, u"jpg"},
-               {mmsslides::PictureKind::kPng, {u"png"}, u"png"},
-               {mmsslides::PictureKind::kBmp, {u"bmp", u"dib"}, u"bmp"},
-               {mmsslides::PictureKind::kGif, {u"gif"}, u"gif"}};
+  } kinds[] = {{mmsslides::PictureKind::kJpeg, {u"jpg", u"jpeg", u"jpe", u"jfif"}},
+               {mmsslides::PictureKind::kPng, {u"png"}},
+               {mmsslides::PictureKind::kBmp, {u"bmp", u"dib"}},
+               {mmsslides::PictureKind::kGif, {u"gif"}}};
   const mmsslides::PictureKind held = current.IsEmpty() ? mmsslides::PictureKind::kNone : mmsslides::DetectPictureFile(Utf8(current));
   for (const auto& k : kinds) {
     if (k.kind != held) continue;
     bool says = false;
     for (const char16_t* name : k.names) says = says || named == CString(name);
-    if (!says) extension = k.written;
+    if (!says) {
+      extension = CString(velmar::Utf8ToUtf16(mmsslides::PictureTypeName(held)).c_str());
+      extension.MakeLower();
+    }
   }
   return path + extension;
 }

@@ -59,15 +59,15 @@ bool IsNewerMessage(const ChatMessage& a, const ChatMessage& b) {
 }
 
 int64_t SecondsOf(const _MEC_DATE_TIME& t) {
-  // Days from the civil date (the proleptic Gregorian calendar).
-  const int64_t year = static_cast<int64_t>(t.uYear) - (t.uMonth <= 2 ? 1 : 0);
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yearOfEra = year - era * 400;
-  const int64_t month = t.uMonth;
-  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + t.uDay - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  const int64_t days = era * 146097 + dayOfEra - 719468;
-  return days * 86400 + t.uHour * 3600 + t.uMinute * 60 + t.uSecond;
+  // The fields as a UTC instant: no zone, so no clock change, comes between.
+  std::tm fields{};
+  fields.tm_year = static_cast<int>(t.uYear) - 1900;
+  fields.tm_mon = static_cast<int>(t.uMonth) - 1;
+  fields.tm_mday = t.uDay;
+  fields.tm_hour = t.uHour;
+  fields.tm_min = t.uMinute;
+  fields.tm_sec = t.uSecond;
+  return static_cast<int64_t>(timegm(&fields));
 }
 
 bool IsListed(const ChatMessage& m) {

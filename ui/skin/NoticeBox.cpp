@@ -425,7 +425,6 @@ BOOL CCommonMessageBox::PreTranslateMessage(MSG* msg) {
   return CDialog::PreTranslateMessage(msg);
 }
 
-
 LRESULT CCommonMessageBox::OnNcHitTest(CPoint point) {
   // The whole box drags like a title bar.
   return toolkit::CaptionHitTest(*this, point, CDialog::OnNcHitTest(point));
