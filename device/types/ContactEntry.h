@@ -182,6 +182,11 @@ enum : uint32_t {
   FIELD_ID_NICKNAME = 0xFF65,
 };
 
+// A name of these characters alone (beside the ";" between the parts of a
+// stored name) is blank: it names nobody. The contact editor refuses it as
+// it refuses an empty one, and the number lookup passes over it.
+inline constexpr char16_t kBlankNameCharacters[] = u" \t\r\n\u00A0\u3000";
+
 // The field id of the table row whose name equals `name` byte for byte
 // (case-sensitive, no trimming); 0 when no row does, for "" and for null.
 extern "C" uint32_t map_field_name_to_id(const char* name);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "dialer/tests/dialer_fixture.h"
 #include "platform/jobrunner/BkRecords.h"
@@ -280,6 +281,41 @@ TEST_F(PppdDial, AWholeConnectionThroughTheSimulatedModem) {
   EXPECT_EQ(Notices(), std::vector<std::string>{folder_.English("DATA_ERROR_LINK_ENDED") + " " +
                                                 velmar::Utf16ToUtf8(velmar::ras::ErrorText(ERROR_NO_CARRIER))});
   EXPECT_EQ(w_->Text(d.m_stStatus), folder_.English("DATA_STR_DISCONNECTSTA"));
+}
+
+// Cancel during a dial the modem never answers (nothing comes back to ATD,
+// so chat would wait its 30 s): "Not connected" within a few seconds of the
+// click, nothing told (the user asked for it), chat ended, and the modem's
+// port free for the next dial.
+TEST_F(PppdDial, CancelDuringADialTheModemDoesNotAnswerEndsItAtOnce) {
+  const std::string record = folder_.File("pppd.record");
+  velmar::test::ScopedEnv recording("VELMAR_PPPD_RECORD", record);
+  // ATD is no command of the modem's table: silencing those silences it.
+  phone_.sim.Silence(0);
+  CWanLinkerDlg& d = *w_->dlg;
+  ASSERT_TRUE(vt::ClickButton(w_->hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !phone_.AtLines("ATD").empty(); }, 30000));
+  vt::PumpFor(2000);
+  ASSERT_EQ(d.Phase(), PHASE_CONNECTING);
+  const std::string log = velmar::test::ReadFile(record);
+  const size_t at = log.find("chat-file ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string chatFile = log.substr(at + 10, log.find('\n', at) - at - 10);
+  ASSERT_FALSE(velmar::test::RunningProcessesWith(chatFile).empty()) << "chat is not waiting for the modem";
+
+  AnswerBoxes(IDOK, 1);
+  const auto cancelled = std::chrono::steady_clock::now();
+  ASSERT_TRUE(vt::ClickButton(w_->hwnd(), IDC_BT_CONNECT));
+  EXPECT_TRUE(vt::WaitUntil([&] { return d.Phase() == PHASE_NONE && w_->Ras().m_eDataState == DATA_DISCONNECTED; },
+                            15000));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_EQ(w_->Text(d.m_stStatus), folder_.English("DATA_STR_DISCONNECTSTA"));
+  EXPECT_TRUE(velmar::test::RunningProcessesWith(chatFile).empty()) << "chat runs on";
+  vt::PumpFor(50);
+  EXPECT_TRUE(Notices().empty()) << "the user's own cancel";
+
+  phone_.sim.Silence(0, false);
+  Connect();
 }
 
 // A profile typed into an empty profile file for an operator outside the APN

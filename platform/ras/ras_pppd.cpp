@@ -1,12 +1,15 @@
 #include "platform/ras/ras_pppd.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -37,6 +41,8 @@ struct PppdRas::Link {
   std::string port;
   HWND window = nullptr;
   UINT message = 0;
+  // pppd, leader of the dial's process group (its connect script's too);
+  // -1 once it is about to be reaped, so no signal reaches another group.
   pid_t pid = -1;
   int out = -1;  // pppd's log
   std::string workDir;
@@ -135,6 +141,11 @@ void Wipe(std::string& s) {
   for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
   s.clear();
 }
+
+// A descriptor that becomes readable when the child exits (a zombie still);
+// -1 where the kernel has none. Through syscall(): this C library's header
+// for it declares it without C linkage.
+int PidFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 ULONGLONG ReadCounter(const std::string& path) {
   std::ifstream in(path);
@@ -351,7 +362,12 @@ DWORD PppdRas::Dial(const DialParams& params, HWND window, UINT message, HRASCON
   sigaddset(&defaults, SIGHUP);
   sigaddset(&defaults, SIGINT);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A process group of the dial's own: a hang-up ends pppd and whatever it
+  // started (chat still waiting for the modem) together, and nothing else.
+  // pppd (Debian's 2.4.9) ends its connect script on SIGTERM only so: in
+  // our group chat waited out its own time-out.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -379,7 +395,11 @@ DWORD PppdRas::Dial(const DialParams& params, HWND window, UINT message, HRASCON
   return ERROR_SUCCESS;
 }
 
-// Reads pppd's log to its end, then its exit status.
+// Reads pppd's log to its end, then its exit status. What pppd started
+// writes to the same pipe: a connect script left running when pppd has gone
+// would hold the log open (and the modem's port) until its own time-out, so
+// it gets a moment, then the dial's group is ended, and after as long again
+// the log is given up whoever still holds it.
 void PppdRas::Follow(std::shared_ptr<Link> link) {
   auto post = [&](RASCONNSTATE state, DWORD error) {
     if (link->window) PostMessageW(link->window, link->message, state, error);
@@ -392,15 +412,11 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
       link->optionsFile.clear();
     }
   };
-  std::FILE* log = fdopen(link->out, "r");
-  if (!log) close(link->out);
-  char buf[1024];
-  while (log && std::fgets(buf, sizeof buf, log)) {
-    std::string line = Squeeze(buf);
-    while (!line.empty() && line.back() == '\n') line.pop_back();
+  auto take = [&](std::string line) {
+    line = Squeeze(line);
     forgetPassword();
     std::unique_lock<std::mutex> g(lock_);
-    if (link->hungUp) continue;
+    if (link->hungUp) return;
     auto advance = [&](RASCONNSTATE s) {
       link->state = s;
       g.unlock();
@@ -449,10 +465,67 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
       else if (line.find("NO ANSWER") != std::string::npos) link->cause = ERROR_NO_ANSWER;
       else if (line.find("Modem hangup") != std::string::npos) link->cause = ERROR_PORT_DISCONNECTED;
     }
+  };
+
+  // The dial's group keeps pppd's pid as its id while pppd is unreaped: it
+  // is seen to exit without being reaped, so the group can still be ended.
+  const pid_t pid = link->pid;
+  auto exited = [pid](bool wait) {
+    siginfo_t info{};
+    int rc;
+    while ((rc = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (wait ? 0 : WNOHANG))) < 0 &&
+           errno == EINTR) {
+    }
+    return rc < 0 || info.si_pid == pid;
+  };
+  const int pidfd = PidFd(pid);
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> exitedAt;
+  bool groupEnded = false;
+  std::string pending;
+  char buf[1024];
+  for (;;) {
+    const auto leftover = std::chrono::milliseconds(settings_.leftoverWaitMs);
+    int timeoutMs = pidfd >= 0 ? -1 : 200;  // without a pidfd pppd's exit is looked for
+    if (exitedAt) {
+      const auto due = *exitedAt + (groupEnded ? 2 * leftover : leftover);
+      timeoutMs = static_cast<int>(
+          std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count()));
+    }
+    pollfd p[2] = {{link->out, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    const int n = poll(p, exitedAt || pidfd < 0 ? 1 : 2, timeoutMs);
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      const ssize_t got = read(link->out, buf, sizeof buf);
+      if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
+      if (got > 0) pending.append(buf, static_cast<size_t>(got));
+      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+        take(pending.substr(0, end));
+      if (pending.size() >= sizeof buf) {
+        take(pending);
+        pending.clear();
+      }
+    }
+    if (!exitedAt) {
+      if (exited(false)) exitedAt = Clock::now();
+    } else if (Clock::now() >= *exitedAt + leftover && !groupEnded) {
+      kill(-pid, SIGKILL);
+      groupEnded = true;
+    } else if (groupEnded && Clock::now() >= *exitedAt + 2 * leftover) {
+      break;  // held open from outside the dial's group
+    }
   }
-  if (log) std::fclose(log);
+  if (!pending.empty()) take(pending);
+  close(link->out);
+  if (pidfd >= 0) close(pidfd);
+  // pppd closed its log and runs on: a hang-up may still signal its group.
+  if (!exitedAt) exited(true);
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    link->pid = -1;
+  }
   int status = 0;
-  while (waitpid(link->pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   forgetPassword();
   std::filesystem::remove_all(link->workDir);
@@ -469,7 +542,6 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
   RASCONNSTATE state;
   {
     std::lock_guard<std::mutex> g(lock_);
-    link->pid = -1;
     link->ended = true;
     state = link->state;
     if (!link->connected && !link->hungUp) {
@@ -505,11 +577,13 @@ DWORD PppdRas::HangUp(HRASCONN handle) {
   {
     std::unique_lock<std::mutex> g(lock_);
     link->hungUp = true;
+    // The dial's whole group: pppd ends its connect script on SIGTERM, and
+    // chat hears it itself too, whatever plays pppd.
     if (!link->ended && link->pid > 0) {
-      kill(link->pid, SIGTERM);
+      kill(-link->pid, SIGTERM);
       if (!link->endedCv.wait_for(g, std::chrono::milliseconds(settings_.hangUpWaitMs), [&] { return link->ended; }) &&
           link->pid > 0)
-        kill(link->pid, SIGKILL);
+        kill(-link->pid, SIGKILL);
     }
   }
   if (link->follower.joinable() && link->follower.get_id() != std::this_thread::get_id()) link->follower.join();

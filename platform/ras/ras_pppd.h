@@ -40,7 +40,11 @@ struct PppdSettings {
   std::string sysClassNet = "/sys/class/net";
   std::string phoneBook;  // empty: DefaultPhoneBookPath() at each call
   std::string peers = "velmar";  // the peers file pppd reads by "call"
-  unsigned hangUpWaitMs = 5000;  // SIGTERM, then SIGKILL after this long
+  unsigned hangUpWaitMs = 5000;  // SIGTERM to the dial's group, then SIGKILL after this long
+  // Once pppd has exited, how long what is left of its dial may hold its log
+  // open before the dial's group is ended; after as long again the log is
+  // given up.
+  unsigned leftoverWaitMs = 1000;
 
   // The defaults, with the program in place of pppd and the folder of the
   // interface counters taken from VELMAR_PPPD and VELMAR_PPPD_NET where they

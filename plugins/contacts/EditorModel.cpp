@@ -96,7 +96,8 @@ std::u16string NameValue(const std::u16string& first, const std::u16string& last
   };
   const std::u16string a = dotted(first);
   const std::u16string b = onFirstSim ? std::u16string() : dotted(last);
-  if (a.empty() && b.empty()) return {};
+  // Blanks alone name nobody: the number lookup would pass over them.
+  if ((a + b).find_first_not_of(kBlankNameCharacters) == std::u16string::npos) return {};
   return b + u";" + a + u";;;";
 }
 

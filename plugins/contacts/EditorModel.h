@@ -60,7 +60,7 @@ Names NamesOfStored(const std::u16string& n, bool onFirstSim, bool givenNameFirs
 
 // The N value a save stores: last ";" first ";;;", every ";" typed in the
 // edits turned into "."; the SIM keeps no last name. Empty when both names
-// are empty (nothing may be saved then).
+// are empty or blank (nothing may be saved then).
 std::u16string NameValue(const std::u16string& first, const std::u16string& last, bool onFirstSim);
 
 // Whether a field of a stored contact has its place in the editor, so that

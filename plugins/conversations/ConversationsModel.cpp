@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <ctime>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "plugins/conversations/ConversationsDevice.h"
@@ -233,13 +234,15 @@ void ConversationsModel::FindCopies() {
     same.push_back(i);
   }
 
-  // A message the PC sent keeps two copies whose times differ: the phone's
-  // copy has the phone's time of the send, the PC's the PC's clock once the
-  // phone had answered, which a slow phone or network puts seconds later.
-  // Such a sent message left without a partner above pairs with one copy of
-  // the other side within kSendStampWindow, in the order they were sent (a
-  // send begins only after the one before it was answered), each copy once:
-  // a text really sent twice keeps two messages.
+  // A message the PC sent keeps two copies whose times differ: the phone
+  // stamps its copy when it sends, the PC its own once the phone has
+  // answered, which a slow phone or network puts seconds later. So a PC copy
+  // left without a partner above has its phone copy at or shortly before it
+  // (within kSendStampWindow); one stamped after it only by the two clocks'
+  // difference (kClockSkew) is taken where none before it is. Each PC copy
+  // takes the nearest one free, each copy pairs once: a text sent twice
+  // stays two, and the same text sent from the phone itself, before or
+  // after, stays a message of its own.
   struct Sides {
     std::vector<size_t> pc, phone;
   };
@@ -250,21 +253,33 @@ void ConversationsModel::FindCopies() {
     Sides& sides = lone[ContentKey(m)];
     (m.location == MEC_LOCATION_PC ? sides.pc : sides.phone).push_back(i);
   }
+  struct Candidate {
+    bool after;     // the phone's copy is stamped after the PC's
+    int64_t apart;  // seconds between the two stamps
+    size_t pc, phone;
+    bool operator<(const Candidate& o) const {
+      return std::tie(after, apart, pc, phone) < std::tie(o.after, o.apart, o.pc, o.phone);
+    }
+  };
   for (auto& [key, sides] : lone) {
     if (sides.pc.empty() || sides.phone.empty()) continue;
-    // The cache is newest first: oldest first from the back.
-    std::reverse(sides.pc.begin(), sides.pc.end());
-    std::reverse(sides.phone.begin(), sides.phone.end());
-    size_t next = 0;
+    // The cache is newest first: oldest first from the back, for the range
+    // of phone copies near each PC copy.
+    std::vector<std::pair<int64_t, size_t>> phone;
+    for (auto q = sides.phone.rbegin(); q != sides.phone.rend(); ++q) phone.push_back({SecondsOf(m_cache[*q].time), *q});
+    std::vector<Candidate> candidates;
     for (size_t p : sides.pc) {
       const int64_t at = SecondsOf(m_cache[p].time);
-      while (next < sides.phone.size() && SecondsOf(m_cache[sides.phone[next]].time) < at - kSendStampWindow) ++next;
-      if (next == sides.phone.size()) break;
-      const size_t q = sides.phone[next];
-      if (SecondsOf(m_cache[q].time) > at + kSendStampWindow) continue;
+      auto q = std::lower_bound(phone.begin(), phone.end(), std::pair<int64_t, size_t>{at - kSendStampWindow, 0});
+      for (; q != phone.end() && q->first <= at + kClockSkew; ++q)
+        candidates.push_back({q->first > at, q->first > at ? q->first - at : at - q->first, p, q->second});
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const Candidate& c : candidates) {
+      if (paired[c.pc] || paired[c.phone]) continue;
+      paired[c.pc] = paired[c.phone] = true;
       // The newer of the two stands for the message, as above.
-      m_sameAs[std::max(p, q)] = std::min(p, q);
-      ++next;
+      m_sameAs[std::max(c.pc, c.phone)] = std::min(c.pc, c.phone);
     }
   }
 }

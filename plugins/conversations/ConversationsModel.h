@@ -37,11 +37,14 @@ bool IsNewerMessage(const ChatMessage& a, const ChatMessage& b);
 // that two times a day apart differ by 86,400.
 int64_t SecondsOf(const _MEC_DATE_TIME& time);
 
-// How far apart the two copies of one sent message may be stamped: the PC
-// stamps its copy when the phone has answered the send, which the device
-// layer waits up to two minutes for, the phone its own when it sent it;
-// the rest is room for the two clocks.
+// How long before the PC's copy of a sent message its phone copy may be
+// stamped: the PC stamps its copy when the phone has answered the send,
+// which the device layer waits up to two minutes for, the phone its own
+// when it sent it; the rest is room for the two clocks.
 inline constexpr int64_t kSendStampWindow = 180;
+// How long after the PC's copy its phone copy may be stamped: only the two
+// clocks' difference puts it there.
+inline constexpr int64_t kClockSkew = 10;
 
 // Whether the list takes a message: an SMS received (read or unread), sent
 // or unsent.

@@ -7,7 +7,8 @@
 // On a terminal (the phone's modem, or phonesim's on a pseudo-terminal) it
 // does what pppd does up to the link: opens the port raw, runs the connect
 // command with the port as its standard input and output and the log as its
-// standard error (so chat's AT dialogue and the dial are real), then prints
+// standard error (so chat's AT dialogue and the dial are real; a SIGTERM,
+// SIGHUP or SIGINT meanwhile ends the script, as pppd's does), then prints
 // the link's lines (authentication, addresses, ip-up) and plays the data
 // phase: it sends bytes to the modem at a steady rate, takes what the modem
 // sends, and keeps both counts as the interface's counters in
@@ -30,6 +31,7 @@
 #include <spawn.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -69,6 +71,11 @@ std::string ReadAll(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+// A descriptor that becomes readable when the child exits (a zombie still);
+// -1 where the kernel has none. Through syscall(): this C library's header
+// for it declares it without C linkage.
+int PidFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 // The script file of the connect command: the last word, single-quoted.
 std::string ChatFileOf(const std::string& connect) {
@@ -223,7 +230,10 @@ class Counters {
 };
 
 // Runs the connect command as pppd does: through /bin/sh, standard input and
-// output on the port, standard error on the log. Its exit status, or -1.
+// output on the port, standard error on the log. A signal that ends pppd
+// ends the script too, as pppd passes it on: to the script's own process
+// group, so chat hears it and not only the shell, and SIGKILL after two
+// seconds. Its exit status, or -1 (ended by a signal, or not run).
 int RunConnectScript(const std::string& connect, int port) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -236,7 +246,9 @@ int RunConnectScript(const std::string& connect, int port) {
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setsigdefault(&attr, &g_ending);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   std::string shell = "/bin/sh", dashC = "-c", command = connect;
   char* argv[] = {shell.data(), dashC.data(), command.data(), nullptr};
   pid_t pid = -1;
@@ -244,6 +256,29 @@ int RunConnectScript(const std::string& connect, int port) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return -1;
+  // The script's end and the ending signals, whichever comes first.
+  const int pidfd = PidFd(pid);
+  const int sigfd = signalfd(-1, &g_ending, SFD_CLOEXEC);
+  bool passedOn = false;
+  while (pidfd >= 0 && sigfd >= 0) {
+    pollfd p[2] = {{pidfd, POLLIN, 0}, {sigfd, POLLIN, 0}};
+    const int n = poll(p, passedOn ? 1 : 2, passedOn ? 2000 : -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    if (n == 0) {
+      kill(-pid, SIGKILL);
+      continue;
+    }
+    if (p[0].revents & POLLIN) break;
+    signalfd_siginfo info{};
+    if (read(sigfd, &info, sizeof info) == sizeof info) {
+      g_signal = static_cast<int>(info.ssi_signo);
+      kill(-pid, g_signal);
+      passedOn = true;
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  if (sigfd >= 0) close(sigfd);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
@@ -279,9 +314,10 @@ int PlayModem(const std::vector<std::string>& args, const std::string& port, int
   tcflush(fd, TCIOFLUSH);
   if (!connect.empty()) {
     int rc = RunConnectScript(connect, fd);
-    if (rc != 0) {
+    if (g_signal) Say("Terminating on signal " + std::to_string(g_signal));
+    if (rc != 0 || g_signal) {
       Say("Connect script failed");
-      return 8;
+      return g_signal ? 5 : 8;
     }
   }
   LinkUp(args, iface, port);

@@ -446,6 +446,27 @@ std::map<int, ThreadTurns> ThreadSwitches(int pid) {
   return threads;
 }
 
+std::vector<int> RunningProcessesWith(const std::string& text) {
+  std::vector<int> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const int pid = std::atoi(entry.path().filename().c_str());
+    if (pid <= 0) continue;
+    std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+    const std::string words((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    std::string line = words;
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    if (line.find(text) == std::string::npos) continue;
+    // "pid (name) state ...": the state follows the name's last parenthesis.
+    std::string stat;
+    std::getline(std::ifstream(entry.path() / "stat"), stat);
+    const size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
+    found.push_back(pid);
+  }
+  return found;
+}
+
 Xvfb::Xvfb() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;

@@ -207,6 +207,10 @@ inline std::ostream& operator<<(std::ostream& out, const ThreadTurns& t) {
   return out << t.name << ":" << t.switches;
 }
 
+// The processes running now (zombies left out) whose command line holds
+// `text`, by id: what a test's program started and must have ended.
+std::vector<int> RunningProcessesWith(const std::string& text);
+
 // A private X server for a test or a benchmark: Xvfb on a display number it
 // picks itself (-displayfd), so programs run side by side; stopped with the
 // object.

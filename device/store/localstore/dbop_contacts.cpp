@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device/store/localstore/contacts_rows.h"
+#include "platform/core/utf.h"
 
 using namespace localstore;
 
@@ -236,11 +237,12 @@ _MEC_ERROR CBI_DBOP::FindContactByNumber(const WCHAR* number, WCHAR* givenName, 
   // Which copy names the number, the same in every window: this user's own
   // PC contact, else the phone's copy, else the first SIM's, else the
   // second SIM's, never another user's PC contact. Within one store the
-  // contact written first. A contact without a name names nothing: the
-  // next copy that has one does.
+  // contact written first. A contact without a name names nothing, nor one
+  // whose name is only blanks: the next copy that has one does.
   SqlStatement sql("select n.data1 from data n join data d on d.raw_contact_id = n.raw_contact_id join raw_contacts r "
-                   "on r._id = d.raw_contact_id where n.mimetype_id = 6 and d.mimetype_id = 5 and ((r.Location = ? ",
-                   {MEC_LOCATION_PC});
+                   "on r._id = d.raw_contact_id where n.mimetype_id = 6 and d.mimetype_id = 5 and "
+                   "trim(replace(n.data1, ';', ''), ?) <> '' and ((r.Location = ? ",
+                   {velmar::Utf16ToUtf8(kBlankNameCharacters), MEC_LOCATION_PC});
   sql.Add(PcUserClause(MEC_LOCATION_PC))
       .Add(") or r.Location in (?, ?, ?)) and ", {MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2});
   const SqlStatement byStore("case r.Location when ? then 0 when ? then 1 when ? then 2 else 3 end",

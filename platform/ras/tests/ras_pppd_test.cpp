@@ -41,6 +41,66 @@ const char16_t kModem[] = u"Phone Modem (ttyACM0)";
 
 using Notice = std::pair<WPARAM, LPARAM>;
 
+// Run as root with `unshare -m`: a private mount namespace whose /dev (a
+// tmpfs) holds the machine's devices and /dev/null as /dev/ppp, so that pppd
+// on this kernel without PPP goes on past its check for one. $1: where the
+// machine's /dev stays reachable; $2: a file laid over the peers file ("-":
+// none); then the command.
+const char kPrivateDevScript[] =
+    "set -e\n"
+    "mount --rbind /dev \"$1\"\n"
+    "mount -t tmpfs -o mode=0755 velmar-dev /dev\n"
+    "for n in null zero urandom random tty ptmx; do touch /dev/$n; mount --bind \"$1/$n\" /dev/$n; done\n"
+    "touch /dev/ppp\nmount --bind \"$1/null\" /dev/ppp\n"
+    "mkdir /dev/pts\nmount --rbind \"$1/pts\" /dev/pts\n"
+    "[ \"$2\" = - ] || mount --bind \"$2\" /etc/ppp/peers/velmar\n"
+    "shift 2\nexec \"$@\"\n";
+
+// A program started with its argument vector, its standard output and
+// error on a pipe of ours.
+struct Started {
+  pid_t pid = -1;
+  int out = -1;
+};
+Started Start(std::vector<std::string> args) {
+  Started started;
+  int out[2];
+  if (pipe(out) != 0) return started;
+  started.pid = fork();
+  if (started.pid == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  if (started.pid < 0) close(out[0]);
+  else started.out = out[0];
+  return started;
+}
+// Everything it said until the end of its output, and its exit code (-1: it
+// did not exit).
+std::pair<int, std::string> Finish(Started& started) {
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = read(started.out, buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  close(started.out);
+  int status = 0;
+  waitpid(started.pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
+// Whether a process runs (a zombie has ended).
+bool Runs(int pid) {
+  const std::string stat = velmar::test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t name = stat.rfind(')');
+  return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] != 'Z';
+}
+
 // The window a dial posts its notices to, keeping them in order.
 class Window {
  public:
@@ -90,18 +150,30 @@ class PppdDial : public ::testing::Test {
     velmar::registry::SetSerialPortSource(dir_.File("no-by-id"), dir_.File("no-tty"));
     port_ = dir_.File("ttyACM0");
     velmar::test::WriteFile(port_, "");
-    fs::create_directories(velmar::ProgramFolder() + "/Data");
-    velmar::test::WriteFile(velmar::registry::FilePath(),
-                            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_1782&PID_4D00&"
-                            "MI_02\\AB12]\n\"FriendlyName\"=\"Phone Modem (ttyACM0)\"\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\"
-                            "CurrentControlSet\\Enum\\USB\\VID_1782&PID_4D00&MI_02\\AB12\\Device Parameters]\n"
-                            "\"PortName\"=\"" + port_ + "\"\n");
+    RegisterModem(port_);
     settings_.pppd = kStandIn;
     settings_.phoneBook = dir_.File("rasphone.pbk");
     settings_.sysClassNet = dir_.File("net");
     record_ = dir_.File("record");
   }
   void TearDown() override { velmar::registry::SetSerialPortSource("/dev/serial/by-id", "/sys/class/tty"); }
+
+  // A shell script of `body` in pppd's place.
+  void PlayPppd(const std::string& body) {
+    settings_.pppd = dir_.File("pppd.sh");
+    fs::remove(settings_.pppd);
+    velmar::test::WriteFile(settings_.pppd, "#!/bin/sh\n" + body);
+    fs::permissions(settings_.pppd, fs::perms::owner_all);
+  }
+  // The registry names `port` as the phone modem's.
+  void RegisterModem(const std::string& port) {
+    fs::create_directories(velmar::ProgramFolder() + "/Data");
+    velmar::test::WriteFile(velmar::registry::FilePath(),
+                            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_1782&PID_4D00&"
+                            "MI_02\\AB12]\n\"FriendlyName\"=\"Phone Modem (ttyACM0)\"\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\"
+                            "CurrentControlSet\\Enum\\USB\\VID_1782&PID_4D00&MI_02\\AB12\\Device Parameters]\n"
+                            "\"PortName\"=\"" + port + "\"\n");
+  }
 
   velmar::ras::Entry PapEntry() {
     velmar::ras::Entry e;
@@ -295,6 +367,123 @@ TEST_F(PppdDial, LineThatDropsSetsTheNoticeEvent) {
   EXPECT_EQ(w.Settle().size(), 5u);
   EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
   CloseHandle(ev);
+}
+
+// What is left of a dial holds nothing: a hang-up ends the dial's whole
+// process group (here pppd and its connect script both deaf to SIGTERM),
+// and a pppd that exits leaving its script's child running is told as it
+// ended, the child ended with it. Either would otherwise wait for the child
+// (chat waiting 30 s for a modem that does not answer) before anything.
+TEST_F(PppdDial, WhatIsLeftOfADialHoldsNothing) {
+  const std::string childPid = dir_.File("child.pid");
+  const std::string leaveChild = "sleep 60 &\necho $! > '" + childPid + "'\n";
+  const struct {
+    const char* what;
+    std::string pppd;
+    bool hangUp;
+    std::vector<Notice> notices;
+  } cases[] = {
+      {"hung up while pppd and its script take no SIGTERM",
+       "trap '' TERM\n" + leaveChild + "echo 'send (ATD*99#^M)'\nwait\n", true, {{RASCS_OpenPort, 0}}},
+      {"pppd gone, its script's child left running", leaveChild + "echo 'Connect script failed'\nexit 8\n", false,
+       {{RASCS_OpenPort, 0}, {RASCS_OpenPort, ERROR_NO_ANSWER}}},
+  };
+  settings_.hangUpWaitMs = 300;
+  settings_.leftoverWaitMs = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(childPid);
+    PlayPppd(c.pppd);
+    PppdRas ras(settings_);
+    ASSERT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
+    Window w;
+    HRASCONN h = nullptr;
+    ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+    int child = 0;
+    ASSERT_TRUE(velmar::testing::WaitUntil([&] { return (child = std::atoi(velmar::test::ReadFile(childPid).c_str())) > 0; }));
+    const auto start = std::chrono::steady_clock::now();
+    if (c.hangUp) {
+      EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+    } else {
+      EXPECT_EQ(w.Until(RASCS_Connected), c.notices);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(velmar::testing::WaitUntil([&] { return !Runs(child); }, 3000)) << "the script's child runs on";
+    if (!c.hangUp) EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+    EXPECT_EQ(w.Settle(), c.notices);
+  }
+}
+
+// The stand-in, told to end while its connect script runs (chat waiting for
+// a modem that does not answer), ends the script as pppd does and exits at
+// once, for each signal that ends pppd.
+TEST(PppdStandIn, AnEndingSignalEndsTheConnectScript) {
+  velmar::test::TempDir dir;
+  const std::string chatFile = dir.File("chat");
+  velmar::test::WriteFile(chatFile, "TIMEOUT 30\n'' 'AT'\nOK 'ATD*99#'\nCONNECT ''\n");
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    const int modem = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(modem, 0);
+    ASSERT_EQ(grantpt(modem), 0);
+    ASSERT_EQ(unlockpt(modem), 0);
+    Started standIn = Start({kStandIn, ptsname(modem), "connect", "/usr/sbin/chat -v -f '" + chatFile + "'"});
+    ASSERT_GE(standIn.pid, 0);
+    // chat has sent its first line: the modem holds it unanswered.
+    char said[64];
+    ASSERT_GT(read(modem, said, sizeof said), 0);
+    ASSERT_EQ(kill(standIn.pid, sig), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto [exitCode, log] = Finish(standIn);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(exitCode, 5) << log;
+    EXPECT_NE(log.find("Terminating on signal " + std::to_string(sig)), std::string::npos) << log;
+    EXPECT_TRUE(velmar::test::RunningProcessesWith(chatFile).empty()) << "chat runs on";
+    close(modem);
+  }
+}
+
+// The real pppd, hung up while chat waits for a modem that does not answer:
+// pppd and chat end within seconds (pppd in the caller's process group
+// waited for chat's 30 s), and nothing follows the dial's first notice.
+// Root runs it in a private mount namespace that gives it a /dev/ppp, as
+// root: as a user it would stop before the connect script on this kernel
+// without PPP.
+TEST_F(PppdDial, TheRealPppdHungUpDuringItsConnectScript) {
+  if (geteuid() != 0) GTEST_SKIP() << "not root: no private mount namespace for a /dev/ppp";
+  if (access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "no unshare (util-linux)";
+  if (!velmar::FileExists("/etc/ppp/peers/velmar"))
+    ASSERT_EQ(std::system(((velmar::test::SourceDir() / "tools" / "install-ppp-peers.sh").string() + " >/dev/null").c_str()), 0);
+  const int modem = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(modem, 0);
+  ASSERT_EQ(grantpt(modem), 0);
+  ASSERT_EQ(unlockpt(modem), 0);
+  RegisterModem(ptsname(modem));
+  const std::string dev = dir_.File("dev"), inNamespace = dir_.File("private-dev.sh");
+  fs::create_directories(dev);
+  velmar::test::WriteFile(inNamespace, kPrivateDevScript);
+  PlayPppd("exec /usr/bin/unshare -m --propagation private /bin/sh '" + inNamespace + "' '" + dev +
+           "' - /usr/sbin/pppd \"$@\"\n");
+  PppdRas ras(settings_);
+  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
+  Window w;
+  HRASCONN h = nullptr;
+  ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+  std::string said;
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] {
+    char buf[64];
+    const ssize_t n = read(modem, buf, sizeof buf);
+    if (n > 0) said.append(buf, static_cast<size_t>(n));
+    return said.find("AT") != std::string::npos;
+  })) << "chat sent nothing";
+  const std::string dial = velmar::TempFolder() + "/ppp-";
+  ASSERT_FALSE(velmar::test::RunningProcessesWith(dial).empty());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_TRUE(velmar::test::RunningProcessesWith(dial).empty()) << "pppd or chat runs on";
+  EXPECT_EQ(w.Settle(), (std::vector<Notice>{{RASCS_OpenPort, 0}}));
+  close(modem);
 }
 
 TEST_F(PppdDial, TrafficFromTheInterfaceCounters) {
@@ -558,28 +747,9 @@ class RealPppd : public ::testing::Test {
                                    std::string("--inh-caps=-all"), std::string("--")})
         prefix.push_back(a);
     prefix.insert(prefix.end(), args.begin(), args.end());
-    int out[2];
-    if (pipe(out) != 0) return {-1, "no pipe"};
-    const pid_t pid = fork();
-    if (pid < 0) return {-1, "no fork"};
-    if (pid == 0) {
-      dup2(out[1], 1);
-      dup2(out[1], 2);
-      close(out[0]);
-      std::vector<char*> argv;
-      for (std::string& a : prefix) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    std::string said;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+    Started started = Start(std::move(prefix));
+    if (started.pid < 0) return {-1, "not started"};
+    return Finish(started);
   }
 
   static constexpr const char* kPppd = "/usr/sbin/pppd";
@@ -632,17 +802,6 @@ TEST_F(RealPppd, TakesTheRootOnlyOptionsFromThePeersFile) {
   const std::string oldDev = work_ + "/dev", empty = work_ + "/empty";
   fs::create_directories(oldDev);
   velmar::test::WriteFile(empty, "");
-  // $1: where the machine's /dev stays reachable; $2: a file laid over the
-  // peers file ("-": none); then the command.
-  const std::string namespaceScript =
-      "set -e\n"
-      "mount --rbind /dev \"$1\"\n"
-      "mount -t tmpfs -o mode=0755 velmar-dev /dev\n"
-      "for n in null zero urandom random tty ptmx; do touch /dev/$n; mount --bind \"$1/$n\" /dev/$n; done\n"
-      "touch /dev/ppp\nmount --bind \"$1/null\" /dev/ppp\n"
-      "mkdir /dev/pts\nmount --rbind \"$1/pts\" /dev/pts\n"
-      "[ \"$2\" = - ] || mount --bind \"$2\" /etc/ppp/peers/velmar\n"
-      "shift 2\nexec \"$@\"\n";
   velmar::ras::Entry pap;
   pap.options = RASEO_RemoteDefaultGateway | RASEO_RequirePAP;
   const std::vector<std::string> args = Arguments(pap, u"alice");
@@ -650,7 +809,7 @@ TEST_F(RealPppd, TakesTheRootOnlyOptionsFromThePeersFile) {
     SCOPED_TRACE(over);
     const bool withPeers = std::string(over) == "-";
     const auto [exitCode, said] = Run({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
-                                       namespaceScript, "sh", oldDev, withPeers ? "-" : empty},
+                                       kPrivateDevScript, "sh", oldDev, withPeers ? "-" : empty},
                                       args);
     if (withPeers) {
       EXPECT_EQ(exitCode, 0) << said;

@@ -55,6 +55,11 @@ TEST(SaveRules, BirthdaysNamesAndTexts) {
   EXPECT_EQ(NameValue(u"John Smith", u"Hidden", true), u";John Smith;;;");
   EXPECT_EQ(NameValue(u"", u"", false), u"");
   EXPECT_EQ(NameValue(u"", u"Last", true), u"");
+  // Blanks alone are no name either; a name with blanks around it is kept as typed.
+  EXPECT_EQ(NameValue(u" ", u"", false), u"");
+  EXPECT_EQ(NameValue(u"\t", u"\u3000 ", false), u"");
+  EXPECT_EQ(NameValue(u" ", u"Last", true), u"");
+  EXPECT_EQ(NameValue(u" Ole", u"", false), u"; Ole;;;");
 
   // Fields the editor cannot show are carried over by an edit.
   EXPECT_TRUE(ShownInEditor(FIELD_ID_TEL_CELL, true));

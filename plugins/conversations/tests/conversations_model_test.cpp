@@ -3,6 +3,7 @@
 // and the search.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -199,8 +200,9 @@ TEST(ConversationsCounts, AMessageInTwoStoresCountsOnce) {
 
 // A message the PC sent through a slow phone: the phone's copy carries the
 // phone's time of the send, the PC's copy the PC's clock once the phone had
-// answered. It is one message however slow the phone; a text really sent
-// twice stays two.
+// answered. It is one message however slow the phone, shown by the PC's
+// copy; a text really sent twice stays two, and so does the same text sent
+// from the phone itself, before or after.
 TEST(ConversationsCounts, ASentMessageIsOneWhateverThePhonesDelay) {
   auto sent = [](int location, int hour, int minute, int second, const char16_t* text = u"see you") {
     ChatMessage m = Sms(u"", u"5550002", minute, text, MEC_MSG_SENT, location);
@@ -212,35 +214,50 @@ TEST(ConversationsCounts, ASentMessageIsOneWhateverThePhonesDelay) {
     m.time.uDay = 2;
     return m;
   };
+  // The copies shown, newest first, as "hh:mm:ss pc" or "hh:mm:ss phone".
+  auto shown = [](const ConversationsModel& model) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < model.Cache().size(); ++i) {
+      if (model.IsCopy(i)) continue;
+      const _MEC_DATE_TIME& t = model.Cache()[i].time;
+      char text[32];
+      std::snprintf(text, sizeof text, "%02d:%02d:%02d %s", t.uHour, t.uMinute, t.uSecond,
+                    model.Cache()[i].location == MEC_LOCATION_PC ? "pc" : "phone");
+      out.push_back(text);
+    }
+    return out;
+  };
+  const int pc = MEC_LOCATION_PC, phone = MEC_LOCATION_PHONE;
   struct Case {
     const char* what;
     std::vector<ChatMessage> cache;
-    int count;
+    std::vector<std::string> shown;
   } cases[] = {
-      {"answered at once: one", {sent(MEC_LOCATION_PC, 9, 0, 0), sent(MEC_LOCATION_PHONE, 9, 0, 0)}, 1},
-      {"answered after 3 s: one", {sent(MEC_LOCATION_PC, 9, 0, 3), sent(MEC_LOCATION_PHONE, 9, 0, 0)}, 1},
-      {"answered after two minutes: one", {sent(MEC_LOCATION_PC, 9, 2, 1), sent(MEC_LOCATION_PHONE, 9, 0, 0)}, 1},
-      {"over midnight: one",
-       {nextDay(sent(MEC_LOCATION_PC, 0, 0, 2)), sent(MEC_LOCATION_PHONE, 23, 59, 59)}, 1},
-      {"the PC's clock behind the phone's: one", {sent(MEC_LOCATION_PC, 9, 0, 0), sent(MEC_LOCATION_PHONE, 9, 0, 4)}, 1},
+      {"answered at once: one", {sent(pc, 9, 0, 0), sent(phone, 9, 0, 0)}, {"09:00:00 pc"}},
+      {"answered after 3 s: one", {sent(pc, 9, 0, 3), sent(phone, 9, 0, 0)}, {"09:00:03 pc"}},
+      {"answered after two minutes: one", {sent(pc, 9, 2, 1), sent(phone, 9, 0, 0)}, {"09:02:01 pc"}},
+      {"over midnight: one", {nextDay(sent(pc, 0, 0, 2)), sent(phone, 23, 59, 59)}, {"00:00:02 pc"}},
+      {"the PC's clock behind the phone's: one", {sent(pc, 9, 0, 0), sent(phone, 9, 0, 4)}, {"09:00:04 phone"}},
       {"sent twice, each answered after 3 s: two",
-       {sent(MEC_LOCATION_PC, 9, 0, 3), sent(MEC_LOCATION_PHONE, 9, 0, 0), sent(MEC_LOCATION_PC, 9, 0, 7),
-        sent(MEC_LOCATION_PHONE, 9, 0, 4)},
-       2},
+       {sent(pc, 9, 0, 3), sent(phone, 9, 0, 0), sent(pc, 9, 0, 7), sent(phone, 9, 0, 4)},
+       {"09:00:07 pc", "09:00:03 pc"}},
       {"sent twice, the phone's first copy deleted: two",
-       {sent(MEC_LOCATION_PC, 9, 0, 3), sent(MEC_LOCATION_PC, 9, 0, 7), sent(MEC_LOCATION_PHONE, 9, 0, 4)}, 2},
-      {"sent twice from the phone alone: two", {sent(MEC_LOCATION_PHONE, 9, 0, 0), sent(MEC_LOCATION_PHONE, 9, 0, 3)}, 2},
-      {"an hour apart: two", {sent(MEC_LOCATION_PC, 10, 0, 0), sent(MEC_LOCATION_PHONE, 9, 0, 0)}, 2},
-      {"other texts: two", {sent(MEC_LOCATION_PC, 9, 0, 3), sent(MEC_LOCATION_PHONE, 9, 0, 0, u"see you!")}, 2},
+       {sent(pc, 9, 0, 3), sent(pc, 9, 0, 7), sent(phone, 9, 0, 4)}, {"09:00:07 pc", "09:00:03 pc"}},
+      {"sent twice from the phone alone: two", {sent(phone, 9, 0, 0), sent(phone, 9, 0, 3)},
+       {"09:00:03 phone", "09:00:00 phone"}},
+      {"the phone's own text two minutes before the PC sent it: two",
+       {sent(phone, 9, 0, 0), sent(pc, 9, 2, 3), sent(phone, 9, 2, 0)}, {"09:02:03 pc", "09:00:00 phone"}},
+      {"the PC's copy alone, the same text typed on the phone 87 s later: two",
+       {sent(pc, 9, 0, 0), sent(phone, 9, 1, 27)}, {"09:01:27 phone", "09:00:00 pc"}},
+      {"an hour apart: two", {sent(pc, 10, 0, 0), sent(phone, 9, 0, 0)}, {"10:00:00 pc", "09:00:00 phone"}},
+      {"other texts: two", {sent(pc, 9, 0, 3), sent(phone, 9, 0, 0, u"see you!")}, {"09:00:03 pc", "09:00:00 phone"}},
   };
   for (const Case& c : cases) {
     ConversationsModel model;
     model.Build(c.cache);
     ASSERT_EQ(model.Conversations().size(), 1u) << c.what;
-    EXPECT_EQ(model.Conversations()[0].count, c.count) << c.what;
-    int shown = 0;
-    for (size_t i = 0; i < model.Cache().size(); ++i) shown += !model.IsCopy(i);
-    EXPECT_EQ(shown, c.count) << c.what;
+    EXPECT_EQ(model.Conversations()[0].count, static_cast<int>(c.shown.size())) << c.what;
+    EXPECT_EQ(shown(model), c.shown) << c.what;
   }
   // Received messages keep their own time wherever they are copied: two
   // alike a few seconds apart are two messages.

@@ -497,19 +497,37 @@ TEST_F(ContactStoreTest, NumberLookupNamesThisUsersPcContactThenThePhonesThenThe
   }
 }
 
-// A copy without a name gives way to the next copy that has one.
+// A copy without a name, or whose name is only blanks (a first name of one
+// space), gives way to the next copy that has one; blanks around a name do
+// not make it blank.
 TEST_F(ContactStoreTest, NumberLookupPassesOverACopyWithoutAName) {
-  Contact nameless(MEC_LOCATION_PC);
-  nameless.Mobile("5550001");
-  ASSERT_EQ(store_->NewContact(&nameless.e), MEC_ERROR_SUCCESS);
-  Contact phone(MEC_LOCATION_PHONE);
-  phone.e.uContactId = 3;
-  phone.Name("Named", "On the phone").Mobile("5550001");
-  ASSERT_EQ(store_->NewContact(&phone.e), MEC_ERROR_SUCCESS);
-  std::u16string given, family;
-  ASSERT_EQ(Find(u"5550001", given, family), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(family, u"Named");
-  EXPECT_EQ(given, u"On the phone");
+  Contact sim(MEC_LOCATION_SIM);
+  sim.e.uContactId = 3;
+  sim.Name("", "Ole Hansen").Mobile("+4791234567");
+  ASSERT_EQ(store_->NewContact(&sim.e), MEC_ERROR_SUCCESS);
+  const struct {
+    const char* what;
+    const char* family;  // null: no name at all
+    const char* given;
+    std::u16string found;
+  } cases[] = {
+      {"no name", nullptr, nullptr, u"Ole Hansen"},
+      {"a first name of one space", "", " ", u"Ole Hansen"},
+      {"empty parts", "", "", u"Ole Hansen"},
+      {"tabs, no-break and ideographic spaces", "\t\xC2\xA0", "\xE3\x80\x80 ", u"Ole Hansen"},
+      {"blanks around a name", " ", " Per ", u" Per "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Contact pc(MEC_LOCATION_PC);
+    if (c.family) pc.Name(c.family, c.given);
+    pc.Mobile("+4791234567");
+    ASSERT_EQ(store_->NewContact(&pc.e), MEC_ERROR_SUCCESS);
+    std::u16string given, family;
+    ASSERT_EQ(Find(u"+4791234567", given, family), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(given, c.found);
+    ASSERT_EQ(store_->DeleteContact(pc.e.uContactId, MEC_LOCATION_PC), MEC_ERROR_SUCCESS);
+  }
 }
 
 TEST_F(ContactStoreTest, NumberLookupNamesFitTheCallersBuffers) {
