@@ -296,6 +296,7 @@ const char16_t* DownloadFailureKey(int32_t failure) {
     case DOWNLOAD_FAILURE_NO_ROOM: return u"UPDATER_REASON_NO_ROOM";
     case DOWNLOAD_FAILURE_TOO_LARGE: return u"UPDATER_REASON_TOO_LARGE";
     case DOWNLOAD_FAILURE_DAMAGED: return u"UPDATER_REASON_DAMAGED";
+    case DOWNLOAD_FAILURE_NAME: return u"UPDATER_REASON_NAME_TOO_LONG";
     default: return nullptr;
   }
 }

@@ -475,6 +475,71 @@ TEST(UpdaterRun, AnAnswerWhosePackageHasNoSizeIsRefusedBeforeAnythingIsFetched) 
   EXPECT_TRUE(server.Fetches().empty());
 }
 
+// An answer naming `package` (a file of `served`) at `server`, as an update
+// server gives it.
+std::string AnswerOf(const UpdateServer& server, const fs::path& package) {
+  return "<UpdateConfig><PackageDescription><Version>V2</Version><Device>QA8_CN1</Device><Description>New"
+         "</Description></PackageDescription><UpdateFiles>"
+         "<UpdateFile Filename=\"" + package.filename().string() + "\" Size=\"" +
+         std::to_string(fs::file_size(package)) + "\" MD5=\"" + Md5Sum(package) + "\" URL=\"" +
+         server.Url(package.filename().string()) +
+         "\" Class=\"Firmware Version\" CurrentVersion=\"1\" Version=\"2\" PriorityFlag=\"Normal\">Firmware"
+         "</UpdateFile></UpdateFiles><Ftp/></UpdateConfig>";
+}
+
+// Every package name an answer gives is refused as the answer is read (the
+// hint says why, nothing is offered or fetched) or downloaded whole: the
+// agent stores a package under its name and a suffix until it has come, so
+// a name over 243 bytes would be offered and then fail; the updater's own
+// unpack folder in the download folder would be offered, fetched and then
+// not unpacked.
+TEST(UpdaterRun, APackageNameIsRefusedAsTheAnswerIsReadOrDownloadedWhole) {
+  UpdaterFolder folder(UpdaterFolder::Libraries::Build);
+  folder.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");
+  velmar::test::TempDir served("served");
+  UpdateServer server(served.path(), {"--answer", (served.path() / "answer.xml").string()});
+  ASSERT_TRUE(server.up());
+  velmar::test::ScopedEnv address("VELMAR_UPDATE_SERVER", server.Url("check"));
+  RunningUpdater updater;
+  ASSERT_TRUE(updater.up());
+  CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+  const struct {
+    std::string name;
+    bool offered;
+  } rows[] = {
+      {std::string(251, 'f') + ".zip", false},
+      {std::string(240, 'f') + ".zip", false},
+      {"NewFirmwareVersion", false},
+      {std::string(239, 'f') + ".zip", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.name.size()) + " bytes");
+    const fs::path package = served.path() / row.name;
+    MakeZip(package, {{"fw.img", "firmware"}});
+    velmar::test::WriteFile(served.path() / "answer.xml", AnswerOf(server, package));
+    updater.OnWindowThread([&] { updater.dlg().SetActionHint(u"earlier"); });
+    updater.SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_BY_USER);
+    if (!row.offered) {
+      EXPECT_TRUE(vt::WaitUntil(
+          [&] { return updater.Label(updater::IDC_MAIN_HINT) == Text("UPDATER_ANSWER_BAD_NAME_STR"); }, 30000));
+      EXPECT_FALSE(updater.dlg().ConfirmWindow()->IsWindowVisible());
+      continue;
+    }
+    ASSERT_TRUE(vt::WaitUntil([&] { return updater.dlg().ConfirmWindow()->IsWindowVisible() != FALSE; }, 30000));
+    // The user's Next and Update.
+    updater.OnWindowThread([&] {
+      updater.dlg().ConfirmWindow()->OnNext();
+      updater.dlg().ChoiceWindow()->OnUpdate();
+    });
+    ASSERT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 4 || s == 7 || s == 8; }, 30000));
+    EXPECT_EQ(process->StepState(), 7) << velmar::Utf16ToUtf8(process->Process().FailureReason());
+    EXPECT_EQ(velmar::test::ReadFile(folder.path() / "download" / row.name), velmar::test::ReadFile(package));
+    EXPECT_EQ(velmar::test::ReadFile(folder.path() / "download" / "NewFirmwareVersion" / "fw.img"), "firmware");
+  }
+  // Only the package that was offered was fetched.
+  EXPECT_EQ(server.Fetches(), std::vector<std::string>{"/" + rows[3].name});
+}
+
 }  // namespace
 
 namespace {
