@@ -2,9 +2,10 @@
 // The version check without windows: what the update agent tells of a check
 // goes in, in the order it came; what the check comes to goes out: a hint
 // (the Flag table, the latest version, a failed check, text that is no XML,
-// an answer whose package names no size or no plain file) or the offer. The model keeps the
-// last answer that parsed, so a check that ends without an answer of its
-// own reads as failed and never offers an earlier answer again.
+// an answer whose package names no size or no package file of its own) or
+// the offer. The model keeps the last answer that parsed, so a check that
+// ends without an answer of its own reads as failed and never offers an
+// earlier answer again.
 #include <cstdint>
 #include <string>
 

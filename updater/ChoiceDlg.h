@@ -55,6 +55,10 @@ class CChoiceDlg : public CDialog, public CCommonManager {
   LRESULT OnNcHitTest(CPoint point);
   void OnListClick(NMHDR* header, LRESULT* result);
   void OnListChanged(NMHDR* header, LRESULT* result);
+  // Destroyed while the updater goes on (another program destroyed it): a
+  // shown choice is turned down as by Cancel, and the main window makes the
+  // window again.
+  void OnDestroy();
   // The main program switched the language: the texts, the column titles
   // and the rows' kinds and priorities again, the checks kept.
   LRESULT OnLanguageChanged(WPARAM, LPARAM);

@@ -213,6 +213,7 @@ void UsbDeviceSteps::SwitchDeviceAndFlash(UpdateProcess& process, const std::u16
       UPDATER_TRACE(u"The run has ended: the phone is not switched");
       return;
     }
+    process.PhoneSwitched();
     // The device watch sets the flag once the monitor sees the phone in its
     // flashing mode, and wakes this wait.
     if (!process.WaitForFlashMode()) return;

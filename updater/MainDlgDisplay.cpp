@@ -168,9 +168,10 @@ LRESULT CUpdaterMainDlg::OnResultMessage(WPARAM wParam, LPARAM) {
   // put the searching text over the outcome and Cancel on the button.
   if (key) ShowMainDlg();
   if (key) {
-    // A refusal says why, when the run was told.
+    // An outcome says why, when the run was told (a refusal's reason, a
+    // phone left in its flashing mode).
     std::u16string hint = GetString(key).str();
-    if ((wParam == 5 || wParam == 10) && m_pProcessDlg) {
+    if (m_pProcessDlg) {
       const std::u16string reason = m_pProcessDlg->Process().FailureReason();
       if (!reason.empty()) hint += u" " + reason;
     }

@@ -57,7 +57,7 @@ void UpdateProcess::StartDownloadPackages() {
   if (m_state != 1 || StopRequested()) return;
 
   const std::u16string& download = m_context.folders.download;
-  const std::u16string versionFile = download + u"PackageVersion.dat";
+  const std::u16string versionFile = download + kPackageVersionFile;
   const UpdateSettings settings = ReadUpdateSettings(m_context.folders.settingsFile);
   int mode = 1;
   if (settings.resumeDown == 1) {
@@ -124,7 +124,7 @@ bool UpdateProcess::HandToAgent() {
 
 void PackageStep::SetFolders(const std::u16string& download) {
   m_download = download;
-  m_unpack = download + u"NewFirmwareVersion";
+  m_unpack = download + kUnpackFolderName;
   m_driver = m_unpack + u"/driver";
   m_downloader = m_unpack + u"/Downloader.dll";
 }

@@ -35,6 +35,10 @@ class CUpdateConfirmDlg : public CDialog, public CCommonManager {
   BOOL OnEraseBkgnd(CDC* dc);
   HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
   LRESULT OnNcHitTest(CPoint point);
+  // Destroyed while the updater goes on (another program destroyed it): a
+  // shown offer is turned down as by Cancel, and the main window makes the
+  // window again.
+  void OnDestroy();
   // The main program switched the language: every text again, the offer
   // too.
   LRESULT OnLanguageChanged(WPARAM, LPARAM);

@@ -35,6 +35,14 @@ HICON ApplyWindowLook(CDialog& dialog) {
   return icon;
 }
 
+// The end of an offer's window destroyed while the updater goes on: its
+// icon goes with it, and the main window makes it again.
+void LetGoOfWindow(HICON& icon, const UpdaterContext& context) {
+  if (icon) DestroyIcon(icon);
+  icon = nullptr;
+  if (context.mainWindow) ::PostMessageW(context.mainWindow, WM_UPDATER_WINDOW_GONE, 0, 0);
+}
+
 }  // namespace
 
 void updater::BringUp(CWnd& window) {
@@ -59,6 +67,7 @@ BEGIN_MESSAGE_MAP(CUpdateConfirmDlg, CDialog)
 ON_WM_ERASEBKGND()
 ON_WM_CTLCOLOR()
 ON_WM_NCHITTEST()
+ON_WM_DESTROY()
 ON_BN_CLICKED(IDC_CONFIRM_NEXT, &CUpdateConfirmDlg::OnNext)
 ON_MESSAGE(kLanguageChanged, &CUpdateConfirmDlg::OnLanguageChanged)
 END_MESSAGE_MAP()
@@ -151,6 +160,13 @@ void CUpdateConfirmDlg::OnCancel() {
   if (context.mainWindow) ::SendMessageW(context.mainWindow, WM_UPDATER_RESULT, 4, 0);
 }
 
+void CUpdateConfirmDlg::OnDestroy() {
+  if (IsWindowVisible()) OnCancel();
+  m_offerShown = false;
+  CDialog::OnDestroy();
+  LetGoOfWindow(m_hIcon, m_context);
+}
+
 BOOL CUpdateConfirmDlg::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message == WM_SYSKEYDOWN && pMsg->wParam == VK_F4) return TRUE;
   return CDialog::PreTranslateMessage(pMsg);
@@ -178,6 +194,7 @@ LRESULT CUpdateConfirmDlg::OnNcHitTest(CPoint point) {
 BEGIN_MESSAGE_MAP(CChoiceDlg, CDialog)
 ON_WM_ERASEBKGND()
 ON_WM_NCHITTEST()
+ON_WM_DESTROY()
 ON_BN_CLICKED(IDC_CHOICE_UPDATE, &CChoiceDlg::OnUpdate)
 ON_BN_CLICKED(IDC_CHOICE_BACK, &CChoiceDlg::OnBack)
 ON_NOTIFY(NM_CLICK, IDC_CHOICE_LIST, &CChoiceDlg::OnListClick)
@@ -325,6 +342,12 @@ void CChoiceDlg::OnCancel() {
   // The main window tells the update was turned down, as after the
   // confirmation's Cancel, so its hint shows no earlier text.
   if (context.mainWindow) ::SendMessageW(context.mainWindow, WM_UPDATER_RESULT, 4, 0);
+}
+
+void CChoiceDlg::OnDestroy() {
+  if (IsWindowVisible()) OnCancel();
+  CDialog::OnDestroy();
+  LetGoOfWindow(m_hIcon, m_context);
 }
 
 void CChoiceDlg::OnListClick(NMHDR*, LRESULT* result) {

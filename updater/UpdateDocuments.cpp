@@ -77,7 +77,7 @@ bool ReadChosenPackages(CXmlWorker& selection, ChosenPackages* out) {
     filename = filename.substr(0, 259);
     kind = kind.substr(0, 259);
     // The name of a file of the download folder, never a path.
-    if (!IsPlainFileName(filename)) {
+    if (!IsPackageFileName(filename)) {
       result = false;
       break;
     }

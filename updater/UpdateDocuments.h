@@ -24,7 +24,7 @@ bool CopyChosenPackages(CXmlWorker& answer, const std::vector<int>& rows, CXmlWo
 
 // The packages of a selection as the update process window takes them.
 struct ChosenPackage {
-  std::u16string filename;  // at most 259 characters, a plain file name
+  std::u16string filename;  // at most 259 characters, a package file name
   std::u16string md5;
   std::u16string kind;      // the Class attribute
 };
@@ -38,7 +38,7 @@ struct ChosenPackages {
 };
 // Reads the UpdateFile entries of the selection in order (classes compared
 // exactly). False without UpdateConfig or UpdateFiles, and for an entry
-// whose Filename is not a plain file name of the download folder: such a
+// whose Filename is not a package file name (IsPackageFileName): such a
 // selection is refused whole. The document is left at its top.
 bool ReadChosenPackages(CXmlWorker& selection, ChosenPackages* out);
 

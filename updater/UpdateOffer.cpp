@@ -137,7 +137,7 @@ bool EveryPackageNamesAFileOfItsOwn(CXmlWorker& answer) {
   // Two packages stored as one file would overwrite each other.
   std::set<std::u16string> names;
   return EveryPackage(answer, u"Filename",
-                      [&](const std::u16string& name) { return IsPlainFileName(name) && names.insert(name).second; });
+                      [&](const std::u16string& name) { return IsPackageFileName(name) && names.insert(name).second; });
 }
 
 const char16_t* KindKey(std::u16string_view kind) {

@@ -47,8 +47,9 @@ bool ReadPackageRows(CXmlWorker& answer, std::vector<PackageRow>* out);
 // would bound what its download writes. False too without UpdateFiles.
 bool EveryPackageHasASize(CXmlWorker& answer);
 // True when every UpdateFile entry names its package file as a plain file
-// name of the download folder (IsPlainFileName) and no two entries name the
-// same file: one with a path, none, a name too long for a file or one file
+// name of the download folder that is none of the updater's own there
+// (IsPackageFileName) and no two entries name the same file: one with a
+// path, none, a name too long to download, the updater's own or one file
 // for two packages is refused before it is offered, not when the user asks
 // for it. False too without UpdateFiles.
 bool EveryPackageNamesAFileOfItsOwn(CXmlWorker& answer);

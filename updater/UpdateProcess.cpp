@@ -296,6 +296,7 @@ const char16_t* DownloadFailureKey(int32_t failure) {
     case DOWNLOAD_FAILURE_NO_ROOM: return u"UPDATER_REASON_NO_ROOM";
     case DOWNLOAD_FAILURE_TOO_LARGE: return u"UPDATER_REASON_TOO_LARGE";
     case DOWNLOAD_FAILURE_DAMAGED: return u"UPDATER_REASON_DAMAGED";
+    case DOWNLOAD_FAILURE_NAME: return u"UPDATER_REASON_NAME_TOO_LONG";
     default: return nullptr;
   }
 }
@@ -449,6 +450,11 @@ void UpdateProcess::DriverEnded(bool installed) {
   FinishUpdate();
 }
 
+void UpdateProcess::PhoneSwitched() {
+  m_phoneSwitched = true;
+  ReportWaiting(Text(u"UPDATER_WAIT_FLASH_MODE_STR"));
+}
+
 void UpdateProcess::GoOnWithPhone(bool flashMode) {
   // Only the run that found the phone goes on with it, and only while it
   // has not ended: a wait of a dismissed run never flashes.
@@ -485,6 +491,9 @@ void UpdateProcess::Dismiss(ButtonAction (*rule)(int32_t), bool byButton) {
   StopClock();
   if (action.cancelDownload) UpdateAgent(m_context).CancelDownload();
   if (action.cancelUnpack) m_unpackCancel = true;
+  // Past the switch the phone waits in its flashing mode, which no cancel
+  // undoes: the outcome says so, and how to bring it back.
+  if (action.result == 13 && m_phoneSwitched) TellReason(u"UPDATER_REASON_LEFT_IN_FLASH_MODE");
   if (action.hide) {
     // Dismissed: whatever state it stays in, the run is over, and each wait
     // and worker it started has ended before the outcome is told.
@@ -514,6 +523,13 @@ bool UpdateProcess::StartWorker(int kind) {
       std::lock_guard<std::mutex> g(m_runLock);
       ++m_run;
       m_runOpen = true;
+    }
+    m_phoneSwitched = false;
+    {
+      // An outcome told before the download step starts has no reason of
+      // an earlier run's.
+      std::lock_guard<std::mutex> g(m_lock);
+      m_reasonKey = nullptr;
     }
     // Taken here, on the model's thread, for the job.
     m_selectionText.clear();

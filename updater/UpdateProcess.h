@@ -241,6 +241,14 @@ class UpdateProcess {
   // while it is still the step's detail.
   void ReportWaiting(const std::u16string& text);
 
+  // On the model's thread: a run the user started that has not ended nor
+  // been dismissed.
+  bool RunOpen() const { return m_runOpen; }
+  // On a job's thread: the phone was asked to leave its storage mode for its
+  // flashing mode. The window says what the run waits for now; a run
+  // cancelled from here on tells that the phone stays in its flashing mode.
+  void PhoneSwitched();
+
   // --- the phone arriving, on the model's thread (the device watch)
   // A run the user started and that has not ended waits for the phone
   // after its unpacking (or its driver step), with no job of the device
@@ -398,6 +406,8 @@ class UpdateProcess {
   std::atomic<bool> m_busy{false};
   std::atomic<bool> m_verified{false};
   std::atomic<bool> m_unpackCancel{false};
+  // This run switched the phone out of its storage mode.
+  std::atomic<bool> m_phoneSwitched{false};
   // Why the unpacking job failed (a text key; null: untold).
   std::atomic<const char16_t*> m_unpackFailure{nullptr};
   std::mutex m_sleepLockGuard;

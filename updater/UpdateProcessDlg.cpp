@@ -29,6 +29,7 @@ ON_WM_TIMER()
 ON_WM_SHOWWINDOW()
 ON_WM_ERASEBKGND()
 ON_WM_NCHITTEST()
+ON_WM_DESTROY()
 ON_MESSAGE(WM_UPDATE_PROGRESS, &CUpdateProcessDlg::OnUpdateProgress)
 ON_MESSAGE(kLanguageChanged, &CUpdateProcessDlg::OnLanguageChanged)
 ON_MESSAGE(kPowerBroadcast, &CUpdateProcessDlg::OnPowerBroadcast)
@@ -284,6 +285,27 @@ void CUpdateProcessDlg::OnClose() {
   // close, Alt+F4 through the window manager), the run ends as the button's
   // Cancel ends it, with every job stopped and joined, and is told so.
   m_process.CloseWindow();
+}
+
+void CUpdateProcessDlg::OnDestroy() {
+  // Only a window destroyed while the updater goes on comes here (the
+  // updater's own end destroys it with this object): whatever it showed,
+  // a run or its outcome, ends as its close ends it, and is told.
+  if (!m_programEnding && (IsWindowVisible() || m_process.RunOpen())) m_process.CloseWindow();
+  // What follows the window no more: its controls, its timer and the posts
+  // for it are gone; a window made again draws the model whole.
+  m_process.Attach(nullptr);
+  m_postTo = nullptr;
+  m_nTimer = 0;
+  m_drawn = ProcessShown{};
+  m_drawnRows = 0;
+  if (m_hIcon) {
+    DestroyIcon(m_hIcon);
+    m_hIcon = nullptr;
+  }
+  CDialog::OnDestroy();
+  if (!m_programEnding && m_context.mainWindow)
+    ::PostMessageW(m_context.mainWindow, WM_UPDATER_WINDOW_GONE, 0, 0);
 }
 
 void CUpdateProcessDlg::EndWithProgram() {

@@ -11,7 +11,11 @@
 // the button to the model, and tells it on its thread whether the detail
 // list is seen; it refuses the suspend query while the model is busy.
 // Closing the window ends the run as its Cancel does: the model's jobs stop
-// and are waited for, and the outcome is told.
+// and are waited for, and the outcome is told. The window destroyed while
+// the updater goes on (another program destroyed it) ends the run the same
+// way; the run's model stays with this object, and the main window makes
+// the window again (a flashing, which nothing stops halfway, comes back in
+// it).
 #include <atomic>
 #include <string>
 
@@ -92,6 +96,7 @@ class CUpdateProcessDlg : public CDialog, public CCommonManager, private updater
   void OnShowWindow(BOOL show, UINT status);
   BOOL OnEraseBkgnd(CDC* dc);
   LRESULT OnNcHitTest(CPoint point);
+  void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
  private:

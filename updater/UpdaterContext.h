@@ -66,5 +66,8 @@ inline constexpr UINT WM_UPDATER_CHECK_REQUEST = 0x0400 + 104;
 // To the main window from its device watch: the phone came back in its
 // flashing mode and the process window is to flash it.
 inline constexpr UINT WM_UPDATER_FLASH_HANDOFF = 0x0400 + 105;
+// To the main window from an update window whose window was destroyed
+// while the updater goes on (another program destroyed it): it is made again.
+inline constexpr UINT WM_UPDATER_WINDOW_GONE = 0x0400 + 106;
 
 }  // namespace updater

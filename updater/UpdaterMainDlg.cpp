@@ -68,6 +68,7 @@ ON_BN_CLICKED(IDC_MAIN_CLOSE, &CUpdaterMainDlg::OnCloseButton)
 ON_MESSAGE(WM_UPDATER_RESULT, &CUpdaterMainDlg::OnResultMessage)
 ON_MESSAGE(WM_UPDATER_CHECK_REQUEST, &CUpdaterMainDlg::OnCheckRequest)
 ON_MESSAGE(WM_UPDATER_FLASH_HANDOFF, &CUpdaterMainDlg::OnFlashHandOff)
+ON_MESSAGE(WM_UPDATER_WINDOW_GONE, &CUpdaterMainDlg::OnUpdateWindowGone)
 ON_MESSAGE(hostmsg::kMsgLanguageChanged, &CUpdaterMainDlg::OnLanguageChanged)
 END_MESSAGE_MAP()
 
@@ -157,6 +158,20 @@ bool CUpdaterMainDlg::CreateUpdateWindows() {
   m_pConfirmDlg->SetPeers(m_pChoiceDlg.get());
   m_pChoiceDlg->SetPeers(m_pConfirmDlg.get(), m_pProcessDlg.get());
   return true;
+}
+
+LRESULT CUpdaterMainDlg::OnUpdateWindowGone(WPARAM, LPARAM) {
+  // The objects stay with what they hold (the process window's run with
+  // it); only their windows are made again.
+  if (m_pConfirmDlg && !m_pConfirmDlg->m_hWnd) m_pConfirmDlg->Create(IDD_UPDATE_CONFIRM, nullptr);
+  if (m_pChoiceDlg && !m_pChoiceDlg->m_hWnd) m_pChoiceDlg->Create(IDD_UPDATE_CHOICE, nullptr);
+  if (m_pProcessDlg && !m_pProcessDlg->m_hWnd && m_pProcessDlg->Create(IDD_UPDATE_PROCESS, nullptr)) {
+    m_pProcessDlg->SetPackagePaths();
+    // A flashing is never stopped halfway: the run its close left going
+    // comes back in its window.
+    if (m_pProcessDlg->Process().RunOpen()) m_pProcessDlg->Process().BringUp();
+  }
+  return 0;
 }
 
 bool CUpdaterMainDlg::InitXMLComponent() {

@@ -172,6 +172,9 @@ class CUpdaterMainDlg : public CDialog, public CCommonManager {
   void OnCloseButton();
   LRESULT OnCheckRequest(WPARAM, LPARAM);
   LRESULT OnFlashHandOff(WPARAM, LPARAM);
+  // An update window was destroyed while the updater goes on: it is made
+  // again, so the next offer and run have their window.
+  LRESULT OnUpdateWindowGone(WPARAM, LPARAM);
   // The main program switched the language.
   LRESULT OnLanguageChanged(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()

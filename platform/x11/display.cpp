@@ -225,6 +225,9 @@ void Screen::Handle(XEvent& ev) {
     case SelectionClear:
       HandleSelection(ev);
       return;
+    case DestroyNotify:
+      DestroyedByOthers(ev.xdestroywindow.window);
+      return;
     case MappingNotify:
       // The keyboard layout changed: keys are looked up in the new one.
       XRefreshKeyboardMapping(&ev.xmapping);

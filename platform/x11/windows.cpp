@@ -252,6 +252,31 @@ void Screen::Drop(HWND hwnd) {
   XFlush(dpy_);
 }
 
+void Screen::DestroyedByOthers(Window id) {
+  HWND hwnd = nullptr;
+  {
+    // Forgotten first: a window we destroy ourselves was forgotten before
+    // (Drop), so only another client's destruction finds it here, and the
+    // window's own destruction below has no X window left to destroy.
+    std::lock_guard<std::mutex> g(m);
+    auto it = byX.find(id);
+    if (it == byX.end()) return;
+    hwnd = HwndFromValue(it->second);
+    byHwnd.erase(it->second);
+    byX.erase(it);
+    if (move.active && move.id == id) move.active = false;
+  }
+  ForgetWindowIc(id);
+  // An X window has no life of its own beside the window it shows: one that
+  // another client destroyed (xdotool windowclose, a session's clean-up)
+  // would leave a window that believes itself on screen, seen by nobody. It
+  // ends as DestroyWindow ends it, on its own thread: WM_DESTROY,
+  // WM_NCDESTROY, its object let go.
+  screen::RunOnWindowThread(hwnd, [hwnd] {
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+  });
+}
+
 void Screen::OnZOrderChanged(HWND hwnd) {
   Sync(hwnd);
   if (!TopLevel(hwnd) || GetWindow(hwnd, GW_HWNDFIRST) != hwnd) return;

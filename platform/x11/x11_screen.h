@@ -76,6 +76,9 @@ class Screen : public screen::Backend, public WindowObserver {
   // --- windows (windows.cpp)
   void Sync(HWND hwnd);
   void Drop(HWND hwnd);
+  // Another client destroyed one of our X windows (DestroyNotify, on the
+  // event thread): its window goes too, as DestroyWindow ends it.
+  void DestroyedByOthers(Window id);
   HWND HwndOf(Window id);
   Window XWindowOf(HWND top);
   void RaiseOwnedAbove(HWND owner);

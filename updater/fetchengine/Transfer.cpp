@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -193,7 +194,7 @@ bool ParseSelection(const std::string& document, Selection* out, int32_t* failur
     p.url = file.attribute("URL").value();
     p.md5 = file.attribute("MD5").value();
     // Every package is a file of the download folder, never a path.
-    if (!updater::IsPlainFileName(velmar::Utf8ToUtf16(p.filename))) return false;
+    if (!updater::IsPackageFileName(velmar::Utf8ToUtf16(p.filename))) return false;
     // Its size bounds what is written for it: without one the server could
     // fill the disk.
     p.size = updater::PackageSize(velmar::Utf8ToUtf16(file.attribute("Size").value()));
@@ -249,11 +250,18 @@ namespace {
 
 // One package from one address into `path`, whole or not at all, and at
 // most `mostBytes` of it; `overSize` is set when it would have been more,
-// `shortOfSize` when it ended before the size the answer named.
+// `shortOfSize` when it ended before the size the answer named, `longName`
+// when the folder holds no file of its name (nothing is asked of the
+// address then).
 bool FetchInto(Request request, const std::string& path, const Package& package, long long mostBytes,
-               const std::atomic<bool>& cancel, const Progress& progress, bool* overSize, bool* shortOfSize) {
+               const std::atomic<bool>& cancel, const Progress& progress, bool* overSize, bool* shortOfSize,
+               bool* longName) {
   velmar::StagedFile file(path, 0644);
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen()) {
+    // The staged file's open was the last call to fail.
+    *longName = errno == ENAMETOOLONG;
+    return false;
+  }
   int last = -1;
   auto report = [&](long long done, long long total) {
     if (total <= 0) total = package.size;
@@ -332,20 +340,21 @@ bool DownloadEach(const Selection& selection, const std::string& folder, const s
       continue;
     }
     const long long most = package.size;
-    bool fetched = false, overSize = false, shortOfSize = false;
+    bool fetched = false, overSize = false, shortOfSize = false, longName = false;
     if (!package.url.empty()) {
-      fetched = FetchInto({package.url}, path, package, most, cancel, progress, &overSize, &shortOfSize);
+      fetched = FetchInto({package.url}, path, package, most, cancel, progress, &overSize, &shortOfSize, &longName);
     } else {
       for (const Server& server : selection.servers) {
-        if (cancel) break;
+        if (cancel || longName) break;
         const std::string url = "ftp://" + server.ip + ":" + server.port + "/" + package.filename;
         if ((fetched = FetchInto({url, server.user, server.password}, path, package, most, cancel, progress,
-                                 &overSize, &shortOfSize)))
+                                 &overSize, &shortOfSize, &longName)))
           break;
       }
     }
     if (!fetched) {
       if (cancel) return fail(updater::DOWNLOAD_FAILURE_UNTOLD);
+      if (longName) return fail(updater::DOWNLOAD_FAILURE_NAME);
       if (overSize) return fail(updater::DOWNLOAD_FAILURE_TOO_LARGE);
       return fail(shortOfSize ? updater::DOWNLOAD_FAILURE_DAMAGED : updater::DOWNLOAD_FAILURE_UNTOLD);
     }

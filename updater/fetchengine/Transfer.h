@@ -15,7 +15,7 @@
 namespace fetch {
 
 struct Package {
-  std::string filename;  // a plain file name (checked before anything is fetched)
+  std::string filename;  // a package file name (checked before anything is fetched)
   std::string url;
   std::string md5;
   long long size = 0;
@@ -29,7 +29,8 @@ struct Selection {
 };
 
 // The selection document (UpdateConfig: UpdateFiles, Ftp). False when it
-// does not parse, names a file that is no plain file name, or a package
+// does not parse, names a file that is no package file name
+// (updater::IsPackageFileName), or a package
 // announces no size above 0 (`failure` then DOWNLOAD_FAILURE_NO_SIZE).
 bool ParseSelection(const std::string& document, Selection* out, int32_t* failure = nullptr);
 // [Service] UPDATE_PATH of the settings file.
@@ -57,7 +58,9 @@ using Progress = std::function<void(const std::string& file, int percent)>;
 // announces no size above 0, or when the announced sizes together (a sum
 // that stops at the largest count rather than wrap) do not fit the
 // folder's free space; a package that runs past its announced size is
-// stopped and fails. `failure` gets why (updater::DownloadFailure).
+// stopped and fails; one whose name the folder cannot hold (with the
+// suffix of its staged file) fails as such. `failure` gets why
+// (updater::DownloadFailure).
 bool DownloadSelection(const Selection& selection, const std::string& folder, const std::atomic<bool>& cancel,
                        const Progress& progress, int32_t* failure = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <limits>
@@ -54,6 +55,16 @@ bool IsPlainFileName(std::u16string_view name) {
   for (char16_t c : name)
     if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\' || c == u':') return false;
   return velmar::Utf16ToUtf8(name).size() <= kMostFileNameBytes;
+}
+
+bool IsPackageFileName(std::u16string_view name) {
+  if (!IsPlainFileName(name)) return false;
+  auto same = [](std::u16string_view a, std::u16string_view b) {
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+  };
+  return !same(name, kUnpackFolderName) && !same(name, kPackageVersionFile);
 }
 
 long long PackageSize(std::u16string_view text) {

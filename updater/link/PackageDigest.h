@@ -14,11 +14,22 @@ std::string Md5OfFile(const std::string& path);
 // false for an empty or malformed digest.
 bool Md5Matches(const std::string& path, std::string_view md5);
 // A name of one file of a folder: not empty, not "." or "..", no "/" or "\",
-// no ":" (a drive), no control character, and short enough for a file
-// system to hold it whole (kMostFileNameBytes in UTF-8; a longer name would
-// be cut or refused where it is stored).
-inline constexpr size_t kMostFileNameBytes = 255;
+// no ":" (a drive), no control character, and short enough to be stored
+// whole (kMostFileNameBytes in UTF-8). A file system holds names of 255
+// bytes; the agent writes each package under its name and a suffix of 12
+// bytes (".tmp" and eight hex digits, velmar::StagedFile) until it has
+// come whole, so a longer name would be offered and then fail to download.
+inline constexpr size_t kMostFileNameBytes = 255 - 12;
 bool IsPlainFileName(std::u16string_view name);
+// What the updater itself keeps in the download folder: the folder the
+// packages are unpacked into and the version of a download to resume.
+inline constexpr char16_t kUnpackFolderName[] = u"NewFirmwareVersion";
+inline constexpr char16_t kPackageVersionFile[] = u"PackageVersion.dat";
+// A package's file name: a plain file name (IsPlainFileName) that is none
+// of the updater's own in the download folder (in any case: a program
+// folder may lie on a file system that ignores it), which the package
+// would overwrite or be kept from.
+bool IsPackageFileName(std::u16string_view name);
 // The size an answer announces for a package: decimal digits only (blanks
 // around them allowed) of a value above 0 that a 64-bit count holds; 0 for
 // anything else (missing, "0", negative, no number, too large to count).

@@ -21,6 +21,7 @@ enum DownloadFailure : int32_t {
   DOWNLOAD_FAILURE_NO_ROOM = 2,    // the packages do not fit the disk: nothing is fetched
   DOWNLOAD_FAILURE_TOO_LARGE = 3,  // a package ran past its announced size
   DOWNLOAD_FAILURE_DAMAGED = 4,    // a package ended short of its announced size
+  DOWNLOAD_FAILURE_NAME = 5,       // a package's name is too long for the download folder
 };
 
 // The agent's answers, called on the agent's threads. The updater's object

@@ -23,6 +23,12 @@ const char kOffer[] =
     "</PackageDescription><UpdateFiles><UpdateFile Filename=\"fw.zip\" Size=\"100\" Class=\"Firmware Version\" "
     "Version=\"2\">F</UpdateFile></UpdateFiles></UpdateConfig>";
 
+// An answer of one package file `name`.
+std::string Named(const std::string& name) {
+  return "<UpdateConfig><PackageDescription><Version>V2</Version></PackageDescription><UpdateFiles><UpdateFile "
+         "Filename=\"" + name + "\" Size=\"100\"/></UpdateFiles></UpdateConfig>";
+}
+
 std::string Repeated(const std::string& text, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += text;
@@ -88,10 +94,23 @@ TEST(CheckModel, EachAnswerComesToAHintOrTheOffer) {
                           "Version\"/><UpdateFile Filename=\"fw.zip\" Size=\"100\" Class=\"EFS Version\"/>"
                           "</UpdateFiles></UpdateConfig>")},
        u"UPDATER_ANSWER_BAD_NAME_STR"},
-      {"a package file name of 255 bytes",
-       {Started(), Result("<UpdateConfig><PackageDescription><Version>V2</Version></PackageDescription><UpdateFiles>"
-                          "<UpdateFile Filename=\"" + std::string(249, 'f') + "fw.zip\" Size=\"100\"/>"
-                          "</UpdateFiles></UpdateConfig>")},
+      // The agent stores a package under its name and a 12-byte suffix
+      // until it is whole: a name longer than 243 bytes would be offered
+      // and then fail to download.
+      {"a package file name of 255 bytes", {Started(), Result(Named(std::string(249, 'f') + "fw.zip"))},
+       u"UPDATER_ANSWER_BAD_NAME_STR"},
+      {"a package file name of 244 bytes", {Started(), Result(Named(std::string(238, 'f') + "fw.zip"))},
+       u"UPDATER_ANSWER_BAD_NAME_STR"},
+      {"a package file name of 243 bytes", {Started(), Result(Named(std::string(237, 'f') + "fw.zip"))}, nullptr},
+      // The updater's own names in the download folder, in any case: the
+      // package would take their place, or they the package's.
+      {"a package named as the unpack folder", {Started(), Result(Named("NewFirmwareVersion"))},
+       u"UPDATER_ANSWER_BAD_NAME_STR"},
+      {"a package named as the unpack folder in other case", {Started(), Result(Named("newFIRMWAREversion"))},
+       u"UPDATER_ANSWER_BAD_NAME_STR"},
+      {"a package named as the resume file", {Started(), Result(Named("PackageVersion.dat"))},
+       u"UPDATER_ANSWER_BAD_NAME_STR"},
+      {"a package named like the unpack folder but longer", {Started(), Result(Named("NewFirmwareVersion.fw.zip"))},
        nullptr},
       {"the offer", {Started(), Result(kOffer)}, nullptr},
       // A check that ends without an answer of its own has failed, whatever

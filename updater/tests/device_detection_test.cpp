@@ -463,6 +463,28 @@ TEST_F(SwitchTest, ClosingTheWindowEndsEachWaitAtOnce) {
   }
 }
 
+// Once the phone was switched the window says what the run waits for; a
+// cancel from there tells that the phone stays in its flashing mode.
+TEST_F(SwitchTest, PastTheSwitchTheWaitIsToldAndACancelSaysWhereThePhoneStays) {
+  watching_ = false;  // the flag never comes
+  ASSERT_TRUE(sim_.Usb().SetMode(phonesim::UsbMode::Storage));
+  Steps steps(context_);
+  RunningProcessWindow window(context_, &steps);
+  window.OnWindowThread([&] {
+    window.dlg().SetStepState(12);
+    window.dlg().StartWorkerThread(2);
+  });
+  ASSERT_TRUE(vt::WaitUntil([&] {
+    return window.dlg().Text(updater::IDC_PROCESS_STEP_DETAIL).str() == Text("UPDATER_WAIT_FLASH_MODE_STR");
+  }));
+  EXPECT_EQ(sim_.Usb().SwitchRequests(), 1);
+  PostMessageW(window.hwnd(), WM_COMMAND, IDOK, 0);
+  window.Settle();
+  EXPECT_EQ(window.Results(), std::vector<int>{13});
+  EXPECT_EQ(window.dlg().Process().FailureReason(), Text("UPDATER_REASON_LEFT_IN_FLASH_MODE"));
+  EXPECT_EQ(steps.flashes, 0);
+}
+
 // The machine as the monitor sees it: a USB storage disk with the phone's
 // ids in a device tree of the test's own, ejected through a recording eject
 // program; the flashing port in the registry file.

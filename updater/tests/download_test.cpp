@@ -7,11 +7,16 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdio>
 #include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/core/module.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
+#include "platform/window/screen.h"
 #include "updater/ChoiceDlg.h"
 #include "updater/ClientInfo.h"
 #include "updater/DeviceDetection.h"
@@ -475,6 +480,71 @@ TEST(UpdaterRun, AnAnswerWhosePackageHasNoSizeIsRefusedBeforeAnythingIsFetched) 
   EXPECT_TRUE(server.Fetches().empty());
 }
 
+// An answer naming `package` (a file of `served`) at `server`, as an update
+// server gives it.
+std::string AnswerOf(const UpdateServer& server, const fs::path& package) {
+  return "<UpdateConfig><PackageDescription><Version>V2</Version><Device>QA8_CN1</Device><Description>New"
+         "</Description></PackageDescription><UpdateFiles>"
+         "<UpdateFile Filename=\"" + package.filename().string() + "\" Size=\"" +
+         std::to_string(fs::file_size(package)) + "\" MD5=\"" + Md5Sum(package) + "\" URL=\"" +
+         server.Url(package.filename().string()) +
+         "\" Class=\"Firmware Version\" CurrentVersion=\"1\" Version=\"2\" PriorityFlag=\"Normal\">Firmware"
+         "</UpdateFile></UpdateFiles><Ftp/></UpdateConfig>";
+}
+
+// Every package name an answer gives is refused as the answer is read (the
+// hint says why, nothing is offered or fetched) or downloaded whole: the
+// agent stores a package under its name and a suffix until it has come, so
+// a name over 243 bytes would be offered and then fail; the updater's own
+// unpack folder in the download folder would be offered, fetched and then
+// not unpacked.
+TEST(UpdaterRun, APackageNameIsRefusedAsTheAnswerIsReadOrDownloadedWhole) {
+  UpdaterFolder folder(UpdaterFolder::Libraries::Build);
+  folder.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");
+  velmar::test::TempDir served("served");
+  UpdateServer server(served.path(), {"--answer", (served.path() / "answer.xml").string()});
+  ASSERT_TRUE(server.up());
+  velmar::test::ScopedEnv address("VELMAR_UPDATE_SERVER", server.Url("check"));
+  RunningUpdater updater;
+  ASSERT_TRUE(updater.up());
+  CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+  const struct {
+    std::string name;
+    bool offered;
+  } rows[] = {
+      {std::string(251, 'f') + ".zip", false},
+      {std::string(240, 'f') + ".zip", false},
+      {"NewFirmwareVersion", false},
+      {std::string(239, 'f') + ".zip", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.name.size()) + " bytes");
+    const fs::path package = served.path() / row.name;
+    MakeZip(package, {{"fw.img", "firmware"}});
+    velmar::test::WriteFile(served.path() / "answer.xml", AnswerOf(server, package));
+    updater.OnWindowThread([&] { updater.dlg().SetActionHint(u"earlier"); });
+    updater.SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_BY_USER);
+    if (!row.offered) {
+      EXPECT_TRUE(vt::WaitUntil(
+          [&] { return updater.Label(updater::IDC_MAIN_HINT) == Text("UPDATER_ANSWER_BAD_NAME_STR"); }, 30000));
+      EXPECT_FALSE(updater.dlg().ConfirmWindow()->IsWindowVisible());
+      continue;
+    }
+    ASSERT_TRUE(vt::WaitUntil([&] { return updater.dlg().ConfirmWindow()->IsWindowVisible() != FALSE; }, 30000));
+    // The user's Next and Update.
+    updater.OnWindowThread([&] {
+      updater.dlg().ConfirmWindow()->OnNext();
+      updater.dlg().ChoiceWindow()->OnUpdate();
+    });
+    ASSERT_TRUE(vt::WaitUntil([&] { int s = process->StepState(); return s == 4 || s == 7 || s == 8; }, 30000));
+    EXPECT_EQ(process->StepState(), 7) << velmar::Utf16ToUtf8(process->Process().FailureReason());
+    EXPECT_EQ(velmar::test::ReadFile(folder.path() / "download" / row.name), velmar::test::ReadFile(package));
+    EXPECT_EQ(velmar::test::ReadFile(folder.path() / "download" / "NewFirmwareVersion" / "fw.img"), "firmware");
+  }
+  // Only the package that was offered was fetched.
+  EXPECT_EQ(server.Fetches(), std::vector<std::string>{"/" + rows[3].name});
+}
+
 }  // namespace
 
 namespace {
@@ -499,7 +569,10 @@ class PhoneRunTest : public ::testing::Test {
              {"driver/PortPrimer_x86.exe", velmar::test::ReadFile(velmar::test::BuildBinDir() / "PortPrimer"), runnable},
              {"fw.img", "firmware"}});
     fs::copy_file(served_.path() / "fw.zip", served_.path() / "slow.zip");
-    server_ = std::make_unique<UpdateServer>(served_.path(), std::vector<std::string>{"--slow", "slow.zip"});
+    // Its answer to a check is answer.xml of the served folder, for a test
+    // that points the agent at it.
+    server_ = std::make_unique<UpdateServer>(
+        served_.path(), std::vector<std::string>{"--slow", "slow.zip", "--answer", served_.File("answer.xml")});
     ASSERT_TRUE(server_->up());
     updater_ = std::make_unique<RunningUpdater>();
     ASSERT_TRUE(updater_->up());
@@ -551,6 +624,32 @@ class PhoneRunTest : public ::testing::Test {
     EXPECT_EQ(process_->StepState(), 14);
     EXPECT_EQ(sim_.Usb().SwitchRequests(), 1);
     EXPECT_EQ(sim_.Usb().RunsFlashed(), 1);
+  }
+  // The user's Update, until the run waits in step state `waiting` (1: in
+  // the middle of the download of "slow.zip") and says `detail` (null: what
+  // it says is not looked at).
+  void UpdateUntilItWaits(int32_t waiting, const char* detail) {
+    const int asked = CountPrefix(server_->Fetches(), "/slow.zip");
+    Update(waiting == 1 ? "slow.zip" : "fw.zip", waiting != 1);
+    if (waiting == 1)
+      ASSERT_TRUE(vt::WaitUntil([&] { return static_cast<int>(CountPrefix(server_->Fetches(), "/slow.zip")) > asked; }));
+    ASSERT_TRUE(vt::WaitUntil([&] { return process_->StepState() == waiting; }, 30000));
+    if (detail) {
+      ASSERT_TRUE(vt::WaitUntil([&] { return process_->Text(updater::IDC_PROCESS_STEP_DETAIL).str() == Text(detail); }));
+    }
+  }
+  // The phone, from `from`, in its normal, storage and flashing mode: a run
+  // that has ended neither switches nor flashes it, nor brings its window
+  // back.
+  void ShowEveryModeUntouched(phonesim::UsbMode from) {
+    if (from != phonesim::UsbMode::Normal) Show(phonesim::UsbMode::Normal, updater::DEVICE_STATE_NORMAL);
+    Show(phonesim::UsbMode::Storage, updater::DEVICE_STATE_NORMAL);
+    EXPECT_EQ(sim_.Usb().SwitchRequests(), 0);
+    EXPECT_EQ(sim_.Usb().Mode(), phonesim::UsbMode::Storage);
+    Show(phonesim::UsbMode::Diag, updater::DEVICE_STATE_FLASH_READY);
+    EXPECT_EQ(sim_.Usb().StepsFlashed(), 0);
+    EXPECT_FALSE(updater_->context().flashing.load());
+    EXPECT_FALSE(process_->IsWindowVisible());
   }
   // The phone's mode, once the device watch has seen it and a while after,
   // so a wait that would take it has had the time to.
@@ -659,17 +758,9 @@ TEST_F(PhoneRunTest, ARunCancelledOrClosedNeverSwitchesNorFlashesThePhone) {
     Show(row.phone, row.phone == phonesim::UsbMode::None ? updater::DEVICE_STATE_NO_PHONE : updater::DEVICE_STATE_NORMAL);
     const bool slowDriver = row.detail && std::string(row.detail) == "UPDATER_DRIVERINSTALLING_STR";
     velmar::test::ScopedEnv installerWait("VELMAR_PORTPRIMER_WAIT_MS", slowDriver ? "-1" : "0");
-    const int asked = CountPrefix(server_->Fetches(), "/slow.zip");
     const size_t installedBefore = installs().size();
-    Update(row.waiting == 1 ? "slow.zip" : "fw.zip", row.waiting != 1);
-    if (row.waiting == 1)
-      ASSERT_TRUE(vt::WaitUntil([&] { return static_cast<int>(CountPrefix(server_->Fetches(), "/slow.zip")) > asked; }));
-    ASSERT_TRUE(vt::WaitUntil([&] { return process_->StepState() == row.waiting; }, 30000));
-    if (row.detail) {
-      ASSERT_TRUE(vt::WaitUntil([&] {
-        return process_->Text(updater::IDC_PROCESS_STEP_DETAIL).str() == Text(row.detail);
-      }));
-    }
+    UpdateUntilItWaits(row.waiting, row.detail);
+    if (HasFatalFailure()) return;
     if (slowDriver) ASSERT_TRUE(vt::WaitUntil([&] { return installs().size() > installedBefore; }));
     const std::string installed = installs();
     const HWND window = process_->m_hWnd;
@@ -682,14 +773,7 @@ TEST_F(PhoneRunTest, ARunCancelledOrClosedNeverSwitchesNorFlashesThePhone) {
     // An installer left running by the close is the test's to end.
     if (slowDriver) kill(std::stoi(installed.substr(installedBefore)), SIGKILL);
 
-    if (row.phone != phonesim::UsbMode::Normal) Show(phonesim::UsbMode::Normal, updater::DEVICE_STATE_NORMAL);
-    Show(phonesim::UsbMode::Storage, updater::DEVICE_STATE_NORMAL);
-    EXPECT_EQ(sim_.Usb().SwitchRequests(), 0);
-    EXPECT_EQ(sim_.Usb().Mode(), phonesim::UsbMode::Storage);
-    Show(phonesim::UsbMode::Diag, updater::DEVICE_STATE_FLASH_READY);
-    EXPECT_EQ(sim_.Usb().StepsFlashed(), 0);
-    EXPECT_FALSE(updater_->context().flashing.load());
-    EXPECT_FALSE(process_->IsWindowVisible());
+    ShowEveryModeUntouched(row.phone);
     EXPECT_EQ(installs(), installed);
     Show(phonesim::UsbMode::None, updater::DEVICE_STATE_NO_PHONE);
   }
@@ -758,6 +842,112 @@ TEST_F(PhoneRunTest, AStopAsAWaitFindsThePhoneSwitchesAndFlashesNothing) {
     updater_->context().checkIdle = true;
     Show(phonesim::UsbMode::None, updater::DEVICE_STATE_NO_PHONE);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The phone run with the windows on a private X server, where another
+// program can destroy them.
+class PhoneRunOnScreenTest : public PhoneRunTest {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(screen_.display().empty()) << "Xvfb did not start";
+    fs::copy_file(velmar::test::BuildBinDir() / "VelmarScreen.so", folder_.path() / "VelmarScreen.so");
+    ASSERT_TRUE(velmar::screen::Start(screen_.display().c_str()));
+    PhoneRunTest::SetUp();
+  }
+  void TearDown() override {
+    PhoneRunTest::TearDown();
+    velmar::screen::Stop();
+  }
+  // An X tool on the test's server; none may hang the test.
+  std::string Tool(std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"env", "DISPLAY=" + screen_.display(), "timeout", "30"});
+    std::string output;
+    velmar::test::RunProgram(argv, output);
+    return output;
+  }
+  // Destroys the X window that shows `window` from another X client, as
+  // `xdotool windowclose` does (XDestroyWindow); false when none shows it.
+  bool DestroyFromOutside(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    char place[64];
+    std::snprintf(place, sizeof place, "Position: %ld,%ld", static_cast<long>(r.left), static_cast<long>(r.top));
+    char size[64];
+    std::snprintf(size, sizeof size, "Geometry: %ldx%ld", static_cast<long>(r.right - r.left),
+                  static_cast<long>(r.bottom - r.top));
+    std::istringstream ids(Tool({"xdotool", "search", "--onlyvisible", "--class", "Velmar"}));
+    for (std::string id; std::getline(ids, id);) {
+      if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string geometry = Tool({"xdotool", "getwindowgeometry", id});
+      if (geometry.find(place) == std::string::npos || geometry.find(size) == std::string::npos) continue;
+      Tool({"xdotool", "windowclose", id});
+      return true;
+    }
+    return false;
+  }
+  velmar::test::Xvfb screen_;
+};
+
+// Another program destroys the update process window (xdotool windowclose)
+// in the middle of the download and at the wait for the phone's storage
+// mode: the run ends as its close ends it and is told as cancelled; the
+// phone then shows its storage and its flashing mode and is neither
+// switched nor flashed; the window is made again, hidden, so the next
+// Check now offers the update. An offer destroyed so is turned down.
+TEST_F(PhoneRunOnScreenTest, AProcessWindowAnotherProgramDestroysEndsItsRun) {
+  const struct {
+    const char* name;
+    phonesim::UsbMode phone;
+    int32_t waiting;
+    const char* detail;  // what the window says while it waits
+    const char* told;
+  } rows[] = {
+      {"the download", phonesim::UsbMode::None, 1, nullptr, "UPDATER_CANCELDOWNLOAD_STR"},
+      {"the storage-mode wait", phonesim::UsbMode::Normal, 12, "UPDATER_WAIT_STORAGE_MODE_STR",
+       "UPDATER_UPDATE_FIRMWARE_CANCELED_STR"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Show(row.phone, row.phone == phonesim::UsbMode::None ? updater::DEVICE_STATE_NO_PHONE : updater::DEVICE_STATE_NORMAL);
+    UpdateUntilItWaits(row.waiting, row.detail);
+    if (HasFatalFailure()) return;
+    const HWND window = process_->m_hWnd;
+    ASSERT_TRUE(vt::WaitUntil([&] { return DestroyFromOutside(window); }));
+    ASSERT_TRUE(vt::WaitUntil([&] { return !IsWindow(window); }));
+    EXPECT_TRUE(vt::WaitUntil([&] { return updater_->Label(updater::IDC_MAIN_HINT) == Text(row.told); }))
+        << velmar::Utf16ToUtf8(updater_->Label(updater::IDC_MAIN_HINT));
+    // Made again for the next run, hidden.
+    EXPECT_TRUE(vt::WaitUntil([&] {
+      const HWND now = process_->m_hWnd;
+      return now && now != window;
+    }));
+    EXPECT_FALSE(process_->IsWindowVisible());
+
+    ShowEveryModeUntouched(row.phone);
+    Show(phonesim::UsbMode::None, updater::DEVICE_STATE_NO_PHONE);
+  }
+
+  // The next Check now offers the update.
+  velmar::test::WriteFile(served_.path() / "answer.xml", AnswerOf(*server_, served_.path() / "fw.zip"));
+  velmar::test::ScopedEnv address("VELMAR_UPDATE_SERVER", server_->Url("check"));
+  CUpdateConfirmDlg* confirm = updater_->dlg().ConfirmWindow();
+  updater_->SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_BY_USER);
+  ASSERT_TRUE(vt::WaitUntil([&] { return confirm->IsWindowVisible() != FALSE; }, 30000))
+      << velmar::Utf16ToUtf8(updater_->Label(updater::IDC_MAIN_HINT));
+
+  // The offer destroyed the same way is turned down as by its Cancel, and
+  // the next Check now offers again in a window made anew.
+  const HWND offered = confirm->m_hWnd;
+  ASSERT_TRUE(vt::WaitUntil([&] { return DestroyFromOutside(offered); }));
+  EXPECT_TRUE(vt::WaitUntil([&] { return updater_->Label(updater::IDC_MAIN_HINT) == Text("UPDATER_CANCELDOWNLOAD_STR"); }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return confirm->m_hWnd && confirm->m_hWnd != offered; }));
+  updater_->SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_BY_USER);
+  EXPECT_TRUE(vt::WaitUntil([&] { return confirm->IsWindowVisible() != FALSE; }, 30000))
+      << velmar::Utf16ToUtf8(updater_->Label(updater::IDC_MAIN_HINT));
 }
 
 }  // namespace

@@ -198,6 +198,47 @@ TEST_F(MainWindowTest, TheResultsOfTheProcessWindowSetTheHintAndShowTheWindow) {
   SendMessageW(updater.hwnd(), updater::WM_UPDATER_RESULT, 5, 0);
   EXPECT_EQ(updater.Label(IDC_MAIN_HINT),
             Text("UPDATER_CHECKSTATE_DOWNLOADFAILED_STR") + u" " + Text("UPDATER_REASON_NO_ROOM"));
+  // A run cancelled once it had switched the phone: the outcome says that
+  // the phone stays in its flashing mode, and what to do.
+  updater.OnWindowThread([&] {
+    process->SetStepState(12);
+    process->Process().PhoneSwitched();
+    process->OnOK();
+  });
+  EXPECT_EQ(updater.Label(IDC_MAIN_HINT),
+            Text("UPDATER_UPDATE_FIRMWARE_CANCELED_STR") + u" " + Text("UPDATER_REASON_LEFT_IN_FLASH_MODE"));
+}
+
+// A flashing is never stopped halfway: its window destroyed meanwhile (by
+// another program) comes back made anew, showing the run as it stands, and
+// nothing is told before the run ends.
+TEST_F(MainWindowTest, AFlashingWhoseWindowIsDestroyedComesBackInANewOne) {
+  UpdaterFolder folder;
+  FakeMainProgram main;
+  RunningUpdater updater({main.Argument()});
+  ASSERT_TRUE(updater.up());
+  CUpdateProcessDlg* process = updater.dlg().ProcessWindow();
+  updater.OnWindowThread([&] {
+    updater.context().selection->SetDoc(
+        u"<UpdateConfig><UpdateFiles><UpdateFile Filename=\"fw.zip\" Class=\"Firmware Version\"/></UpdateFiles>"
+        u"</UpdateConfig>");
+    ASSERT_TRUE(process->ReadChosenPackages());
+    process->ShowWindow(SW_SHOW);
+    process->StartWorkerThread(1);
+  });
+  // The run the user started has handed its download over: it flashes now.
+  ASSERT_TRUE(vt::WaitUntil([&] { return CountPrefix(folder.AgentCalls(), "DownloadPackages") == 1; }));
+  const HWND first = process->m_hWnd;
+  updater.OnWindowThread([&] {
+    process->SetStepState(9);
+    process->Process().ReportStep(u"writing");
+    updater.dlg().SetActionHint(u"earlier");
+    DestroyWindow(first);
+  });
+  ASSERT_TRUE(vt::WaitUntil([&] { return process->m_hWnd && process->m_hWnd != first && process->IsWindowVisible(); }));
+  EXPECT_EQ(process->StepState(), 9);
+  EXPECT_EQ(process->Text(updater::IDC_PROCESS_STEP_DETAIL).str(), u"writing");
+  EXPECT_EQ(updater.Label(IDC_MAIN_HINT), u"earlier");
 }
 
 // Shown again after an outcome, the window names the phone's status as the

@@ -231,6 +231,7 @@ TEST_F(UpdateProcessTest, AFailedDownloadSaysWhyAndEmptiesTheBar) {
       {updater::DOWNLOAD_FAILURE_NO_ROOM, u"UPDATER_REASON_NO_ROOM"},
       {updater::DOWNLOAD_FAILURE_TOO_LARGE, u"UPDATER_REASON_TOO_LARGE"},
       {updater::DOWNLOAD_FAILURE_NO_SIZE, u"UPDATER_REASON_NO_SIZE"},
+      {updater::DOWNLOAD_FAILURE_NAME, u"UPDATER_REASON_NAME_TOO_LONG"},
       {updater::DOWNLOAD_FAILURE_UNTOLD, nullptr},
   };
   for (const auto& row : rows) {

@@ -34,6 +34,7 @@
 #include "platform/core/utf.h"
 #include "platform/gdi/surface.h"
 #include "platform/window/dialog_template.h"
+#include "platform/window/mfc.h"
 #include "platform/window/screen.h"
 #include "platform/window/testing.h"
 
@@ -526,6 +527,55 @@ TEST_F(ScreenTest, TheWindowManagersCloseGivesWmClose) {
   XSendEvent(x_, id, False, NoEventMask, &e);
   XFlush(x_);
   EXPECT_TRUE(WaitUntil([&] { return Saw(top, WM_CLOSE); }));
+}
+
+// A framework window that records how it ends.
+class EndingWindow : public CWnd {
+ public:
+  std::vector<UINT> ends;  // WM_DESTROY, WM_NCDESTROY as they came
+  bool letGo = false;      // PostNcDestroy ran: the object holds no window
+
+ protected:
+  void OnDestroy() {
+    ends.push_back(WM_DESTROY);
+    CWnd::OnDestroy();
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_NCDESTROY) ends.push_back(WM_NCDESTROY);
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  void PostNcDestroy() override { letGo = m_hWnd == nullptr; }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(EndingWindow, CWnd)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+// Another X client destroys a shown top-level window (as `xdotool
+// windowclose` does): the window ends as DestroyWindow ends it, on its own
+// thread (WM_DESTROY, then WM_NCDESTROY, its object let go), and is gone for
+// the program and for every other; the window beside it stays on screen.
+TEST_F(ScreenTest, AWindowAnotherClientDestroysEndsAsDestroyWindowEndsIt) {
+  EndingWindow doomed;
+  ASSERT_TRUE(doomed.CreateEx(0, u"ScreenTestWindow", u"Destroyed from outside", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                              100, 200, 150, nullptr, nullptr));
+  const HWND hwnd = doomed.m_hWnd;
+  const HWND beside = TopWindow(RECT{400, 100, 600, 250}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  const Window id = Shown(hwnd);
+  ASSERT_TRUE(id);
+  ASSERT_TRUE(Shown(beside));
+  ASSERT_EQ(FindWindowW(nullptr, u"Destroyed from outside"), hwnd);
+
+  XDestroyWindow(x_, id);
+  XFlush(x_);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(hwnd); }));
+  EXPECT_EQ(doomed.ends, (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+  EXPECT_TRUE(doomed.letGo);
+  EXPECT_EQ(doomed.m_hWnd, nullptr);
+  EXPECT_EQ(FindWindowW(nullptr, u"Destroyed from outside"), nullptr);
+  EXPECT_TRUE(IsWindowVisible(beside));
+  EXPECT_TRUE(Shown(beside));
 }
 
 TEST_F(ScreenTest, DraggingABodyThatAnswersAsCaptionMovesTheWindow) {

@@ -1,5 +1,5 @@
-// What the update agent's transfers allow: the addresses it fetches from, and
-// how long a version check may take.
+// What the update agent's transfers allow: the addresses it fetches from,
+// how long a version check may take, and the package names it downloads.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -8,10 +8,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "tools/testsupport/TestSupport.h"
 #include "updater/fetchengine/Transfer.h"
+#include "updater/link/UpdaterInterfaces.h"
 
 namespace {
 
@@ -106,6 +109,28 @@ TEST(AskServer, AnAnswerThatDripsEndsAtTheChecksLimit) {
   std::string answer;
   EXPECT_FALSE(fetch::AskServer("http://127.0.0.1:" + std::to_string(server.port()) + "/check", "<clientinfo/>",
                                 cancel, &answer, 500));
+}
+
+// A package whose name the download folder cannot hold with its staged
+// file's suffix fails as such, before its address is asked, and leaves
+// nothing behind; one that fits goes on to its address (none answers here).
+TEST(DownloadSelection, ANameTheFolderCannotHoldFailsAsSuch) {
+  velmar::test::TempDir folder("download");
+  const struct {
+    size_t bytes;
+    int32_t failure;
+  } rows[] = {{250, updater::DOWNLOAD_FAILURE_NAME}, {243, updater::DOWNLOAD_FAILURE_UNTOLD}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.bytes);
+    fetch::Selection selection;
+    // Port 9 of the loopback address (discard) refuses at once.
+    selection.packages.push_back({std::string(row.bytes - 4, 'f') + ".zip", "http://127.0.0.1:9/fw.zip", "", 100});
+    std::atomic<bool> cancel{false};
+    int32_t failure = -1;
+    EXPECT_FALSE(fetch::DownloadSelection(selection, folder.path().string(), cancel, {}, &failure));
+    EXPECT_EQ(failure, row.failure);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  }
 }
 
 }  // namespace
