@@ -518,6 +518,7 @@ TEST_F(RefusalTest, WithoutAMessagesWindowTheMessageAndTheComposerStay) {
   // Once the messages window is there, the same Send goes.
   NoticeReceiver receiver;
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); }));
   EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend}));
 }
 
@@ -554,6 +555,8 @@ TEST_F(RefusalTest, ValuesThatDoNotReadStopTheNoticeBeforeItGoes) {
   EXPECT_TRUE(GetWindowLongW(dlg.m_hWnd, GWL_STYLE) & WS_VISIBLE);
   ::SetWindowTextW(Control(kIdTotal), u"1");
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); }));
+  vt::PumpFor(50);
   EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend})) << "once, not twice";
 }
 
