@@ -93,16 +93,11 @@ void CMMSDlg::AwaitAnswer(int32_t op, uint32_t number) {
   // Nothing goes twice while the message is handed over.
   m_awaiting = op;
   m_awaitingNumber = number;
-  m_awaitingSince = ::GetTickCount();
   m_btSave.EnableWindow(FALSE);
   EnableSend();
-  // A messages window that ends, or never answers (a notice it did not
-  // take), would leave Save and Send off for good.
-  SetTimer(kTimerDraftHost, kDraftHostCheckMs);
 }
 
 void CMMSDlg::GiveBack(LPCWSTR key) {
-  KillTimer(kTimerDraftHost);
   m_awaiting = kNoHandOver;
   m_awaitingNumber = 0;
   m_btSave.EnableWindow(!m_openedUnloaded);
@@ -111,35 +106,19 @@ void CMMSDlg::GiveBack(LPCWSTR key) {
 }
 
 void CMMSDlg::HandOverEnded(uint32_t number, bool taken) {
-  // Answered meanwhile (the answer is posted before the send returns), or
-  // ended: nothing left to do.
-  if (taken || m_ended || !AwaitingAnswer() || number != m_awaitingNumber) return;
+  // Answered meanwhile, or ended: nothing left to do.
+  if (m_ended || !AwaitingAnswer() || number != m_awaitingNumber) return;
+  const bool save = m_awaiting == mmslink::kEditorSave;
+  // Taken, its answer (posted before the send returns) has not come: the
+  // messages window dropped it, and may or may not hold the message.
+  if (taken) return GiveBack(save ? u"UI_MMS_DRAFT_NOT_ANSWERED" : u"UI_MMS_SEND_NOT_ANSWERED");
+  if (!m_hostWindow || !::IsWindow(m_hostWindow)) {
+    m_hostWindow = nullptr;
+    return GiveBack(save ? u"UI_MMS_DRAFT_HOST_GONE" : u"UI_MMS_SEND_HOST_GONE");
+  }
   // Not taken within the bound: the messages window never carries it out
   // (a send not taken in time is taken back), so the user has the message.
-  const bool save = m_awaiting == mmslink::kEditorSave;
-  if (!m_hostWindow || !::IsWindow(m_hostWindow)) {
-    m_hostWindow = nullptr;
-    GiveBack(save ? u"UI_MMS_DRAFT_HOST_GONE" : u"UI_MMS_SEND_HOST_GONE");
-    return;
-  }
   GiveBack(save ? u"UI_MMS_DRAFT_NOT_TAKEN_IN_TIME" : u"UI_MMS_SEND_NOT_TAKEN_IN_TIME");
-}
-
-void CMMSDlg::CheckDraftHost() {
-  if (!AwaitingAnswer() || m_ended) {
-    KillTimer(kTimerDraftHost);
-    return;
-  }
-  // The hand-over itself is bounded: its end says what became of it.
-  if (m_handOverJob.Running()) return;
-  const bool save = m_awaiting == mmslink::kEditorSave;
-  if (!m_hostWindow || !::IsWindow(m_hostWindow)) {
-    m_hostWindow = nullptr;
-    GiveBack(save ? u"UI_MMS_DRAFT_HOST_GONE" : u"UI_MMS_SEND_HOST_GONE");
-    return;
-  }
-  if (::GetTickCount() - m_awaitingSince >= m_answerBoundMs)
-    GiveBack(save ? u"UI_MMS_DRAFT_NOT_ANSWERED" : u"UI_MMS_SEND_NOT_ANSWERED");
 }
 
 LRESULT CMMSDlg::OnDraftFiled(WPARAM filed, LPARAM numberParam) {
@@ -155,7 +134,6 @@ LRESULT CMMSDlg::OnDraftFiled(WPARAM filed, LPARAM numberParam) {
     // it is handed another: the message is with it. Said, as the user was
     // told it might not be.
     if (filed != mmslink::kDraftStored) return 0;
-    KillTimer(kTimerDraftHost);
     m_awaiting = kNoHandOver;
     m_btSave.EnableWindow(FALSE);
     m_btSend.EnableWindow(FALSE);
@@ -167,7 +145,6 @@ LRESULT CMMSDlg::OnDraftFiled(WPARAM filed, LPARAM numberParam) {
     GiveBack(filed == mmslink::kDraftRefused ? nullptr : save ? u"UI_MMS_DRAFT_NOT_SAVED" : u"UI_MMS_SEND_NOT_TAKEN");
     return 1;
   }
-  KillTimer(kTimerDraftHost);
   m_awaiting = kNoHandOver;
   ClearFolder(m_folders.pictureEditor);
   ClearFolder(m_folders.textEditor);

@@ -328,7 +328,6 @@ LRESULT CMMSDlg::OnNcHitTest(CPoint point) {
 
 void CMMSDlg::OnDestroy() {
   KillTimer(kTimerSlideShow);
-  KillTimer(kTimerDraftHost);
   // A hand-over still on its way works on its own copy of the notice.
   m_handOverJob.Abandon();
   m_pictures.Stop();

@@ -96,10 +96,6 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // open with the message. A hand-over given back before that the messages
   // window took after all is said, and the composer ends.
   LRESULT OnDraftFiled(WPARAM filed, LPARAM number);
-  // While a Send or a Save is answered: a messages window gone before its
-  // answer, or no answer within the bound, gives the user Save and Send
-  // back and says the message may not be taken.
-  void CheckDraftHost();
   bool AwaitingAnswer() const { return m_awaiting != kNoHandOver; }
   // The number of the last Send or Save handed over (0: none yet).
   uint32_t LastHandOver() const { return static_cast<uint32_t>(m_handOvers.size()); }
@@ -107,10 +103,6 @@ class CMMSDlg : public CDialog, public CCommonManager {
   void SetHandOverBound(UINT ms) { m_handOverBoundMs = ms; }
   // How long a closing or receivers notice may take.
   static constexpr UINT kNoticeBoundMs = 2000;
-  // How long a hand-over that was taken waits for its answer, which comes
-  // before the notice's send returns: a guard only.
-  static constexpr UINT kAnswerBoundMs = 180000;
-  void SetAnswerBound(UINT ms) { m_answerBoundMs = ms; }
   void OnPickRecipients();
   void OnCloseButton();
   LRESULT OnHostClose(WPARAM, LPARAM);
@@ -258,12 +250,10 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // Send stay off, so the stored message is never replaced by an empty one.
   bool m_openedUnloaded = false;
   // The hand-over (mmslink::kEditorSend or kEditorSave) whose answer has
-  // not come, since when, and how long it may take.
+  // not come, and its number.
   static constexpr int32_t kNoHandOver = -1;
   int32_t m_awaiting = kNoHandOver;
   uint32_t m_awaitingNumber = 0;
-  DWORD m_awaitingSince = 0;
-  UINT m_answerBoundMs = kAnswerBoundMs;
   UINT m_handOverBoundMs = kHandOverBoundMs;
   // The operation of each Send and Save handed over in this run, by number
   // (from 1).
@@ -276,7 +266,9 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // Waits for the answer to hand-over `number` of `op`, Save and Send off
   // meanwhile.
   void AwaitAnswer(int32_t op, uint32_t number);
-  // The hand-over's send returned: `taken` in time, or not.
+  // The hand-over's send returned: `taken` in time, or not. What it did
+  // not settle (no answer, not taken, the window gone) gives Save and Send
+  // back, said.
   void HandOverEnded(uint32_t number, bool taken);
   // The wait is over without the message taken: Save and Send back, and
   // `key`'s text said unless it is null.

@@ -57,7 +57,7 @@ std::optional<ComposedMms::HandOver> ComposedMms::NextHandOver() {
   if (m_handOvers.empty()) return std::nullopt;
   HandOver next = std::move(m_handOvers.front());
   m_handOvers.pop_front();
-  TakeTexts(next.texts, next.composer);
+  TakeTexts(next.texts);
   return next;
 }
 

@@ -33,17 +33,12 @@ class ComposedMms {
   // The last one started.
   int ComposerPid() const { return m_composers.empty() ? 0 : m_composers.back(); }
   bool FromComposer(uint32_t senderPid) const;
-  // The texts of a send or save notice, and the composer it came from; the
-  // next one replaces them.
-  void TakeTexts(const EditorTexts& texts, uint32_t senderPid) {
+  // The texts of a send or save notice; the next one replaces them.
+  void TakeTexts(const EditorTexts& texts) {
     m_subject = texts.subject;
     m_path = texts.path;
     m_receivers = texts.receivers;
-    m_noticeFrom = senderPid;
   }
-  // The process of the composer whose send or save notice was taken last:
-  // the answer goes there.
-  uint32_t NoticeFrom() const { return m_noticeFrom; }
   const std::u16string& Subject() const { return m_subject; }
   const std::u16string& Path() const { return m_path; }
   const std::u16string& Receivers() const { return m_receivers; }
@@ -138,7 +133,6 @@ class ComposedMms {
   std::vector<int> m_composers;
   std::map<uint32_t, uint32_t> m_taken;  // composer process -> the hand-over taken
   std::deque<HandOver> m_handOvers;
-  uint32_t m_noticeFrom = 0;
   std::u16string m_subject, m_path, m_receivers;
   bool m_editMode = false;
   std::unique_ptr<StoredMessage> m_record;

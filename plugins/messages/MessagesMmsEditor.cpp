@@ -2,7 +2,7 @@
 // with an argument vector, the hidden window that takes its notices, and
 // saving or sending what it composed. A composed file is copied into
 // "MMSData" of the user's private data folder with a time-stamped name; a
-// copy no store keeps is removed.
+// copy no store keeps stays, named, as the composer has ended.
 #include "plugins/messages/MessagesMmsEditor.h"
 
 #include "platform/core/launch.h"
@@ -73,8 +73,27 @@ BOOL CUIMsgDlg::OnCopyData(CWnd* from, COPYDATASTRUCT* data) {
 // ------------------------------------------------------------ starting
 
 void CMessagesPaneDlg::OnNewMms() {
+  if (RaiseOpenComposer()) return;
   m_composed.SetEditMode(false);
   StartMmsEditor();
+}
+
+HWND CMessagesPaneDlg::ComposerWindowOf(const std::function<bool(DWORD)>& ofProcess) {
+  for (HWND composer = ::FindWindowExW(nullptr, nullptr, mmslink::kComposerWindowClass, nullptr); composer;
+       composer = ::FindWindowExW(nullptr, composer, mmslink::kComposerWindowClass, nullptr)) {
+    DWORD owner = 0;
+    if (::GetWindowThreadProcessId(composer, &owner) && ofProcess(owner)) return composer;
+  }
+  return nullptr;
+}
+
+bool CMessagesPaneDlg::RaiseOpenComposer() {
+  // The composer started now ends at once and brings the open one to the
+  // front. The edit stays the open one's: its Save must not become a new
+  // draft beside the one it edits, nor go over another message.
+  if (!ComposerWindowOf([this](DWORD owner) { return m_composed.FromComposer(owner); })) return false;
+  StartMmsEditor();
+  return true;
 }
 
 void CMessagesPaneDlg::StartMmsEditor() {
@@ -135,7 +154,7 @@ void CMessagesPaneDlg::TakeHandOver(const EditorTexts& notice, DWORD sender) {
     if (plan.roomStore >= 0 && IsStoreFull(plan.roomStore)) handOver.refusal = plan.fullKey;
   }
   if (!handOver.refusal) {
-    m_composed.TakeTexts(notice, sender);
+    m_composed.TakeTexts(notice);
     handOver.copy = m_composed.CopyComposedFile();
     if (handOver.copy.empty()) {
       AnswerComposerProcess(sender, mmslink::kDraftNotStored, notice.handOver);
@@ -187,14 +206,8 @@ void CMessagesPaneDlg::SaveComposedMms(const std::string& copy) {
 }
 
 void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled filed, uint32_t handOver) {
-  for (HWND composer = ::FindWindowExW(nullptr, nullptr, mmslink::kComposerWindowClass, nullptr); composer;
-       composer = ::FindWindowExW(nullptr, composer, mmslink::kComposerWindowClass, nullptr)) {
-    DWORD owner = 0;
-    if (pid && ::GetWindowThreadProcessId(composer, &owner) && owner == pid) {
-      ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, static_cast<LPARAM>(handOver));
-      return;
-    }
-  }
+  if (HWND composer = ComposerWindowOf([pid](DWORD owner) { return pid && owner == pid; }))
+    ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, static_cast<LPARAM>(handOver));
 }
 
 void CMessagesPaneDlg::SendComposedMms(const std::string& copy) {

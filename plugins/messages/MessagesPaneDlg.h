@@ -12,6 +12,7 @@
 // which hands out value types only. Tree and list controls are touched only
 // on the window's thread.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,6 +173,11 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // --- the MMS composer (MessagesMmsEditor.cpp)
   // Starts the composer for a new MMS, or on an existing one's file.
   void StartMmsEditor();
+  // A composer window this window started is open: it is brought to the
+  // front and nothing of the edit changes (true); else false.
+  bool RaiseOpenComposer();
+  // The composer window of a process `ofProcess` accepts, or null.
+  static HWND ComposerWindowOf(const std::function<bool(DWORD)>& ofProcess);
   void OpenMmsEditor(const CString& subject, const CString& path, const CString& receivers);
   // A Send or a Save from the composer this window started (the notice's
   // texts, its process): taken as soon as the composed file is copied, the

@@ -250,25 +250,21 @@ TEST_F(NoticeTest, SaveHandsOverTheWrittenMessageAndEndsWithoutAClosingNotice) {
 // not taken.
 TEST_F(NoticeTest, ADraftThatIsNotStoredIsSaidAndTheMessageStays) {
   NoticeReceiver receiver;
-  receiver.draftAnswer = -1;
+  receiver.draftAnswer = mmslink::kDraftNotStored;
   CMMSDlg& dlg = Make({"Con"});
   vt::TypeText(Control(kIdReceivers), u"5550123");
   vt::TypeText(Control(kIdSubject), u"Trip");
   EXPECT_EQ(SendMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftStored, 0), 0) << "no Save handed over";
   velmar::test::WriteFile(Work() / "img" / "temp1.jpg", "x");
+  CollectBox();
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
   EXPECT_TRUE(dlg.AwaitingAnswer());
   EXPECT_FALSE(Enabled(kIdSave));
   EXPECT_FALSE(Enabled(kIdSend));
   SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty() && !dlg.AwaitingAnswer(); }));
   vt::PumpFor(50);
   EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave})) << "nothing twice";
-  EXPECT_EQ(SendMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftStored, 7), 0) << "not one handed over";
-
-  CollectBox();
-  PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftNotStored, dlg.LastHandOver());
-  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find(Utf8(Text(u"UI_MMS_DRAFT_NOT_SAVED"))), std::string::npos) << boxes_[0];
   EXPECT_TRUE(dlg.IsWindowVisible());
@@ -276,12 +272,13 @@ TEST_F(NoticeTest, ADraftThatIsNotStoredIsSaidAndTheMessageStays) {
   EXPECT_TRUE(Enabled(kIdSend));
   EXPECT_EQ(TextOf(kIdSubject), u"Trip");
   EXPECT_TRUE(fs::exists(Work() / "img" / "temp1.jpg")) << "the editors' files stay";
+  EXPECT_EQ(SendMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftStored, 7), 0) << "not one handed over";
 
   // Refused with the messages window's own notice: open, nothing more said.
+  receiver.draftAnswer = mmslink::kDraftRefused;
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
-  ASSERT_TRUE(vt::WaitUntil([&] { return receiver.records.size() == 2; }));
-  PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftRefused, dlg.LastHandOver());
-  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return receiver.records.size() == 2 && !dlg.AwaitingAnswer(); }));
+  vt::PumpFor(50);
   EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(dlg.IsWindowVisible());
 
@@ -325,25 +322,20 @@ TEST_F(NoticeTest, AMessagesWindowGoneBeforeItsAnswerGivesSaveBack) {
 // never took) was lost. Not taken, it says so and the message stays.
 TEST_F(NoticeTest, ASendEndsTheComposerOnlyOnceTheMessageIsTaken) {
   NoticeReceiver receiver;
-  receiver.draftAnswer = -1;
+  receiver.draftAnswer = mmslink::kDraftNotStored;
   CMMSDlg& dlg = Make({"Con"});
   vt::TypeText(Control(kIdReceivers), u"5550123");
   vt::TypeText(Control(kIdSubject), u"Trip");
   velmar::test::WriteFile(Work() / "img" / "temp1.jpg", "x");
+  CollectBox();
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
-  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); }));
-  EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend}));
   EXPECT_TRUE(dlg.AwaitingAnswer());
-  EXPECT_TRUE(dlg.IsWindowVisible());
   EXPECT_FALSE(Enabled(kIdSave));
   EXPECT_FALSE(Enabled(kIdSend));
   SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(kIdSend, BN_CLICKED), 0);
+  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty() && !dlg.AwaitingAnswer(); }));
   vt::PumpFor(50);
-  EXPECT_EQ(receiver.records.size(), 1u) << "nothing twice";
-
-  CollectBox();
-  PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftNotStored, dlg.LastHandOver());
-  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
+  EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend})) << "nothing twice";
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find(Utf8(Text(u"UI_MMS_SEND_NOT_TAKEN"))), std::string::npos) << boxes_[0];
   EXPECT_TRUE(dlg.IsWindowVisible());
@@ -354,10 +346,10 @@ TEST_F(NoticeTest, ASendEndsTheComposerOnlyOnceTheMessageIsTaken) {
 
   // Refused with the messages window's own notice (the receivers): open,
   // nothing more said; taken: it ends.
+  receiver.draftAnswer = mmslink::kDraftRefused;
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
-  ASSERT_TRUE(vt::WaitUntil([&] { return receiver.records.size() == 2; }));
-  PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftRefused, dlg.LastHandOver());
-  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return receiver.records.size() == 2 && !dlg.AwaitingAnswer(); }));
+  vt::PumpFor(50);
   EXPECT_EQ(boxes_.size(), 1u);
   receiver.draftAnswer = mmslink::kDraftStored;
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
@@ -367,10 +359,11 @@ TEST_F(NoticeTest, ASendEndsTheComposerOnlyOnceTheMessageIsTaken) {
 }
 
 // A Send or a Save the messages window took but never answers (a notice
-// it dropped) gives Save and Send back once the bound has passed, saying
-// the message may not be taken; an answer that it was taken after all is
-// said, and the composer ends.
-TEST_F(NoticeTest, AHandOverNeverAnsweredGivesTheButtonsBackWithinItsBound) {
+// it dropped) gives Save and Send back once the notice's send returns,
+// saying the message may not be taken; an answer that it was taken after
+// all is said, and the composer ends. Before, a late answer was dropped
+// and the user, told to send again, sent the message twice.
+TEST_F(NoticeTest, AHandOverNeverAnsweredGivesTheButtonsBackAndALateAnswerIsSaid) {
   const struct {
     int button;
     const char16_t* said;
@@ -381,7 +374,6 @@ TEST_F(NoticeTest, AHandOverNeverAnsweredGivesTheButtonsBackWithinItsBound) {
     NoticeReceiver receiver;
     receiver.draftAnswer = -1;
     CMMSDlg& dlg = Make({"Con"});
-    dlg.SetAnswerBound(300);
     vt::TypeText(Control(kIdReceivers), u"5550123");
     vt::TypeText(Control(kIdSubject), u"Trip");
     ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, c.button));

@@ -259,7 +259,7 @@ TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
   EditorTexts texts;
   texts.subject = u"Trip";
   texts.receivers = std::u16string(1200, u'5');
-  composed.TakeTexts(texts, 0);
+  composed.TakeTexts(texts);
 
   // A new draft: the store shown is counted first, a SIM shown means the
   // phone memory and no count.
@@ -755,9 +755,12 @@ TEST_F(MmsEditorTest, TheComposerStartsWithItsArgumentsAndWhatItSavesIsFiled) {
 
 // A second New MMS while the composer is open starts a composer that ends
 // at once (one per user): the first stays the one whose notices are taken
-// and answered. Before, the second launch took its place, and the first
-// one's Save went unanswered, its Save and Send off for good.
-TEST_F(MmsEditorTest, ASecondComposerThatEndsAtOnceLeavesTheFirstAnswered) {
+// and answered, and the edit it works on stays its own, whatever New MMS
+// or Edit is chosen meanwhile. Before, the second launch took its place,
+// and the first one's Save went unanswered; then, the second New MMS
+// cleared the edit, and the edited draft was saved as a second draft (an
+// Edit of another message would have been saved over that one).
+TEST_F(MmsEditorTest, ASecondComposerThatEndsAtOnceLeavesTheFirstAnsweredWithItsEdit) {
   Watchdog watchdog(90);
   std::filesystem::copy_file(velmar::test::BuildBinDir() / kComposerProgram, program_.path() / kComposerProgram);
   std::vector<pid_t> started;
@@ -772,18 +775,35 @@ TEST_F(MmsEditorTest, ASecondComposerThatEndsAtOnceLeavesTheFirstAnswered) {
   HWND composer = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (composer = FindWindowW(mmslink::kComposerWindowClass, nullptr)) != nullptr; }, 60));
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(composer) != FALSE; }, 60));
+  // The open composer works on a stored draft, as after Edit.
+  auto draft = [&](uint32_t index) {
+    StoredMessage m = InBox(MEC_LOCATION_PC, kFixedPcBoxes.draft, MEC_MSG_DRAFT, MEC_MSG_MMS);
+    m.fields.uIndex = index;
+    device_.lists[MEC_LOCATION_PC].push_back(m);
+    dlg_->Model().AddToStore(MEC_LOCATION_PC, m);
+    return m;
+  };
+  dlg_->Composed().SetEditMode(true);
+  dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft(41)));
+  dlg_->Model().Select(std::make_shared<const StoredMessage>(draft(42)));
 
-  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
-  const pid_t second = dlg_->Composed().ComposerPid();
-  ASSERT_NE(second, started[0]);
-  started.push_back(second);
-  EXPECT_GE(velmar::launch::WaitForChild(second, 60000), 0) << "the second composer ends at once";
-  EXPECT_TRUE(dlg_->Composed().FromComposer(static_cast<uint32_t>(started[0])));
+  for (const UINT command : {kCmdNewMms, kCmdEdit}) {
+    SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, command, 0);
+    const pid_t second = dlg_->Composed().ComposerPid();
+    ASSERT_NE(second, started[0]);
+    started.push_back(second);
+    EXPECT_GE(velmar::launch::WaitForChild(second, 60000), 0) << "the second composer ends at once";
+    EXPECT_TRUE(dlg_->Composed().FromComposer(static_cast<uint32_t>(started[0])));
+  }
 
   PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);  // Save
-  ASSERT_TRUE(PumpUntil([&] { return device_.saved.size() == 1; }, 60));
+  ASSERT_TRUE(PumpUntil([&] { return device_.set.size() + device_.saved.size() == 1; }, 60));
   EXPECT_TRUE(PumpUntil([&] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60))
       << "answered, the composer ends";
+  vt::PumpFor(200);
+  EXPECT_TRUE(device_.saved.empty()) << "no second draft";
+  ASSERT_EQ(device_.set.size(), 1u);
+  EXPECT_EQ(device_.set[0].fields.uIndex, 41u) << "the draft edited, and no other";
 }
 
 namespace {
