@@ -25,7 +25,6 @@
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
 #include "plugins/messages/ComposedMms.h"
-#include "plugins/messages/MessagesContactPicker.h"
 #include "plugins/messages/MessagesBackup.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MmsEditorLink.h"
@@ -710,20 +709,30 @@ TEST_F(ComposedMmsTest, EverySendIsAnsweredToTheComposer) {
 
 // ------------------------------------------------- with the composer itself
 
+namespace {
+
+// The real composer in the program folder; each one started is killed when
+// the test ends.
+struct RealComposers {
+  explicit RealComposers(const std::filesystem::path& folder) {
+    std::filesystem::copy_file(velmar::test::BuildBinDir() / kComposerProgram, folder / kComposerProgram);
+  }
+  ~RealComposers() {
+    for (pid_t p : started) kill(p, SIGKILL);
+  }
+  std::vector<pid_t> started;
+};
+
+}  // namespace
+
 // New → MMS starts the composer with the connection word alone; what it
 // saves comes back as a draft. An existing message opens it with five
 // arguments, a subject with quotes, blanks and ";" as one (the recording
 // composer writes them down).
 TEST_F(MmsEditorTest, TheComposerStartsWithItsArgumentsAndWhatItSavesIsFiled) {
   Watchdog watchdog(90);
-  std::filesystem::copy_file(velmar::test::BuildBinDir() / kComposerProgram, program_.path() / kComposerProgram);
-  std::vector<pid_t> started;
-  struct Reaper {
-    std::vector<pid_t>& pids;
-    ~Reaper() {
-      for (pid_t p : pids) kill(p, SIGKILL);
-    }
-  } reaper{started};
+  RealComposers composers(program_.path());
+  std::vector<pid_t>& started = composers.started;
 
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
   ASSERT_GT(dlg_->Composed().ComposerPid(), 0);
@@ -762,14 +771,8 @@ TEST_F(MmsEditorTest, TheComposerStartsWithItsArgumentsAndWhatItSavesIsFiled) {
 // Edit of another message would have been saved over that one).
 TEST_F(MmsEditorTest, ASecondComposerThatEndsAtOnceLeavesTheFirstAnsweredWithItsEdit) {
   Watchdog watchdog(90);
-  std::filesystem::copy_file(velmar::test::BuildBinDir() / kComposerProgram, program_.path() / kComposerProgram);
-  std::vector<pid_t> started;
-  struct Reaper {
-    std::vector<pid_t>& pids;
-    ~Reaper() {
-      for (pid_t p : pids) kill(p, SIGKILL);
-    }
-  } reaper{started};
+  RealComposers composers(program_.path());
+  std::vector<pid_t>& started = composers.started;
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
   started.push_back(dlg_->Composed().ComposerPid());
   HWND composer = nullptr;
@@ -839,14 +842,8 @@ std::vector<HWND> BoxesOf(DWORD pid, HWND main) {
 // the messages window was held, and then both were carried out.
 TEST_F(MmsEditorTest, AWindowThatDoesNotReadNeitherHoldsTheComposerNorTakesItsHandOverLate) {
   Watchdog watchdog(150);
-  std::filesystem::copy_file(velmar::test::BuildBinDir() / kComposerProgram, program_.path() / kComposerProgram);
-  std::vector<pid_t> started;
-  struct Reaper {
-    std::vector<pid_t>& pids;
-    ~Reaper() {
-      for (pid_t p : pids) kill(p, SIGKILL);
-    }
-  } reaper{started};
+  RealComposers composers(program_.path());
+  std::vector<pid_t>& started = composers.started;
   dlg_->SetConnectionState(kLinkUp);
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
   const pid_t pid = dlg_->Composed().ComposerPid();
@@ -854,22 +851,7 @@ TEST_F(MmsEditorTest, AWindowThatDoesNotReadNeitherHoldsTheComposerNorTakesItsHa
   HWND composer = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (composer = FindWindowW(mmslink::kComposerWindowClass, nullptr)) != nullptr; }, 60));
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(composer) != FALSE; }, 60));
-  // A receiver, through the picker the composer's Receivers opens here.
-  bool chosen = false;
-  vt::Answer pick;
-  pick.threadId = GetCurrentThreadId();
-  pick.match = u"Chosen Contact";
-  pick.drive = [&](HWND p) {
-    auto* picker = dynamic_cast<CMessagesPaneSearchPBDlg*>(CWnd::FromHandlePermanent(p));
-    ASSERT_NE(picker, nullptr);
-    picker->m_lstChosen.InsertItem(0, u"Ann");
-    picker->m_lstChosen.SetItemText(0, 1, u"5550123");
-    vt::ClickButton(p, 9059);
-    chosen = true;
-  };
-  vt::AnswerNext(pick);
-  PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1013, BN_CLICKED), 0);
-  ASSERT_TRUE(PumpUntil([&] { return chosen; }, 60));
+  ASSERT_TRUE(PickReceiver(composer, u"5550123"));
   vt::PumpFor(500);
 
   for (const int button : {1157, 1158}) {  // Save, then Send

@@ -18,7 +18,6 @@
 #include "platform/controls/ctl_testing.h"
 #include "platform/controls/paint.h"
 #include "ui/toolkit/ComposerLink.h"
-#include "plugins/messages/MessagesContactPicker.h"
 #include "platform/core/launch.h"
 #include "platform/controls/clipboard.h"
 #include "mms/codec/MmsCodec.h"
@@ -324,30 +323,6 @@ HWND ComposerWindow() {
   PumpUntil([&] { return (composer = FindWindowW(mmslink::kComposerWindowClass, nullptr)) && IsWindowVisible(composer); },
             60);
   return composer;
-}
-
-// Receivers: the picker the composer's Receivers opens in the messages
-// window; its OK hands the first row's number to the composer. The test
-// host's facade lists no contacts to the picker: the chosen list gets its
-// row as the add button would make it. True once handed over.
-bool PickReceiver(HWND composer, const std::u16string& number) {
-  bool picked = false;
-  velmar::testing::Answer pick;
-  pick.threadId = GetCurrentThreadId();
-  pick.match = u"Chosen Contact";
-  pick.drive = [&](HWND p) {
-    auto* picker = dynamic_cast<CMessagesPaneSearchPBDlg*>(CWnd::FromHandlePermanent(p));
-    if (!picker) return;
-    picker->m_lstChosen.InsertItem(0, u"Ann");
-    picker->m_lstChosen.SetItemText(0, 1, number.c_str());
-    velmar::testing::ClickButton(p, 9059);
-    picked = true;
-  };
-  velmar::testing::AnswerNext(pick);
-  PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1013, BN_CLICKED), 0);
-  // The picker is modal in the window's notice handler: once it has an
-  // answer, its OK has handed the number over.
-  return PumpUntil([&] { return picked; }, 60);
 }
 
 // The real composer in the link's program folder; each one started is
@@ -686,21 +661,7 @@ TEST(MessagesWithThePhone, ADraftSavedToThePhoneOpensWholeAfterARestart) {
     composers.started.push_back(dlg.Composed().ComposerPid());
     HWND composer = ComposerWindow();
     ASSERT_NE(composer, nullptr);
-    bool picked = false;
-    vt::Answer pick;
-    pick.threadId = GetCurrentThreadId();
-    pick.match = u"Chosen Contact";
-    pick.drive = [&](HWND p) {
-      auto* picker = dynamic_cast<CMessagesPaneSearchPBDlg*>(CWnd::FromHandlePermanent(p));
-      ASSERT_NE(picker, nullptr);
-      picker->m_lstChosen.InsertItem(0, u"Ann");
-      picker->m_lstChosen.SetItemText(0, 1, receiver.c_str());
-      vt::ClickButton(p, 9059);
-      picked = true;
-    };
-    vt::AnswerNext(pick);
-    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1013, BN_CLICKED), 0);
-    ASSERT_TRUE(PumpUntil([&] { return picked; }, 60));
+    ASSERT_TRUE(PickReceiver(composer, receiver));
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
     ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
     const std::vector<phonesim::SimMessage> drafts = PhoneDrafts(link, "Holiday pictures");
