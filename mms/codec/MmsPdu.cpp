@@ -90,16 +90,36 @@ bool DecodeAddress(Reader& r, std::string& address) {
   return true;
 }
 
+namespace {
+
+// Whether the bytes are a multipart body without its Content-Type: a count
+// of parts, then that many parts (header and data lengths, headers, data),
+// ending exactly where the bytes end.
+bool ReadsAsCountedParts(const BYTE* data, int length) {
+  Reader r(data, static_cast<size_t>(length));
+  uint32_t count = 0;
+  if (!r.ReadUintvar(count) || count == 0) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t headerLength = 0, dataLength = 0;
+    if (!r.ReadUintvar(headerLength) || !r.ReadUintvar(dataLength) || !r.Skip(headerLength) || !r.Skip(dataLength))
+      return false;
+  }
+  return r.AtEnd() && r.ok();
+}
+
+}  // namespace
+
 MmsPduRecordPtr DecodeMmsPdu(int length, const BYTE* data) {
   if (!data || length <= 0) return nullptr;
   MmsPduRecordPtr rec(new MmsPduRecord);
-  // A header field's code has its top bit set; a body's count of parts
-  // below 128 has not. Such bytes are the body a phone keeps of a message
-  // the suite wrote to it: the write sends a message from its body's count
-  // of parts on, the header fields and the Content-Type left out, and a
-  // read gives back those bytes. Its Content-Type is put back (a related
-  // multipart, as every message the suite makes is), so it opens whole.
-  if (!(data[0] & 0x80)) {
+  // The body a phone keeps of a message the suite wrote to it: the write
+  // sends a message from its body's count of parts on, the header fields
+  // and the Content-Type left out, and a read gives back those bytes. Its
+  // Content-Type is put back (a related multipart, as every message the
+  // suite makes is), so it opens whole. The count is a uintvar: from 128
+  // parts on its first byte has the top bit a header field's code has, so
+  // such bytes are told by reading them as counted parts to their end.
+  if (!(data[0] & 0x80) || ReadsAsCountedParts(data, length)) {
     rec->body = {kContentType, kRelatedParts};
     rec->body.insert(rec->body.end(), data, data + length);
     rec->bodyLength = static_cast<int>(rec->body.size());

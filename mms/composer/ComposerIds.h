@@ -114,9 +114,6 @@ inline constexpr UINT kCmdAbout = 16;
 
 // Timers of the main window.
 inline constexpr UINT_PTR kTimerSlideShow = 1;
-// While a Save is answered: whether the messages window still lives.
-inline constexpr UINT_PTR kTimerDraftHost = 2;
-inline constexpr UINT kDraftHostCheckMs = 500;
 
 // Window messages (the ones other programs send are in ui/toolkit/ComposerLink.h).
 // The slide page asks its owner to edit a part of the slide.

@@ -1,10 +1,13 @@
 // The hand-off to the messages window: the message written into the
 // hand-off file, and the notice record sent by WM_COPYDATA to the window
-// "MMS_manageRas". Send and Save end the composer once the messages window
-// answers that it took the message (sent or filed, the draft stored): a
-// message it could not take, no answer within the bound, or a messages
-// window gone leaves the user's message here, said. Every other way out
-// tells it the composer closes.
+// "MMS_manageRas". A Send or a Save is handed over on a job within a short
+// bound, so a messages window that is busy, hung or stopped never holds
+// the composer; the composer ends once the messages window answers that it
+// holds the message. A message it could not take, a hand-over not taken in
+// time, or a messages window gone leaves the user's message here, said.
+// Every other way out tells it the composer closes.
+#include <memory>
+
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/MMSDlg.h"
@@ -14,19 +17,33 @@
 
 using namespace composer;
 
-bool CMMSDlg::NotifyHost(int32_t op) {
+namespace {
+
+bool IsHandOver(int32_t op) { return op == mmslink::kEditorSend || op == mmslink::kEditorSave; }
+
+// Sends the record within `boundMs`; false when it was not taken in time or
+// the window is gone. The platform takes back a send not taken in time, so
+// the messages window never carries it out later.
+bool SendNotice(HWND host, mmslink::MmsEditorNotice& record, UINT boundMs) {
+  COPYDATASTRUCT data{0, sizeof record, &record};
+  DWORD_PTR answer = 0;
+  return ::SendMessageTimeoutW(host, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, boundMs, &answer) !=
+         0;
+}
+
+}  // namespace
+
+bool CMMSDlg::PrepareNotice(int32_t op, mmslink::MmsEditorNotice& record) {
   // The window found first is kept while it lives.
   if (!m_hostWindow || !::IsWindow(m_hostWindow)) m_hostWindow = ::FindWindowW(nullptr, mmslink::kNoticeWindowTitle);
-  const bool handsOver = op == mmslink::kEditorSend || op == mmslink::kEditorSave;
   const std::u16string subject = m_message.Subject();
   const std::u16string receivers = NormaliseNoticeReceivers(m_message.Receivers());
   const std::u16string file = velmar::Utf8ToUtf16(m_folders.HandOffFile());
   const WriteResult written = m_message.WriteMmsFile(file);
-  if (!written.ok && handsOver) {
+  if (!written.ok && IsHandOver(op)) {
     Tell(u"UI_MMS_FILE_UNREADABLE", CString(written.failedFile.c_str()));
     return false;
   }
-  mmslink::MmsEditorNotice record;
   if (FillNotice(record, file, subject, receivers, op) == NoticeFill::kPathTooLong) {
     if (op != mmslink::kEditorClosing) Tell(u"UI_MMS_PATH_TOO_LONG", CString(file.c_str()));
     return false;
@@ -35,77 +52,103 @@ bool CMMSDlg::NotifyHost(int32_t op) {
     if (op != mmslink::kEditorClosing) Tell(u"UI_MMS_NO_MESSAGES_WINDOW");
     return false;
   }
-  COPYDATASTRUCT data{0, sizeof record, &record};
-  ::SendMessageW(m_hostWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  return true;
+}
+
+bool CMMSDlg::NotifyHost(int32_t op) {
+  mmslink::MmsEditorNotice record;
+  if (!PrepareNotice(op, record)) return false;
+  if (!IsHandOver(op)) return SendNotice(m_hostWindow, record, kNoticeBoundMs);
+  // Numbered, so an answer names the hand-over it is about.
+  m_handOvers.push_back(op);
+  record.handOver = static_cast<uint32_t>(m_handOvers.size());
+  AwaitAnswer(op, record.handOver);
+  auto taken = std::make_shared<bool>(false);
+  // The last hand-over's send may still be returning after its answer.
+  m_handOverJob.Stop();
+  m_handOverJob.OnEnd([this, taken, number = record.handOver](const toolkit::JobResult&) {
+    HandOverEnded(number, *taken);
+  });
+  m_handOverJob.Start([host = m_hostWindow, record, taken, bound = m_handOverBoundMs](toolkit::JobContext&) mutable {
+    *taken = SendNotice(host, record, bound);
+    return MEC_ERROR_SUCCESS;
+  });
   return true;
 }
 
 void CMMSDlg::OnSend() {
   if (AwaitingAnswer() || !m_btSend.IsWindowEnabled()) return;
   // The values first: a notice goes only for a window whose values are good.
-  if (!UpdateData(TRUE) || !NotifyHost(mmslink::kEditorSend)) return;
-  // Before, the composer ended here, whether or not the messages window
-  // took the message: a send it refused was lost.
-  AwaitAnswer(mmslink::kEditorSend);
+  if (!UpdateData(TRUE)) return;
+  NotifyHost(mmslink::kEditorSend);
 }
 
 void CMMSDlg::OnSaveDraft() {
   if (m_openedUnloaded || AwaitingAnswer() || !m_btSave.IsWindowEnabled()) return;
-  if (!UpdateData(TRUE) || !NotifyHost(mmslink::kEditorSave)) return;
-  AwaitAnswer(mmslink::kEditorSave);
+  if (!UpdateData(TRUE)) return;
+  NotifyHost(mmslink::kEditorSave);
 }
 
-void CMMSDlg::AwaitAnswer(int32_t op) {
-  // Nothing goes twice while the message is taken.
+void CMMSDlg::AwaitAnswer(int32_t op, uint32_t number) {
+  // Nothing goes twice while the message is handed over.
   m_awaiting = op;
-  m_awaitingSince = ::GetTickCount();
+  m_awaitingNumber = number;
   m_btSave.EnableWindow(FALSE);
   EnableSend();
-  // A messages window that ends, or never answers (a notice it did not
-  // take), would leave Save and Send off for good.
-  SetTimer(kTimerDraftHost, kDraftHostCheckMs);
 }
 
 void CMMSDlg::GiveBack(LPCWSTR key) {
-  KillTimer(kTimerDraftHost);
   m_awaiting = kNoHandOver;
+  m_awaitingNumber = 0;
   m_btSave.EnableWindow(!m_openedUnloaded);
   EnableSend();
   if (key) Tell(key);
 }
 
-void CMMSDlg::CheckDraftHost() {
-  if (!AwaitingAnswer() || m_ended) {
-    KillTimer(kTimerDraftHost);
-    return;
-  }
+void CMMSDlg::HandOverEnded(uint32_t number, bool taken) {
+  // Answered meanwhile, or ended: nothing left to do.
+  if (m_ended || !AwaitingAnswer() || number != m_awaitingNumber) return;
   const bool save = m_awaiting == mmslink::kEditorSave;
+  // Taken, its answer (posted before the send returns) has not come: the
+  // messages window dropped it, and may or may not hold the message.
+  if (taken) return GiveBack(save ? u"UI_MMS_DRAFT_NOT_ANSWERED" : u"UI_MMS_SEND_NOT_ANSWERED");
   if (!m_hostWindow || !::IsWindow(m_hostWindow)) {
     m_hostWindow = nullptr;
-    GiveBack(save ? u"UI_MMS_DRAFT_HOST_GONE" : u"UI_MMS_SEND_HOST_GONE");
-    return;
+    return GiveBack(save ? u"UI_MMS_DRAFT_HOST_GONE" : u"UI_MMS_SEND_HOST_GONE");
   }
-  if (::GetTickCount() - m_awaitingSince >= m_answerBoundMs)
-    GiveBack(save ? u"UI_MMS_DRAFT_NOT_ANSWERED" : u"UI_MMS_SEND_NOT_ANSWERED");
+  // Not taken within the bound: the messages window never carries it out
+  // (a send not taken in time is taken back), so the user has the message.
+  GiveBack(save ? u"UI_MMS_DRAFT_NOT_TAKEN_IN_TIME" : u"UI_MMS_SEND_NOT_TAKEN_IN_TIME");
 }
 
-LRESULT CMMSDlg::OnDraftFiled(WPARAM filed, LPARAM) {
+LRESULT CMMSDlg::OnDraftFiled(WPARAM filed, LPARAM numberParam) {
   DWORD host = 0;
-  if (!AwaitingAnswer() || m_ended || !m_hostWindow || !::GetWindowThreadProcessId(m_hostWindow, &host) ||
+  if (m_ended || !m_hostWindow || !::GetWindowThreadProcessId(m_hostWindow, &host) ||
       host != velmar::CurrentMessageSenderProcessId())
     return 0;
-  const bool save = m_awaiting == mmslink::kEditorSave;
-  if (filed == mmslink::kDraftStored) {
-    KillTimer(kTimerDraftHost);
+  const auto number = static_cast<uint32_t>(numberParam);
+  if (number == 0 || number > m_handOvers.size()) return 0;
+  if (!AwaitingAnswer() || number != m_awaitingNumber) {
+    // A hand-over given back before (no answer within the bound) that the
+    // messages window took after all, or the one of this run it took when
+    // it is handed another: the message is with it. Said, as the user was
+    // told it might not be.
+    if (filed != mmslink::kDraftStored) return 0;
     m_awaiting = kNoHandOver;
-    ClearFolder(m_folders.pictureEditor);
-    ClearFolder(m_folders.textEditor);
-    EndComposer(IDOK);
+    m_btSave.EnableWindow(FALSE);
+    m_btSend.EnableWindow(FALSE);
+    Tell(m_handOvers[number - 1] == mmslink::kEditorSave ? u"UI_MMS_DRAFT_TAKEN_LATE" : u"UI_MMS_SEND_TAKEN_LATE");
+  } else if (filed != mmslink::kDraftStored) {
+    const bool save = m_awaiting == mmslink::kEditorSave;
+    // Refused with the messages window's own notice (a full store, too many
+    // receivers): nothing more to say here.
+    GiveBack(filed == mmslink::kDraftRefused ? nullptr : save ? u"UI_MMS_DRAFT_NOT_SAVED" : u"UI_MMS_SEND_NOT_TAKEN");
     return 1;
   }
-  // Refused with the messages window's own notice (a full store, too many
-  // receivers): nothing more to say here.
-  GiveBack(filed == mmslink::kDraftRefused ? nullptr : save ? u"UI_MMS_DRAFT_NOT_SAVED" : u"UI_MMS_SEND_NOT_TAKEN");
+  m_awaiting = kNoHandOver;
+  ClearFolder(m_folders.pictureEditor);
+  ClearFolder(m_folders.textEditor);
+  EndComposer(IDOK);
   return 1;
 }
 

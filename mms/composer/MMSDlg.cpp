@@ -299,6 +299,8 @@ void CMMSDlg::OnSysCommand(UINT id, LPARAM lParam) {
     return;
   }
   CDialog::OnSysCommand(id, lParam);
+  // Restored, or asked for by a second start: in front of the other windows.
+  if ((id & 0xFFF0) == SC_RESTORE) SetForegroundWindow();
 }
 
 void CMMSDlg::OnPaint() {
@@ -326,7 +328,8 @@ LRESULT CMMSDlg::OnNcHitTest(CPoint point) {
 
 void CMMSDlg::OnDestroy() {
   KillTimer(kTimerSlideShow);
-  KillTimer(kTimerDraftHost);
+  // A hand-over still on its way works on its own copy of the notice.
+  m_handOverJob.Abandon();
   m_pictures.Stop();
   if (m_preview) {
     m_preview->DestroyWindow();

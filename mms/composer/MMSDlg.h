@@ -26,6 +26,8 @@
 #include "platform/controls/menu.h"
 #include "platform/window/mfc.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/ComposerLink.h"
+#include "ui/toolkit/Job.h"
 #include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
@@ -76,31 +78,31 @@ class CMMSDlg : public CDialog, public CCommonManager {
   const CColorStatic& SubjectCounter() const { return m_stSubjectCounter; }
 
   // ---- the hand-off (HostNotice.cpp)
-  // Writes the hand-off file and sends the notice of `op`. False (the user
-  // told, nothing sent) when the message cannot be written for a send or a
-  // save, when the path does not fit the record, or when no messages window
-  // takes notices.
+  // Writes the hand-off file and sends the notice of `op`. A Send or a Save
+  // goes on a job, numbered, and waits for the messages window's answer
+  // (OnDraftFiled) with Save and Send off; the other notices go within
+  // kNoticeBoundMs. False (the user told, nothing sent) when the message
+  // cannot be written for a send or a save, when the path does not fit the
+  // record, or when no messages window takes notices.
   bool NotifyHost(int32_t op);
-  // Hands the message over to be sent, or stored as a draft, then waits
-  // for the messages window's answer (OnDraftFiled), Save and Send off
-  // meanwhile.
+  // Hands the message over to be sent, or stored as a draft.
   void OnSend();
   void OnSaveDraft();
-  // The messages window's answer to a Send or a Save (mmslink::DraftFiled),
-  // taken only from the process of the window the notice went to: the
-  // composer ends once the message is taken (sent, or filed to be sent
-  // again; the draft stored); otherwise it says so (unless the messages
-  // window has said why) and stays open with the message.
-  LRESULT OnDraftFiled(WPARAM filed, LPARAM);
-  // While a Send or a Save is answered: a messages window gone before its
-  // answer, or no answer within the bound, gives the user Save and Send
-  // back and says the message may not be taken.
-  void CheckDraftHost();
+  // The messages window's answer to a Send or a Save (mmslink::DraftFiled,
+  // lParam the hand-over's number), taken only from the process of the
+  // window the notice went to: the composer ends once the message is taken
+  // (held by the messages window, which tells what becomes of it);
+  // otherwise it says so (unless the messages window says why) and stays
+  // open with the message. A hand-over given back before that the messages
+  // window took after all is said, and the composer ends.
+  LRESULT OnDraftFiled(WPARAM filed, LPARAM number);
   bool AwaitingAnswer() const { return m_awaiting != kNoHandOver; }
-  // How long a hand-over waits for its answer: longer than the messages
-  // window's longest wait for the phone (the last piece of a send, 120 s).
-  static constexpr UINT kAnswerBoundMs = 180000;
-  void SetAnswerBound(UINT ms) { m_answerBoundMs = ms; }
+  // The number of the last Send or Save handed over (0: none yet).
+  uint32_t LastHandOver() const { return static_cast<uint32_t>(m_handOvers.size()); }
+  static constexpr UINT kHandOverBoundMs = mmslink::kHandOverBoundMs;
+  void SetHandOverBound(UINT ms) { m_handOverBoundMs = ms; }
+  // How long a closing or receivers notice may take.
+  static constexpr UINT kNoticeBoundMs = 2000;
   void OnPickRecipients();
   void OnCloseButton();
   LRESULT OnHostClose(WPARAM, LPARAM);
@@ -248,13 +250,26 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // Send stay off, so the stored message is never replaced by an empty one.
   bool m_openedUnloaded = false;
   // The hand-over (mmslink::kEditorSend or kEditorSave) whose answer has
-  // not come, since when, and how long it may take.
+  // not come, and its number.
   static constexpr int32_t kNoHandOver = -1;
   int32_t m_awaiting = kNoHandOver;
-  DWORD m_awaitingSince = 0;
-  UINT m_answerBoundMs = kAnswerBoundMs;
-  // Waits for the answer to `op`, Save and Send off meanwhile.
-  void AwaitAnswer(int32_t op);
+  uint32_t m_awaitingNumber = 0;
+  UINT m_handOverBoundMs = kHandOverBoundMs;
+  // The operation of each Send and Save handed over in this run, by number
+  // (from 1).
+  std::vector<int32_t> m_handOvers;
+  // Sends a Send's or a Save's notice within the bound.
+  toolkit::Job m_handOverJob;
+  // The notice of `op`, the hand-off file written; false, the user told,
+  // when it cannot go.
+  bool PrepareNotice(int32_t op, mmslink::MmsEditorNotice& record);
+  // Waits for the answer to hand-over `number` of `op`, Save and Send off
+  // meanwhile.
+  void AwaitAnswer(int32_t op, uint32_t number);
+  // The hand-over's send returned: `taken` in time, or not. What it did
+  // not settle (no answer, not taken, the window gone) gives Save and Send
+  // back, said.
+  void HandOverEnded(uint32_t number, bool taken);
   // The wait is over without the message taken: Save and Send back, and
   // `key`'s text said unless it is null.
   void GiveBack(LPCWSTR key);

@@ -262,10 +262,6 @@ void CMMSDlg::PlaySlideSound(const std::u16string& path) {
 }
 
 void CMMSDlg::OnTimer(UINT_PTR id) {
-  if (id == kTimerDraftHost) {
-    CheckDraftHost();
-    return;
-  }
   if (id == kTimerSlideShow && m_playing == 1) {
     ++m_playIndex;
     if (m_playIndex == m_model.Count()) {

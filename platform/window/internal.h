@@ -70,6 +70,7 @@ struct SentMessage {
   DWORD senderPid = 0;
   std::shared_ptr<ThreadQueue> replyTo;  // woken when done; null when nobody waits
   std::function<void(LRESULT result, bool delivered)> onDone;  // replies of other processes
+  std::weak_ptr<ThreadQueue> queue;  // the receiving thread's, to withdraw it from
   std::atomic<bool> done{false};
   LRESULT result = 0;
   bool delivered = false;
@@ -204,8 +205,13 @@ struct DispatchScope {
 };
 // Local delivery for messages of other processes (ipc.cpp calls these).
 bool PostLocal(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD senderPid);
-bool SendFromOtherProcess(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD senderPid,
-                          std::function<void(LRESULT, bool)> onDone);
+// The message queued for the window's thread; null when it has no window or
+// thread.
+std::shared_ptr<SentMessage> SendFromOtherProcess(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                                  DWORD senderPid, std::function<void(LRESULT, bool)> onDone);
+// Takes back a sent message whose sender no longer waits (a time-out), when
+// the window's thread has not taken it yet: it is never handled.
+void WithdrawSent(const std::shared_ptr<SentMessage>& sm);
 
 // The period of a window's timer (ms), 0 when it has none of that id.
 UINT TimerPeriod(HWND hwnd, UINT_PTR id);

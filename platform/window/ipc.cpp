@@ -176,6 +176,7 @@ class Listener {
     std::vector<uint8_t> data;
     size_t haveData = 0;
     bool waiting = false;  // a send is with the window's thread
+    std::shared_ptr<SentMessage> sent;  // that send, while the thread has not answered it
     std::string out;       // reply bytes not yet written
   };
 
@@ -231,8 +232,14 @@ class Listener {
   // over (the peer closed it, or sent what is not a request).
   bool Serve(uint64_t id, Conn& c, short revents) {
     // A sender that gave up waiting (a time-out) has closed its end: its
-    // answer, when it comes, goes nowhere.
-    if ((revents & (POLLHUP | POLLERR)) && (c.waiting || !(revents & POLLIN))) return false;
+    // answer, when it comes, goes nowhere, and a send the window's thread
+    // has not taken yet is taken back, so nothing the sender was told had
+    // not arrived in time is handled after all.
+    const bool hungUp = revents & (POLLHUP | POLLERR);
+    if (hungUp && (c.waiting || !(revents & POLLIN))) {
+      if (c.waiting) WithdrawSent(c.sent);
+      return false;
+    }
     if (revents & POLLOUT) {
       if (!Flush(c)) return false;
     }
@@ -257,6 +264,9 @@ class Listener {
         c.haveData += static_cast<size_t>(n);
       }
       if (c.haveData < c.data.size()) continue;
+      // A send whose sender has gone meanwhile (this process was stopped
+      // past its time-out) is not handled; a post still is, as posts are.
+      if (hungUp && c.header.kind == kSend) return false;
       Dispatch(id, c);
       // One request at a time: the next is read once this one is answered.
       return c.waiting || c.out.empty() || Flush(c);
@@ -295,16 +305,16 @@ class Listener {
       lParam = reinterpret_cast<LPARAM>(&copied->cds);
     }
     c.waiting = true;
-    const bool queued = SendFromOtherProcess(h.hwnd, h.msg, wParam, lParam, sender,
-                                             [this, id, copied](LRESULT result, bool delivered) {
-                                               {
-                                                 std::lock_guard<std::mutex> g(answersLock_);
-                                                 answers_.push_back({id, delivered ? kOk : kNoWindow, result});
-                                               }
-                                               uint64_t one = 1;
-                                               (void)!write(wakeFd_, &one, sizeof one);
-                                             });
-    if (!queued) {
+    c.sent = SendFromOtherProcess(h.hwnd, h.msg, wParam, lParam, sender,
+                                  [this, id, copied](LRESULT result, bool delivered) {
+                                    {
+                                      std::lock_guard<std::mutex> g(answersLock_);
+                                      answers_.push_back({id, delivered ? kOk : kNoWindow, result});
+                                    }
+                                    uint64_t one = 1;
+                                    (void)!write(wakeFd_, &one, sizeof one);
+                                  });
+    if (!c.sent) {
       c.waiting = false;
       Answer(c, kNoWindow, 0);
     }
@@ -324,6 +334,7 @@ class Listener {
       // The sender gave up (a time-out) and closed the connection.
       if (it == conns_.end()) continue;
       it->second.waiting = false;
+      it->second.sent.reset();
       Answer(it->second, a.status, a.result);
       if (!it->second.out.empty() && !Flush(it->second)) {
         close(it->second.fd);

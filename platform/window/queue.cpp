@@ -364,12 +364,12 @@ bool PostLocal(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD send
   return true;
 }
 
-bool SendFromOtherProcess(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD senderPid,
-                          std::function<void(LRESULT, bool)> onDone) {
+std::shared_ptr<SentMessage> SendFromOtherProcess(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                                  DWORD senderPid, std::function<void(LRESULT, bool)> onDone) {
   auto w = Find(H(hwnd));
-  if (!w) return false;
+  if (!w) return nullptr;
   auto q = QueueOf(w->threadId);
-  if (!q) return false;
+  if (!q) return nullptr;
   auto sm = std::make_shared<SentMessage>();
   sm->hwnd = hwnd;
   sm->msg = msg;
@@ -377,13 +377,21 @@ bool SendFromOtherProcess(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
   sm->lParam = lParam;
   sm->senderPid = senderPid;
   sm->onDone = std::move(onDone);
+  sm->queue = q;
   {
     std::lock_guard<std::mutex> g(q->m);
-    if (q->dead) return false;
+    if (q->dead) return nullptr;
     q->sent.push_back(sm);
   }
   q->Wake();
-  return true;
+  return sm;
+}
+
+void WithdrawSent(const std::shared_ptr<SentMessage>& sm) {
+  auto q = sm ? sm->queue.lock() : nullptr;
+  if (!q) return;
+  std::lock_guard<std::mutex> g(q->m);
+  std::erase(q->sent, sm);
 }
 
 namespace {
@@ -408,6 +416,7 @@ bool SendLocal(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM
   sm->lParam = lParam;
   sm->senderPid = GetCurrentProcessId();
   sm->replyTo = me;
+  sm->queue = target;
   {
     std::lock_guard<std::mutex> g(target->m);
     if (target->dead) return false;
@@ -421,7 +430,10 @@ bool SendLocal(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM
     if (timeoutMs >= 0) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) {
-        // Too late: the receiver may still handle it, but nobody waits.
+        // Too late: nobody waits. Not taken yet, it is never handled (its
+        // parameters may point at what the sender lets go now); taken, it
+        // runs to its end.
+        WithdrawSent(sm);
         sm->replyTo.reset();
         SetLastError(ERROR_TIMEOUT);
         return false;

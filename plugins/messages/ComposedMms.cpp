@@ -35,7 +35,30 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 void ComposedMms::ComposerStarted(int pid) {
   if (pid <= 0) return;
   std::erase_if(m_composers, [](int started) { return !velmar::launch::ChildRunning(started); });
+  std::erase_if(m_taken, [this](const auto& taken) { return !FromComposer(taken.first); });
+  // A new run, whatever an ended one of the same process id handed over.
+  m_taken.erase(static_cast<uint32_t>(pid));
   m_composers.push_back(pid);
+}
+
+bool ComposedMms::TakenFrom(uint32_t pid, uint32_t& number) const {
+  const auto it = m_taken.find(pid);
+  if (it == m_taken.end()) return false;
+  number = it->second;
+  return true;
+}
+
+void ComposedMms::Queue(HandOver handOver) {
+  if (!handOver.copy.empty()) m_taken[handOver.composer] = handOver.texts.handOver;
+  m_handOvers.push_back(std::move(handOver));
+}
+
+std::optional<ComposedMms::HandOver> ComposedMms::NextHandOver() {
+  if (m_handOvers.empty()) return std::nullopt;
+  HandOver next = std::move(m_handOvers.front());
+  m_handOvers.pop_front();
+  TakeTexts(next.texts);
+  return next;
 }
 
 bool ComposedMms::FromComposer(uint32_t senderPid) const {

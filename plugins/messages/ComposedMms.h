@@ -6,6 +6,8 @@
 // dialog's too), the store a composed MMS goes to, the records of a draft and
 // of a send, and the copy of the composed file in "MMSData".
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,20 +33,36 @@ class ComposedMms {
   // The last one started.
   int ComposerPid() const { return m_composers.empty() ? 0 : m_composers.back(); }
   bool FromComposer(uint32_t senderPid) const;
-  // The texts of a send or save notice, and the composer it came from; the
-  // next one replaces them.
-  void TakeTexts(const EditorTexts& texts, uint32_t senderPid) {
+  // The texts of a send or save notice; the next one replaces them.
+  void TakeTexts(const EditorTexts& texts) {
     m_subject = texts.subject;
     m_path = texts.path;
     m_receivers = texts.receivers;
-    m_noticeFrom = senderPid;
   }
-  // The process of the composer whose send or save notice was taken last:
-  // the answer goes there.
-  uint32_t NoticeFrom() const { return m_noticeFrom; }
   const std::u16string& Subject() const { return m_subject; }
   const std::u16string& Path() const { return m_path; }
   const std::u16string& Receivers() const { return m_receivers; }
+
+  // ---- the hand-overs taken
+  // A Send or a Save of a composer, taken as soon as its file is copied
+  // (the composer is answered then, and ends), and carried out in turn from
+  // the window's queue; or one refused before anything was copied, with the
+  // notice that says why.
+  struct HandOver {
+    EditorTexts texts;
+    uint32_t composer = 0;  // its process
+    std::string copy;       // the composed file's copy in "MMSData"
+    const char16_t* refusal = nullptr;
+  };
+  // Whether a hand-over of composer run `pid` was taken (its number in
+  // `number`): one Send or Save of a run is carried out, so a hand-over the
+  // composer gave up on that was taken after all, and one made again, never
+  // go twice.
+  bool TakenFrom(uint32_t pid, uint32_t& number) const;
+  // Queues `handOver`; one with a copy counts as taken from its composer.
+  void Queue(HandOver handOver);
+  // The next hand-over to carry out, its texts made the current ones.
+  std::optional<HandOver> NextHandOver();
 
   // ---- the edit a hand-back belongs to
   // Set by the edit and forward commands, cleared by a new message or reply;
@@ -101,7 +119,8 @@ class ComposedMms {
   void SendHandled() { m_record.reset(); }
 
   // ---- the composed file
-  // Copies the composed file into "MMSData" with a name of the time now;
+  // Copies the composed file (the path of the texts taken last) into
+  // "MMSData" with a name of the time now;
   // the copy's path (UTF-8), empty when it could not be read or written.
   std::string CopyComposedFile() const;
   // A copy no store kept.
@@ -112,7 +131,8 @@ class ComposedMms {
 
  private:
   std::vector<int> m_composers;
-  uint32_t m_noticeFrom = 0;
+  std::map<uint32_t, uint32_t> m_taken;  // composer process -> the hand-over taken
+  std::deque<HandOver> m_handOvers;
   std::u16string m_subject, m_path, m_receivers;
   bool m_editMode = false;
   std::unique_ptr<StoredMessage> m_record;

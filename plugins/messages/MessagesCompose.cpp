@@ -27,7 +27,7 @@ void CMessagesPaneDlg::OnNewSms() { OpenCompose(CMessagesPaneNewDlg::kNew, nullp
 void CMessagesPaneDlg::OnEditMessage() {
   if (!m_model.Selected()) return;
   if (m_model.Selected()->fields.eType == MEC_MSG_SMS) return OpenCompose(CMessagesPaneNewDlg::kEdit, m_model.Selected().get());
-  if (m_model.Selected()->fields.eType != MEC_MSG_MMS) return;
+  if (m_model.Selected()->fields.eType != MEC_MSG_MMS || RaiseOpenComposer()) return;
   // The composer works on the window's own copy, which the hand-back saves.
   m_composed.SetEditMode(true);
   auto record = std::make_unique<StoredMessage>(*m_model.Selected());
@@ -44,7 +44,7 @@ void CMessagesPaneDlg::OnReplySms() {
 void CMessagesPaneDlg::OnForward() {
   if (!m_model.Selected()) return;
   if (m_model.Selected()->fields.eType == MEC_MSG_SMS) return OpenCompose(CMessagesPaneNewDlg::kForward, m_model.Selected().get());
-  if (m_model.Selected()->fields.eType != MEC_MSG_MMS) return;
+  if (m_model.Selected()->fields.eType != MEC_MSG_MMS || RaiseOpenComposer()) return;
   // The composer's hand-back works on the editor record: it is the
   // forwarded message, never one left from an earlier edit.
   auto record = std::make_unique<StoredMessage>(*m_model.Selected());

@@ -2,7 +2,7 @@
 // with an argument vector, the hidden window that takes its notices, and
 // saving or sending what it composed. A composed file is copied into
 // "MMSData" of the user's private data folder with a time-stamped name; a
-// copy no store keeps is removed.
+// copy no store keeps stays, named, as the composer has ended.
 #include "plugins/messages/MessagesMmsEditor.h"
 
 #include "platform/core/launch.h"
@@ -46,7 +46,7 @@ BOOL CUIMsgDlg::OnCopyData(CWnd* from, COPYDATASTRUCT* data) {
   // Any other composer's Send or Save is answered all the same: it waits
   // for the answer with Save and Send off.
   if (!m_pOwner->Composed().FromComposer(sender)) {
-    if (handsOver) CMessagesPaneDlg::AnswerComposerProcess(sender, mmslink::kDraftNotStored);
+    if (handsOver) CMessagesPaneDlg::AnswerComposerProcess(sender, mmslink::kDraftNotStored, notice->handOver);
     return result;
   }
   HWND owner = m_pOwner->GetSafeHwnd();
@@ -57,15 +57,10 @@ BOOL CUIMsgDlg::OnCopyData(CWnd* from, COPYDATASTRUCT* data) {
       if (!FileInsideFolder(velmar::Utf16ToUtf8(notice->path), work)) {
         // Our composer, whose Send or Save waits for an answer: nothing
         // was taken.
-        CMessagesPaneDlg::AnswerComposerProcess(sender, mmslink::kDraftNotStored);
+        CMessagesPaneDlg::AnswerComposerProcess(sender, mmslink::kDraftNotStored, notice->handOver);
         return result;
       }
-      m_pOwner->Composed().TakeTexts(*notice, sender);
-      if (notice->operation == kEditorSend) {
-        ::PostMessageW(owner, kMsgEditorSend, kDoSend, 0);
-      } else {
-        ::PostMessageW(owner, kMsgEditorSave, kDoSave, 0);
-      }
+      m_pOwner->TakeHandOver(*notice, sender);
       break;
     }
     case kEditorPick: ::PostMessageW(owner, kMsgEditorPick, kDoPick, 0); break;
@@ -78,8 +73,27 @@ BOOL CUIMsgDlg::OnCopyData(CWnd* from, COPYDATASTRUCT* data) {
 // ------------------------------------------------------------ starting
 
 void CMessagesPaneDlg::OnNewMms() {
+  if (RaiseOpenComposer()) return;
   m_composed.SetEditMode(false);
   StartMmsEditor();
+}
+
+HWND CMessagesPaneDlg::ComposerWindowOf(const std::function<bool(DWORD)>& ofProcess) {
+  for (HWND composer = ::FindWindowExW(nullptr, nullptr, mmslink::kComposerWindowClass, nullptr); composer;
+       composer = ::FindWindowExW(nullptr, composer, mmslink::kComposerWindowClass, nullptr)) {
+    DWORD owner = 0;
+    if (::GetWindowThreadProcessId(composer, &owner) && ofProcess(owner)) return composer;
+  }
+  return nullptr;
+}
+
+bool CMessagesPaneDlg::RaiseOpenComposer() {
+  // The composer started now ends at once and brings the open one to the
+  // front. The edit stays the open one's: its Save must not become a new
+  // draft beside the one it edits, nor go over another message.
+  if (!ComposerWindowOf([this](DWORD owner) { return m_composed.FromComposer(owner); })) return false;
+  StartMmsEditor();
+  return true;
 }
 
 void CMessagesPaneDlg::StartMmsEditor() {
@@ -97,8 +111,8 @@ void CMessagesPaneDlg::OpenMmsEditor(const CString& subject, const CString& path
 
 LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM wParam, LPARAM) {
   switch (wParam) {
-    case kDoSend: SendComposedMms(); break;
-    case kDoSave: SaveComposedMms(); break;
+    case kDoSend:
+    case kDoSave: CarryOutHandOver(); break;
     case kDoClosed:
       if (HWND picker = FindOwnWindowOfRole(kPickerRole)) ::SendMessageW(picker, kPickerClose, 0, 0);
       break;
@@ -116,39 +130,74 @@ LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM wParam, LPARAM) {
 
 // ------------------------------------------------------ the composed file
 
-// The composer is answered as soon as the outcome is known, before any box
-// that says it here: a box left open must not hold the composer's answer.
-void CMessagesPaneDlg::SaveComposedMms() {
-  m_model.SetPending(1);
-  const int store = m_model.CurrentStore();
-  const ComposedMms::DraftPlan plan = m_composed.PlanDraft(store);
-  if (plan.roomStore >= 0 && IsStoreFull(plan.roomStore)) {
-    AnswerComposer(mmslink::kDraftRefused);
-    SendNotice(plan.fullKey);
+// A Send or a Save is taken (and the composer answered) as soon as its file
+// is copied, inside the composer's notice: a SIM choice, a store or a send
+// that takes long never holds the composer, which ends then, and this
+// window tells their outcome as it tells its other sends and stores. What
+// can be refused without waiting (the receivers, a store full by count) is
+// refused here, its notice shown from the queue.
+void CMessagesPaneDlg::TakeHandOver(const EditorTexts& notice, DWORD sender) {
+  uint32_t taken = 0;
+  if (m_composed.TakenFrom(sender, taken)) {
+    // This run's message is already here (a hand-over the composer gave up
+    // on, taken after all): it goes once.
+    AnswerComposerProcess(sender, mmslink::kDraftStored, taken);
     return;
   }
-  const std::string copy = m_composed.CopyComposedFile();
-  if (copy.empty()) return AnswerComposer(mmslink::kDraftNotStored);
+  const bool send = notice.operation == kEditorSend;
+  ComposedMms::HandOver handOver{notice, sender, {}, nullptr};
+  if (send) {
+    handOver.refusal = ComposedMms::SendRefusal(notice.receivers);
+  } else {
+    m_model.SetPending(1);
+    const ComposedMms::DraftPlan plan = m_composed.PlanDraft(m_model.CurrentStore());
+    if (plan.roomStore >= 0 && IsStoreFull(plan.roomStore)) handOver.refusal = plan.fullKey;
+  }
+  if (!handOver.refusal) {
+    m_composed.TakeTexts(notice);
+    handOver.copy = m_composed.CopyComposedFile();
+    if (handOver.copy.empty()) {
+      AnswerComposerProcess(sender, mmslink::kDraftNotStored, notice.handOver);
+      return;
+    }
+  }
+  AnswerComposerProcess(sender, handOver.refusal ? mmslink::kDraftRefused : mmslink::kDraftStored, notice.handOver);
+  m_composed.Queue(std::move(handOver));
+  ::PostMessageW(GetSafeHwnd(), send ? kMsgEditorSend : kMsgEditorSave, send ? kDoSend : kDoSave, 0);
+}
+
+void CMessagesPaneDlg::CarryOutHandOver() {
+  const std::optional<ComposedMms::HandOver> next = m_composed.NextHandOver();
+  if (!next) return;
+  if (next->refusal) return SendNotice(next->refusal);
+  if (next->texts.operation == kEditorSend) SendComposedMms(next->copy);
+  else SaveComposedMms(next->copy);
+}
+
+void CMessagesPaneDlg::KeptComposedFile(const std::string& copy) {
+  CString text = GetString(u"SMS_MMS_KEPT_AS_FILE");
+  text.Replace(u"%s", CString(velmar::Utf8ToUtf16(copy).c_str()));
+  Notices().Notice(text, GetString(u"MAIN_LAB_TITLE_STR"), 1);
+}
+
+void CMessagesPaneDlg::SaveComposedMms(const std::string& copy) {
+  const int store = m_model.CurrentStore();
+  const ComposedMms::DraftPlan plan = m_composed.PlanDraft(store);
   auto record = std::make_unique<StoredMessage>();
   const ComposedMms::DraftStore how = m_composed.DraftRecord(plan, store, m_model.BoxIds(), copy, *record);
   _MEC_ERROR result = MEC_ERROR_FAILURE;
   if (how != ComposedMms::DraftStore::None) result = SaveByJob(*record, how == ComposedMms::DraftStore::Replace);
-  if (!plan.edit && static_cast<int>(result) == kStoreFullResult) {
-    ComposedMms::RemoveCopy(copy);
-    AnswerComposer(mmslink::kDraftRefused);
-    CMessagesPaneCapacityFullDlg full(this);
-    full.DoModal();
-    return;
-  }
-  // The edit stays for a save that failed: the composer keeps the message
-  // and its Save comes again for the same message.
+  // The composer has ended: a draft no store took is in its copy alone,
+  // which stays and is named. The edit stays for the draft saved again.
   if (result != MEC_ERROR_SUCCESS) {
-    ComposedMms::RemoveCopy(copy);
-    AnswerComposer(mmslink::kDraftNotStored);
+    if (!plan.edit && static_cast<int>(result) == kStoreFullResult) {
+      CMessagesPaneCapacityFullDlg full(this);
+      full.DoModal();
+    }
     ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, 0, 0);
+    KeptComposedFile(copy);
     return;
   }
-  AnswerComposer(mmslink::kDraftStored);
   const bool inPlace = how == ComposedMms::DraftStore::Replace;
   m_composed.DraftHandled(plan, inPlace);
   const StoredMessage synced = *record;
@@ -156,63 +205,48 @@ void CMessagesPaneDlg::SaveComposedMms() {
   if (inPlace) SyncMessageData(synced);
 }
 
-void CMessagesPaneDlg::AnswerComposer(mmslink::DraftFiled filed) {
-  // The composer whose notice this was, and no other window of its class.
-  if (m_composed.FromComposer(m_composed.NoticeFrom())) AnswerComposerProcess(m_composed.NoticeFrom(), filed);
+void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled filed, uint32_t handOver) {
+  if (HWND composer = ComposerWindowOf([pid](DWORD owner) { return pid && owner == pid; }))
+    ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, static_cast<LPARAM>(handOver));
 }
 
-void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled filed) {
-  for (HWND composer = ::FindWindowExW(nullptr, nullptr, mmslink::kComposerWindowClass, nullptr); composer;
-       composer = ::FindWindowExW(nullptr, composer, mmslink::kComposerWindowClass, nullptr)) {
-    DWORD owner = 0;
-    if (pid && ::GetWindowThreadProcessId(composer, &owner) && owner == pid) {
-      ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, 0);
-      return;
-    }
-  }
-}
-
-void CMessagesPaneDlg::SendComposedMms() {
-  if (const char16_t* refusal = ComposedMms::SendRefusal(m_composed.Receivers())) {
-    AnswerComposer(mmslink::kDraftRefused);
-    SendNotice(refusal);
-    return;
-  }
-  int sim = 0;
-  // The user declined the SIM choice here: the composer keeps the message.
-  if (!ChooseSendSim(sim)) return AnswerComposer(mmslink::kDraftRefused);
-  Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 11, 1);
-  const std::string copy = m_composed.CopyComposedFile();
-  if (copy.empty()) {
-    Notices().CloseProgress();
-    return AnswerComposer(mmslink::kDraftNotStored);
-  }
+void CMessagesPaneDlg::SendComposedMms(const std::string& copy) {
   const int store = m_model.CurrentStore();
   const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), ComposedMms::TargetStore(store));
+  int sim = 0;
+  const bool chosen = ChooseSendSim(sim);
   auto record = std::make_unique<StoredMessage>(m_composed.SendRecord(store, m_model.BoxIds(), sim, copy));
-  Notices().StepProgress(0);
   // The draft that was edited goes once the message that replaces it is
   // filed.
   const std::optional<StoredMessage> edited = m_composed.ReplacedDraft();
   _MEC_ERROR result = MEC_ERROR_FAILURE;
-  bool filed = false, draftDeleted = false;
-  RunStoreJob([&](toolkit::JobContext&) {
-    result = MessagesModel::Send(*record);
-    filed = FileSendOutcome(*record, result, boxes);
-    if (filed && edited) draftDeleted = MessagesModel::DeleteStored(*edited) == MEC_ERROR_SUCCESS;
-    return MEC_ERROR_SUCCESS;
-  });
+  bool filed = false, draftDeleted = false, full = false;
+  if (chosen) {
+    Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 11, 1);
+    Notices().StepProgress(0);
+    RunStoreJob([&](toolkit::JobContext&) {
+      result = MessagesModel::Send(*record);
+      filed = FileSendOutcome(*record, result, boxes);
+      if (filed && edited) draftDeleted = MessagesModel::DeleteStored(*edited) == MEC_ERROR_SUCCESS;
+      return MEC_ERROR_SUCCESS;
+    });
+  } else {
+    // The SIM choice declined: not sent, kept as a draft of the store it
+    // was to go from (the composer has ended), the edited draft left as is.
+    RunStoreJob([&](toolkit::JobContext&) {
+      filed = FileNotTried(*record, boxes, ComposedMms::TargetStore(store), full);
+      return MEC_ERROR_SUCCESS;
+    });
+  }
   m_strSendProgress.Empty();
   if (draftDeleted) m_model.RemoveFromStore(edited->Location(), edited->fields.uIndex, edited->fields.eType);
   m_composed.SendHandled();
-  if (!filed) {
-    ComposedMms::RemoveCopy(copy);
-    record.reset();
-  }
-  // Sent, or filed where it can be sent again: the composer may end.
-  AnswerComposer(filed ? mmslink::kDraftStored : mmslink::kDraftNotStored);
-  Notices().StepProgress(1);
-  const std::u16string text = SendReportText(1, 1, result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed);
+  if (!filed) record.reset();
+  if (chosen) Notices().StepProgress(1);
+  const int outcome = !chosen ? kSendNotTried : result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed;
+  const std::u16string text = SendReportText(1, 1, outcome);
   ::SendMessageW(GetSafeHwnd(), kMsgSendProgress, reinterpret_cast<WPARAM>(record.release()),
                  reinterpret_cast<LPARAM>(text.c_str()));
+  // No store took the message: its copy is all there is of it.
+  if (!filed) KeptComposedFile(copy);
 }

@@ -12,7 +12,9 @@
 // which hands out value types only. Tree and list controls are touched only
 // on the window's thread.
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
@@ -171,19 +173,29 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // --- the MMS composer (MessagesMmsEditor.cpp)
   // Starts the composer for a new MMS, or on an existing one's file.
   void StartMmsEditor();
+  // A composer window this window started is open: it is brought to the
+  // front and nothing of the edit changes (true); else false.
+  bool RaiseOpenComposer();
+  // The composer window of a process `ofProcess` accepts, or null.
+  static HWND ComposerWindowOf(const std::function<bool(DWORD)>& ofProcess);
   void OpenMmsEditor(const CString& subject, const CString& path, const CString& receivers);
-  // What the composer handed back (the editor texts): stored as a draft, or
-  // sent. Each answers the composer with what became of it
-  // (mmslink::DraftFiled) as soon as that is known, before any box here
-  // says it: it ends only once the message is taken (the draft stored; the
-  // message sent, or filed where it can be sent again), so nothing the user
-  // made is lost when it is refused.
-  void SaveComposedMms();
-  void SendComposedMms();
-  // The answer to the composer whose notice was taken last.
-  void AnswerComposer(mmslink::DraftFiled filed);
-  // The answer to the composer window of process `pid`, whichever it is.
-  static void AnswerComposerProcess(DWORD pid, mmslink::DraftFiled filed);
+  // A Send or a Save from the composer this window started (the notice's
+  // texts, its process): taken as soon as the composed file is copied, the
+  // composer answered at once (mmslink::DraftFiled), and carried out from
+  // the queue (CarryOutHandOver); refused without waiting when its
+  // receivers or a store full by count refuse it; answered with the number
+  // of the one taken when its run handed one over before.
+  void TakeHandOver(const messages::EditorTexts& notice, DWORD sender);
+  void CarryOutHandOver();
+  // The composed message's copy `copy` stored as a draft, or sent, after
+  // the composer has ended: the outcome is told here, and a message no
+  // store took is kept as its copy, named.
+  void SaveComposedMms(const std::string& copy);
+  void SendComposedMms(const std::string& copy);
+  void KeptComposedFile(const std::string& copy);
+  // The answer to the composer window of process `pid`, whichever it is,
+  // about its hand-over `handOver`.
+  static void AnswerComposerProcess(DWORD pid, mmslink::DraftFiled filed, uint32_t handOver);
   // The composer started, its hand-back and the edit it belongs to.
   messages::ComposedMms& Composed() { return m_composed; }
   const CString& ProgramFolder() const { return m_strProgramFolder; }

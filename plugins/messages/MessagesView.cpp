@@ -103,6 +103,7 @@ void CMessagesPaneDlg::MarkViewedRead(StoredMessage& viewed) {
 }
 
 void CMessagesPaneDlg::OnReplyMms() {
+  if (RaiseOpenComposer()) return;
   // A reply is a new message: no earlier edit is saved over by it.
   m_composed.SetEditMode(false);
   m_composed.ClearRecord(false);

@@ -26,6 +26,7 @@ std::optional<EditorTexts> ReadEditorNotice(const void* data, size_t size) {
   std::memcpy(&record, data, sizeof record);
   EditorTexts texts;
   texts.operation = record.operation;
+  texts.handOver = record.handOver;
   texts.path = Field(record.path);
   texts.subject = Field(record.subject);
   texts.receivers = Field(record.receivers);

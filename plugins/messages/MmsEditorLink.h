@@ -26,6 +26,7 @@ using mmslink::MmsEditorNotice;
 struct EditorTexts {
   std::u16string path, subject, receivers;
   int32_t operation = -1;
+  uint32_t handOver = 0;  // a Send's or a Save's number in its composer's run
 };
 std::optional<EditorTexts> ReadEditorNotice(const void* data, size_t size);
 

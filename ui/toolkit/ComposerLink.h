@@ -21,12 +21,17 @@ struct MmsEditorNotice {
   char subject[256];
   char receivers[256];  // ";"-separated
   int32_t operation;    // MmsEditorOperation
-  uint8_t reserved[12];
+  // A Send's or a Save's number in its composer's run (from 1): the
+  // messages window carries out one hand-over of a run and answers with the
+  // number of the one it took. 0 in every other notice.
+  uint32_t handOver;
+  uint8_t reserved[8];
 };
 static_assert(sizeof(MmsEditorNotice) == 784);
 static_assert(offsetof(MmsEditorNotice, subject) == 256);
 static_assert(offsetof(MmsEditorNotice, receivers) == 512);
 static_assert(offsetof(MmsEditorNotice, operation) == 768);
+static_assert(offsetof(MmsEditorNotice, handOver) == 772);
 
 enum MmsEditorOperation : int32_t { kEditorSend = 0, kEditorSave = 2, kEditorPick = 4, kEditorClosing = 5 };
 
@@ -69,15 +74,24 @@ using PFN_PreviewMms = void (*)(CString title, CString path);
 using hostmsg::kMsgLanguageChanged;  // from the main program
 using hostmsg::kMsgContactsChosen;  // from the contact picker
 inline constexpr UINT kMsgEditorQuit = hostmsg::kMsgComposerQuit;  // from the main program's quit
-// From the messages window, after every Send and Save notice of a composer
-// (its own composer's, or any other's it does not take): the composer ends
-// once the message is taken (sent, or filed where it can be sent again;
-// the draft stored), and otherwise stays open with the message it holds.
+// From the messages window, for every Send and Save notice of a composer
+// (its own composer's, or any other's it does not take), posted before the
+// notice's send returns; lParam the hand-over's number. The messages window
+// answers as soon as it holds the message (its copy taken), before the SIM
+// choice, the store and the send, and tells their outcome itself; the
+// composer then ends. Not taken, the composer stays open with the message
+// it holds. A run's later Send or Save, once one was taken, is answered
+// kDraftStored with the number of the one taken, and not carried out.
 inline constexpr UINT kMsgDraftFiled = hostmsg::kMsgComposerDraftFiled;
+// How long a Send's or a Save's notice may take to be taken by the messages
+// window, which takes it as soon as it holds a copy of the message: beyond
+// it, the composer gives the hand-over up (the send is taken back, never
+// handled later) and the user has Save and Send again.
+inline constexpr UINT kHandOverBoundMs = 5000;
 enum DraftFiled : WPARAM {
-  kDraftNotStored = 0,  // not taken (refused by the store, not copied, not the composer it started): the composer says so
+  kDraftNotStored = 0,  // not taken (not copied, not the composer it started): the composer says so
   kDraftStored = 1,     // taken
-  kDraftRefused = 2,  // not taken, and the messages window has said why (a full store, the receivers)
+  kDraftRefused = 2,  // not taken, and the messages window says why (a full store, the receivers)
 };
 
 }  // namespace mmslink

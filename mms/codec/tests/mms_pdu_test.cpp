@@ -50,6 +50,30 @@ TEST(MmsPdu, ThePhonesBodyOfAStoredMessageReadsWithItsContentType) {
   EXPECT_TRUE(!other || !DecodeMultipartBody(other->body.data(), other->bodyLength));
 }
 
+// The count of parts is a uintvar: from 128 parts on its first byte is 0x81
+// or more, the top bit of a header field's code. Such a body still reads
+// back whole, and so does a message with its header fields.
+TEST(MmsPdu, ThePhonesBodyReadsWholeWhateverItsCountOfParts) {
+  for (const uint32_t count : {1u, 127u, 128u, 300u, 16384u}) {
+    std::vector<BYTE> parts;
+    velmar::wsp::WriteUintvar(parts, count);
+    for (uint32_t i = 0; i < count; ++i) parts.insert(parts.end(), {0x01, 0x01, 0x83, 'x'});
+    MmsPduRecordPtr rec = Decode(parts);
+    ASSERT_TRUE(rec) << count;
+    EXPECT_TRUE(rec->from.empty() && rec->to.empty() && rec->subject.empty()) << count;
+    MmsPartListPtr list = DecodeMultipartBody(rec->body.data(), rec->bodyLength);
+    ASSERT_TRUE(list) << count;
+    EXPECT_EQ(list->parts.size(), count);
+  }
+  // A whole message, its header fields first, is not taken for counted
+  // parts, nor is a file that begins with the Content-Type.
+  const std::vector<BYTE> whole = Bytes("8C 84 98 \"T-1\" 00 96 \"Hi\" 00 " + std::string(kBody));
+  MmsPduRecordPtr rec = Decode(whole);
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->subject, u"Hi");
+  EXPECT_EQ(rec->body, Bytes(kBody));
+}
+
 TEST(MmsPdu, KeptFields) {
   const std::vector<BYTE> in = Bytes(
       "8C 84 98 \"T-1\" 00 8D 90 85 04 3E 03 8B 20 8B \"mid@x\" 00"

@@ -88,7 +88,8 @@ LRESULT NoticeReceiver::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const int32_t op = Operations().back();
     if ((op == mmslink::kEditorSave || op == mmslink::kEditorSend) && draftAnswer >= 0)
       if (HWND composer = ::FindWindowW(mmslink::kComposerWindowClass, nullptr))
-        ::PostMessageW(composer, mmslink::kMsgDraftFiled, static_cast<WPARAM>(draftAnswer), 0);
+        ::PostMessageW(composer, mmslink::kMsgDraftFiled, static_cast<WPARAM>(draftAnswer),
+                       static_cast<LPARAM>(reinterpret_cast<const mmslink::MmsEditorNotice*>(bytes)->handOver));
     return 1;
   }
   return CWnd::WindowProc(message, wParam, lParam);

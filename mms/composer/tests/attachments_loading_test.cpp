@@ -199,6 +199,7 @@ class LoadingTest : public ComposerWindowTest {
   void SaveAgain(CMMSDlg& dlg, MmsCodec& reader) {
     NoticeReceiver receiver;
     ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
+    ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); }));
     ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave}));
     saved_ = velmar::test::ReadBytes(Work() / "Send" / "TempMMS.mms");
     ASSERT_TRUE(reader.fnPAR_ParseMmsContent(saved_.data(), static_cast<int>(saved_.size())));

@@ -5,9 +5,12 @@
 // outside decoder.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "mms/codec/MmsCodec.h"
 #include "mms/composer/ComposerIds.h"
@@ -220,12 +223,14 @@ TEST_F(NoticeTest, SaveHandsOverTheWrittenMessageAndEndsWithoutAClosingNotice) {
   velmar::test::WriteFile(Work() / "img" / "temp1.jpg", "x");
   velmar::test::WriteFile(Work() / "Text" / "nested" / "t.txt", "x");
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); }));
   ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave}));
   const mmslink::MmsEditorNotice n = Record(receiver.records[0]);
   EXPECT_EQ(std::string(n.path), (Work() / "Send" / "TempMMS.mms").string());
   EXPECT_STREQ(n.subject, "Trip");
   EXPECT_STREQ(n.receivers, "123;456");
-  EXPECT_EQ(std::vector<uint8_t>(n.reserved, n.reserved + 12), std::vector<uint8_t>(12, 0));
+  EXPECT_EQ(n.handOver, 1u);
+  EXPECT_EQ(std::vector<uint8_t>(n.reserved, n.reserved + 8), std::vector<uint8_t>(8, 0));
   // The file is the codec's multipart body of one slide.
   const std::vector<uint8_t> body = velmar::test::ReadBytes(n.path);
   ASSERT_FALSE(body.empty());
@@ -245,22 +250,21 @@ TEST_F(NoticeTest, SaveHandsOverTheWrittenMessageAndEndsWithoutAClosingNotice) {
 // not taken.
 TEST_F(NoticeTest, ADraftThatIsNotStoredIsSaidAndTheMessageStays) {
   NoticeReceiver receiver;
-  receiver.draftAnswer = -1;
+  receiver.draftAnswer = mmslink::kDraftNotStored;
   CMMSDlg& dlg = Make({"Con"});
   vt::TypeText(Control(kIdReceivers), u"5550123");
   vt::TypeText(Control(kIdSubject), u"Trip");
   EXPECT_EQ(SendMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftStored, 0), 0) << "no Save handed over";
   velmar::test::WriteFile(Work() / "img" / "temp1.jpg", "x");
+  CollectBox();
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
   EXPECT_TRUE(dlg.AwaitingAnswer());
   EXPECT_FALSE(Enabled(kIdSave));
   EXPECT_FALSE(Enabled(kIdSend));
   SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty() && !dlg.AwaitingAnswer(); }));
+  vt::PumpFor(50);
   EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSave})) << "nothing twice";
-
-  CollectBox();
-  PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftNotStored, 0);
-  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find(Utf8(Text(u"UI_MMS_DRAFT_NOT_SAVED"))), std::string::npos) << boxes_[0];
   EXPECT_TRUE(dlg.IsWindowVisible());
@@ -268,11 +272,13 @@ TEST_F(NoticeTest, ADraftThatIsNotStoredIsSaidAndTheMessageStays) {
   EXPECT_TRUE(Enabled(kIdSend));
   EXPECT_EQ(TextOf(kIdSubject), u"Trip");
   EXPECT_TRUE(fs::exists(Work() / "img" / "temp1.jpg")) << "the editors' files stay";
+  EXPECT_EQ(SendMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftStored, 7), 0) << "not one handed over";
 
   // Refused with the messages window's own notice: open, nothing more said.
+  receiver.draftAnswer = mmslink::kDraftRefused;
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSave));
-  PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftRefused, 0);
-  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return receiver.records.size() == 2 && !dlg.AwaitingAnswer(); }));
+  vt::PumpFor(50);
   EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(dlg.IsWindowVisible());
 
@@ -316,23 +322,20 @@ TEST_F(NoticeTest, AMessagesWindowGoneBeforeItsAnswerGivesSaveBack) {
 // never took) was lost. Not taken, it says so and the message stays.
 TEST_F(NoticeTest, ASendEndsTheComposerOnlyOnceTheMessageIsTaken) {
   NoticeReceiver receiver;
-  receiver.draftAnswer = -1;
+  receiver.draftAnswer = mmslink::kDraftNotStored;
   CMMSDlg& dlg = Make({"Con"});
   vt::TypeText(Control(kIdReceivers), u"5550123");
   vt::TypeText(Control(kIdSubject), u"Trip");
   velmar::test::WriteFile(Work() / "img" / "temp1.jpg", "x");
+  CollectBox();
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
-  EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend}));
   EXPECT_TRUE(dlg.AwaitingAnswer());
-  EXPECT_TRUE(dlg.IsWindowVisible());
   EXPECT_FALSE(Enabled(kIdSave));
   EXPECT_FALSE(Enabled(kIdSend));
   SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(kIdSend, BN_CLICKED), 0);
-  EXPECT_EQ(receiver.records.size(), 1u) << "nothing twice";
-
-  CollectBox();
-  PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftNotStored, 0);
-  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty() && !dlg.AwaitingAnswer(); }));
+  vt::PumpFor(50);
+  EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend})) << "nothing twice";
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find(Utf8(Text(u"UI_MMS_SEND_NOT_TAKEN"))), std::string::npos) << boxes_[0];
   EXPECT_TRUE(dlg.IsWindowVisible());
@@ -343,9 +346,10 @@ TEST_F(NoticeTest, ASendEndsTheComposerOnlyOnceTheMessageIsTaken) {
 
   // Refused with the messages window's own notice (the receivers): open,
   // nothing more said; taken: it ends.
+  receiver.draftAnswer = mmslink::kDraftRefused;
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
-  PostMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftRefused, 0);
-  ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }));
+  ASSERT_TRUE(vt::WaitUntil([&] { return receiver.records.size() == 2 && !dlg.AwaitingAnswer(); }));
+  vt::PumpFor(50);
   EXPECT_EQ(boxes_.size(), 1u);
   receiver.draftAnswer = mmslink::kDraftStored;
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
@@ -354,20 +358,22 @@ TEST_F(NoticeTest, ASendEndsTheComposerOnlyOnceTheMessageIsTaken) {
   EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>(3, mmslink::kEditorSend)));
 }
 
-// A Send or a Save the messages window never answers (a notice it dropped)
-// gives Save and Send back once the bound has passed, saying the message
-// may not be taken; before, they stayed off until the main program ended.
-TEST_F(NoticeTest, AHandOverNeverAnsweredGivesTheButtonsBackWithinItsBound) {
+// A Send or a Save the messages window took but never answers (a notice
+// it dropped) gives Save and Send back once the notice's send returns,
+// saying the message may not be taken; an answer that it was taken after
+// all is said, and the composer ends. Before, a late answer was dropped
+// and the user, told to send again, sent the message twice.
+TEST_F(NoticeTest, AHandOverNeverAnsweredGivesTheButtonsBackAndALateAnswerIsSaid) {
   const struct {
     int button;
     const char16_t* said;
-  } cases[] = {{kIdSave, u"UI_MMS_DRAFT_NOT_ANSWERED"}, {kIdSend, u"UI_MMS_SEND_NOT_ANSWERED"}};
+    const char16_t* late;
+  } cases[] = {{kIdSave, u"UI_MMS_DRAFT_NOT_ANSWERED", u"UI_MMS_DRAFT_TAKEN_LATE"},
+               {kIdSend, u"UI_MMS_SEND_NOT_ANSWERED", u"UI_MMS_SEND_TAKEN_LATE"}};
   for (const auto& c : cases) {
     NoticeReceiver receiver;
     receiver.draftAnswer = -1;
     CMMSDlg& dlg = Make({"Con"});
-    EXPECT_EQ(CMMSDlg::kAnswerBoundMs, 180000u);
-    dlg.SetAnswerBound(300);
     vt::TypeText(Control(kIdReceivers), u"5550123");
     vt::TypeText(Control(kIdSubject), u"Trip");
     ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, c.button));
@@ -380,9 +386,71 @@ TEST_F(NoticeTest, AHandOverNeverAnsweredGivesTheButtonsBackWithinItsBound) {
     EXPECT_TRUE(Enabled(kIdSave));
     EXPECT_TRUE(Enabled(kIdSend));
     EXPECT_EQ(TextOf(kIdSubject), u"Trip");
-    // An answer after the bound is not taken: the user has the message.
-    EXPECT_EQ(SendMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftStored, 0), 0);
+    CollectBox();
+    EXPECT_EQ(SendMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftStored, dlg.LastHandOver()), 1);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_NE(boxes_[1].find(Utf8(Text(c.late))), std::string::npos) << boxes_[1];
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    boxes_.clear();
+    dlg.DestroyWindow();
+  }
+}
+
+// A messages window whose thread does not read its messages (busy, hung)
+// never holds the composer: the hand-over is given up within its bound,
+// Save and Send come back with the notice and the message stays, and the
+// notice not taken in time is never carried out once that window reads
+// again. The next Save or Send is taken.
+TEST_F(NoticeTest, AMessagesWindowThatDoesNotReadNeverHoldsTheComposer) {
+  const struct {
+    int button;
+    int32_t op;
+    const char16_t* said;
+  } cases[] = {{kIdSave, mmslink::kEditorSave, u"UI_MMS_DRAFT_NOT_TAKEN_IN_TIME"},
+               {kIdSend, mmslink::kEditorSend, u"UI_MMS_SEND_NOT_TAKEN_IN_TIME"}};
+  for (const auto& c : cases) {
+    std::atomic<bool> hold{true}, made{false}, done{false};
+    std::unique_ptr<NoticeReceiver> receiver;
+    std::thread messages([&] {
+      receiver = std::make_unique<NoticeReceiver>();
+      made = true;
+      while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      while (!done) vt::PumpFor(10);
+      receiver.reset();
+    });
+    ASSERT_TRUE(vt::WaitUntil([&] { return made.load(); }));
+    CMMSDlg& dlg = Make({"Con"});
+    dlg.SetHandOverBound(2000);
+    vt::TypeText(Control(kIdReceivers), u"5550123");
+    vt::TypeText(Control(kIdSubject), u"Trip");
+    CollectBox();
+    // The click comes back long before the bound: the composer's thread
+    // goes on (paints, takes input) while the hand-over waits.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, c.button));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(dlg.AwaitingAnswer());
+    EXPECT_FALSE(Enabled(kIdSave));
+    ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }, 20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find(Utf8(Text(c.said))), std::string::npos) << boxes_[0];
     EXPECT_TRUE(dlg.IsWindowVisible());
+    EXPECT_TRUE(Enabled(kIdSave));
+    EXPECT_TRUE(Enabled(kIdSend));
+    EXPECT_EQ(TextOf(kIdSubject), u"Trip");
+
+    // The messages window reads again: the notice it was not given in time
+    // never reaches it; the one handed over again does, and is answered.
+    hold = false;
+    vt::PumpFor(200);
+    EXPECT_TRUE(receiver->records.empty());
+    ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, c.button));
+    ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.IsWindowVisible(); }));
+    ASSERT_EQ(receiver->Operations(), std::vector<int32_t>{c.op});
+    EXPECT_EQ(Record(receiver->records[0]).handOver, 2u);
+    done = true;
+    messages.join();
     boxes_.clear();
     dlg.DestroyWindow();
   }
@@ -442,6 +510,7 @@ TEST_F(RefusalTest, WithoutAMessagesWindowTheMessageAndTheComposerStay) {
   // Once the messages window is there, the same Send goes.
   NoticeReceiver receiver;
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); }));
   EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend}));
 }
 
@@ -478,6 +547,8 @@ TEST_F(RefusalTest, ValuesThatDoNotReadStopTheNoticeBeforeItGoes) {
   EXPECT_TRUE(GetWindowLongW(dlg.m_hWnd, GWL_STYLE) & WS_VISIBLE);
   ::SetWindowTextW(Control(kIdTotal), u"1");
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); }));
+  vt::PumpFor(50);
   EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend})) << "once, not twice";
 }
 

@@ -740,6 +740,7 @@ TEST_F(EditingTest, ASlideMadeOnThePageFromAnEditedPictureATextAndASoundIsSentAs
 
   ASSERT_TRUE(vt::TypeText(Control(kIdReceivers), u"5550001"));
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); }));
   ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend}));
   const std::vector<uint8_t> body = velmar::test::ReadBytes((Work() / "Send" / mmslink::kHandOffFile).string());
   MmsPartListPtr parts = DecodeMultipartBody(body.data(), static_cast<int>(body.size()));
@@ -806,6 +807,7 @@ TEST_F(EditingTest, APngAndAJpegPictureGoThroughTheEditorAndAreSentMeasuredWithT
   ASSERT_TRUE(vt::TypeText(Control(kIdReceivers), u"5550001"));
   const std::u16string shownSize = TextOf(kIdSize);
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdSend));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); }));
   ASSERT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend}));
   const std::vector<uint8_t> body = velmar::test::ReadBytes((Work() / "Send" / mmslink::kHandOffFile).string());
   // The size shown is the message's, not the "1 KB" of a message that could not be encoded.

@@ -6,16 +6,19 @@
 //                              WM_USER+2 (posted): posts WM_USER+3 with lParam to the window in wParam
 //                              WM_USER+4 (sent): sends WM_USER+5 to the window in wParam, answers its result + 1
 //                              WM_USER+6 (sent): the number of threads of this process
+//                              WM_USER+7: keeps its thread busy for wParam ms
 //                              WM_COPYDATA dwData 7: the sender's process id; dwData 8: a checksum of the bytes
 //                              "VelmarPeerQuestion" (registered): 42
 //                              1001: with a window in wParam posts WM_USER+3 with
 //                                lParam to it, else answers wParam + lParam + 1000
 //   copydata <hwnd as %p>    sends WM_COPYDATA dwData 2 with "heartbeat" to the window; exit code 0 when answered 1
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/core/sync.h"
 #include "platform/window/window.h"
@@ -39,6 +42,9 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       for ([[maybe_unused]] const auto& t : std::filesystem::directory_iterator("/proc/self/task")) ++threads;
       return threads;
     }
+    case WM_USER + 7:
+      std::this_thread::sleep_for(std::chrono::milliseconds(wParam));
+      return 0;
     case WM_COPYDATA: {
       auto* cds = reinterpret_cast<COPYDATASTRUCT*>(lParam);
       if (cds->dwData == 7) return static_cast<LRESULT>(velmar::CurrentMessageSenderProcessId());

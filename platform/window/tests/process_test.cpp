@@ -145,6 +145,40 @@ TEST_F(WindowsProcess, PostedMessagesArriveWithTheSendersProcess) {
   EXPECT_EQ(g_postedSender.load(), static_cast<DWORD>(pid_));
 }
 
+// A send its sender stopped waiting for is never handled later: not when
+// the receiving process was stopped past the time-out and goes on, nor when
+// its window's thread was busy. The sender was told it did not arrive; a
+// message handled after all would make that untrue (a hand-over carried
+// out twice once the sender tried again).
+TEST_F(WindowsProcess, ASendThatTimedOutIsNeverHandledLater) {
+  {
+    std::lock_guard<std::mutex> g(g_postedLock);
+    g_postedOrder.clear();
+  }
+  const auto own = reinterpret_cast<WPARAM>(own_);
+  DWORD_PTR answer = 0;
+  // Stopped: the request waits in the socket until the peer goes on.
+  ASSERT_EQ(kill(pid_, SIGSTOP), 0);
+  const auto start = std::chrono::steady_clock::now();
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeoutW(peer_, WM_USER + 2, own, 77, SMTO_NORMAL, 300, &answer), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_EQ(kill(pid_, SIGCONT), 0);
+  // Busy: the request waits in the window thread's queue.
+  ASSERT_TRUE(PostMessageW(peer_, WM_USER + 7, 1500, 0));
+  EXPECT_EQ(SendMessageTimeoutW(peer_, WM_USER + 2, own, 78, SMTO_NORMAL, 300, &answer), 0);
+  // What comes after both is handled, and only that.
+  ASSERT_TRUE(PostMessageW(peer_, WM_USER + 2, own, 88));
+  ASSERT_TRUE(WaitUntil([] { return g_posted.load() == 88; }, 20000));
+  velmar::testing::PumpFor(100);
+  std::lock_guard<std::mutex> g(g_postedLock);
+  EXPECT_EQ(g_postedOrder, std::vector<LPARAM>{88});
+  // A send answered in time still is.
+  EXPECT_EQ(SendMessageTimeoutW(peer_, WM_USER + 1, 40, 2, SMTO_NORMAL, 10000, &answer), 1);
+  EXPECT_EQ(answer, 42u);
+}
+
 TEST_F(WindowsProcess, CopyDataIsCopiedAndAnsweredSynchronously) {
   std::string bytes(5000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);

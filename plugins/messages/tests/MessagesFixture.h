@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "platform/core/profile.h"
+#include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
+#include "plugins/messages/MessagesContactPicker.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "plugins/messages/StoredMessage.h"
 #include "tools/testsupport/TestSupport.h"
@@ -130,5 +132,29 @@ inline std::vector<std::string> ListColumn(CSortListCtrl& list, int column) {
   return texts;
 }
 
+
+// Receivers: the picker the composer's Receivers opens in the messages
+// window; its OK hands the first row's number to the composer. The test
+// host's facade lists no contacts to the picker: the chosen list gets its
+// row as the add button would make it. True once handed over.
+inline bool PickReceiver(HWND composer, const std::u16string& number) {
+  bool picked = false;
+  velmar::testing::Answer pick;
+  pick.threadId = GetCurrentThreadId();
+  pick.match = u"Chosen Contact";
+  pick.drive = [&](HWND p) {
+    auto* picker = dynamic_cast<CMessagesPaneSearchPBDlg*>(CWnd::FromHandlePermanent(p));
+    if (!picker) return;
+    picker->m_lstChosen.InsertItem(0, u"Ann");
+    picker->m_lstChosen.SetItemText(0, 1, number.c_str());
+    velmar::testing::ClickButton(p, 9059);
+    picked = true;
+  };
+  velmar::testing::AnswerNext(pick);
+  PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1013, BN_CLICKED), 0);
+  // The picker is modal in the window's notice handler: once it has an
+  // answer, its OK has handed the number over.
+  return PumpUntil([&] { return picked; }, 60);
+}
 
 }  // namespace messages::test

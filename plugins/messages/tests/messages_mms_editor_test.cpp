@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -107,6 +108,10 @@ class MmsEditorTest : public MessagesWindowTest {
     std::strncpy(record.subject, subject.c_str(), 255);
     std::strncpy(record.receivers, receivers.c_str(), 255);
     record.operation = operation;
+    record.handOver = ++handOvers_;
+    // Each hand-over as a composer run of its own: a run's second one is
+    // never carried out.
+    if (dlg_->Composed().FromComposer(static_cast<uint32_t>(getpid()))) dlg_->Composed().ComposerStarted(getpid());
     COPYDATASTRUCT data{0, sizeof record, &record};
     HWND hidden = FindWindowW(nullptr, u"MMS_manageRas");
     ASSERT_NE(hidden, nullptr);
@@ -115,6 +120,7 @@ class MmsEditorTest : public MessagesWindowTest {
   }
   std::filesystem::path work_;
   FakeDevice device_;
+  uint32_t handOvers_ = 0;
 };
 
 // Only the composer this window started is heard, and only about its own
@@ -252,7 +258,7 @@ TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
   EditorTexts texts;
   texts.subject = u"Trip";
   texts.receivers = std::u16string(1200, u'5');
-  composed.TakeTexts(texts, 0);
+  composed.TakeTexts(texts);
 
   // A new draft: the store shown is counted first, a SIM shown means the
   // phone memory and no count.
@@ -437,7 +443,8 @@ TEST_F(ComposedMmsTest, ASendRemovesTheEditedDraftOnlyWhenItsDeleteSucceeds) {
       {"edited draft", true, false, MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, true, 1},
       {"delete refused", true, true, MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, false, 1},
       {"not editing, an old editor record", false, false, MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, false, 1},
-      {"no store took the record", true, false, MEC_ERROR_COMM_FAILURE, MEC_ERROR_FAILURE, false, 0},
+      // The composer has ended: the copy is all there is of the message.
+      {"no store took the record", true, false, MEC_ERROR_COMM_FAILURE, MEC_ERROR_FAILURE, false, 1},
   };
   uint32_t index = 70;
   for (const auto& c : cases) {
@@ -529,8 +536,8 @@ TEST_F(ComposedMmsTest, AComposedDraftComesBackFromABackupOfThePc) {
   EXPECT_EQ(bytes.str(), content);
 }
 
-// The phone's "store full" answer shows the capacity dialog, and the copy
-// no store took is removed.
+// The phone's "store full" answer shows the capacity dialog; the composer
+// has ended, so the copy no store took stays and is named.
 TEST_F(ComposedMmsTest, AFullPhoneShowsTheCapacityDialog) {
   std::filesystem::remove_all(Data());
   device_.saveResult = 4108;
@@ -540,7 +547,9 @@ TEST_F(ComposedMmsTest, AFullPhoneShowsTheCapacityDialog) {
   for (const auto& r : vt::ModalJournal()) shown = shown || r.title == u"SMS Capacity";
   EXPECT_TRUE(shown);
   EXPECT_TRUE(device_.saved.empty());
-  EXPECT_EQ(FilesIn(Data()), 0u);
+  ASSERT_EQ(FilesIn(Data()), 1u);
+  const std::string kept = std::filesystem::directory_iterator(Data())->path().string();
+  EXPECT_NE(notices_.find(kept), std::string::npos) << notices_;
   EXPECT_TRUE(dlg_->Model().StoreCopy(MEC_LOCATION_PC).empty());
 }
 
@@ -557,6 +566,7 @@ class AnsweredComposer {
     }();
     EXPECT_TRUE(registered);
     Answers().clear();
+    Numbers().clear();
     hwnd_ = CreateWindowExW(0, mmslink::kComposerWindowClass, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                             nullptr);
   }
@@ -565,27 +575,36 @@ class AnsweredComposer {
     static std::vector<WPARAM> answers;
     return answers;
   }
+  // The hand-over each answer names.
+  static std::vector<LPARAM>& Numbers() {
+    static std::vector<LPARAM> numbers;
+    return numbers;
+  }
 
  private:
   static LRESULT Proc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == mmslink::kMsgDraftFiled) Answers().push_back(wParam);
+    if (message == mmslink::kMsgDraftFiled) {
+      Answers().push_back(wParam);
+      Numbers().push_back(lParam);
+    }
     return DefWindowProcW(h, message, wParam, lParam);
   }
   HWND hwnd_ = nullptr;
 };
 
-// Every Save is answered to the composer, which ends only for a stored
-// draft: a store that refuses it leaves the composer open with the message
-// (it says so; for a full store the messages window has said why), and an
-// edit stays for the Save that comes again.
+// Every Save is answered to the composer as soon as its copy is taken,
+// before the store: the composer ends then, and a store that refuses the
+// draft is told here (the copy kept). A store full by count refuses it
+// before anything is copied (said here; the composer stays open). An edit
+// stays for the draft saved again.
 TEST_F(ComposedMmsTest, EverySaveIsAnsweredToTheComposer) {
   const struct {
     const char* name;
     int result;
     WPARAM answer;
   } cases[] = {{"stored", MEC_ERROR_SUCCESS, mmslink::kDraftStored},
-               {"refused by the store", MEC_ERROR_FAILURE, mmslink::kDraftNotStored},
-               {"the phone's store full", 4108, mmslink::kDraftRefused}};
+               {"refused by the store", MEC_ERROR_FAILURE, mmslink::kDraftStored},
+               {"the phone's store full", 4108, mmslink::kDraftStored}};
   for (const auto& c : cases) {
     AnsweredComposer composer;
     device_.saveResult = c.result;
@@ -593,6 +612,17 @@ TEST_F(ComposedMmsTest, EverySaveIsAnsweredToTheComposer) {
     HandBack(kEditorSave, u"5550001;");
     vt::PumpFor(50);
     EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{c.answer})) << c.name;
+  }
+  {
+    AnsweredComposer composer;
+    device_.capacity[MEC_LOCATION_PC] = 0;
+    device_.saved.clear();
+    HandBack(kEditorSave, u"5550001;");
+    vt::PumpFor(50);
+    EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{mmslink::kDraftRefused}));
+    EXPECT_NE(notices_.find(Text(u"SMS_COUNT_FULL_PC")), std::string::npos) << notices_;
+    EXPECT_TRUE(device_.saved.empty());
+    device_.capacity[MEC_LOCATION_PC] = 1000;
   }
 
   // An edited draft the store refuses: the edit stays, and the Save that
@@ -607,17 +637,44 @@ TEST_F(ComposedMmsTest, EverySaveIsAnsweredToTheComposer) {
   device_.setResult = MEC_ERROR_SUCCESS;
   HandBack(kEditorSave, u"5550003;", "Changed");
   vt::PumpFor(50);
-  EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{mmslink::kDraftNotStored, mmslink::kDraftStored}));
+  EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{mmslink::kDraftStored, mmslink::kDraftStored}));
   ASSERT_EQ(device_.set.size(), 1u);
   EXPECT_EQ(device_.set[0].fields.uIndex, 41u);
 }
 
-// Every Send is answered to the composer as a Save is, which ends only once
-// the message is taken: sent, or filed where it can be sent again. Refused
-// receivers (said here) or a message no store took leave the composer open
-// with the message; before, no Send was answered and the composer ended at
-// once. A composer this window did not start is answered too: nothing of
-// its notice is taken.
+// One Send or Save of a composer run is carried out: a hand-over the
+// composer gave up on that was taken after all, and the one it made again,
+// go once; the second is answered with the number of the one taken.
+TEST_F(ComposedMmsTest, ARunsSecondHandOverIsAnsweredWithTheFirstAndNotCarriedOut) {
+  device_.saved.clear();
+  device_.sends.clear();
+  CollectNotices();
+  MmsEditorNotice record{};
+  const std::string path = (work_ / "TempMMS.mms").string();
+  std::strncpy(record.path, path.c_str(), 255);
+  std::strncpy(record.receivers, "5550001", 255);
+  COPYDATASTRUCT data{0, sizeof record, &record};
+  HWND hidden = FindWindowW(nullptr, u"MMS_manageRas");
+  AnsweredComposer composer;
+  for (const auto& [op, number] : {std::pair{kEditorSave, 1u}, std::pair{kEditorSend, 2u}}) {
+    record.operation = op;
+    record.handOver = number;
+    SendMessageW(hidden, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  }
+  Drain();
+  vt::PumpFor(50);
+  EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{mmslink::kDraftStored, mmslink::kDraftStored}));
+  EXPECT_EQ(AnsweredComposer::Numbers(), (std::vector<LPARAM>{1, 1}));
+  EXPECT_EQ(device_.saved.size(), 1u);
+  EXPECT_TRUE(device_.Sends().empty());
+}
+
+// Every Send is answered to the composer as soon as its copy is taken,
+// before the SIM choice and the send: the composer ends then, and the send's
+// outcome (sent, filed as unsent, or no store took it: the copy kept) is
+// told here. Refused receivers (said here) leave the composer open with the
+// message. A composer this window did not start is answered too: nothing
+// of its notice is taken.
 TEST_F(ComposedMmsTest, EverySendIsAnsweredToTheComposer) {
   const struct {
     const char* name;
@@ -626,7 +683,7 @@ TEST_F(ComposedMmsTest, EverySendIsAnsweredToTheComposer) {
     WPARAM answer;
   } cases[] = {{"sent", u"5550001;", MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, mmslink::kDraftStored},
                {"not sent, filed as unsent", u"5550001;", MEC_ERROR_COMM_FAILURE, MEC_ERROR_SUCCESS, mmslink::kDraftStored},
-               {"no store took it", u"5550001;", MEC_ERROR_COMM_FAILURE, MEC_ERROR_FAILURE, mmslink::kDraftNotStored},
+               {"no store took it", u"5550001;", MEC_ERROR_COMM_FAILURE, MEC_ERROR_FAILURE, mmslink::kDraftStored},
                {"eleven receivers", Numbers(11), MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, mmslink::kDraftRefused}};
   for (const auto& c : cases) {
     AnsweredComposer composer;
@@ -652,20 +709,30 @@ TEST_F(ComposedMmsTest, EverySendIsAnsweredToTheComposer) {
 
 // ------------------------------------------------- with the composer itself
 
+namespace {
+
+// The real composer in the program folder; each one started is killed when
+// the test ends.
+struct RealComposers {
+  explicit RealComposers(const std::filesystem::path& folder) {
+    std::filesystem::copy_file(velmar::test::BuildBinDir() / kComposerProgram, folder / kComposerProgram);
+  }
+  ~RealComposers() {
+    for (pid_t p : started) kill(p, SIGKILL);
+  }
+  std::vector<pid_t> started;
+};
+
+}  // namespace
+
 // New → MMS starts the composer with the connection word alone; what it
 // saves comes back as a draft. An existing message opens it with five
 // arguments, a subject with quotes, blanks and ";" as one (the recording
 // composer writes them down).
 TEST_F(MmsEditorTest, TheComposerStartsWithItsArgumentsAndWhatItSavesIsFiled) {
   Watchdog watchdog(90);
-  std::filesystem::copy_file(velmar::test::BuildBinDir() / kComposerProgram, program_.path() / kComposerProgram);
-  std::vector<pid_t> started;
-  struct Reaper {
-    std::vector<pid_t>& pids;
-    ~Reaper() {
-      for (pid_t p : pids) kill(p, SIGKILL);
-    }
-  } reaper{started};
+  RealComposers composers(program_.path());
+  std::vector<pid_t>& started = composers.started;
 
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
   ASSERT_GT(dlg_->Composed().ComposerPid(), 0);
@@ -697,35 +764,130 @@ TEST_F(MmsEditorTest, TheComposerStartsWithItsArgumentsAndWhatItSavesIsFiled) {
 
 // A second New MMS while the composer is open starts a composer that ends
 // at once (one per user): the first stays the one whose notices are taken
-// and answered. Before, the second launch took its place, and the first
-// one's Save went unanswered, its Save and Send off for good.
-TEST_F(MmsEditorTest, ASecondComposerThatEndsAtOnceLeavesTheFirstAnswered) {
+// and answered, and the edit it works on stays its own, whatever New MMS
+// or Edit is chosen meanwhile. Before, the second launch took its place,
+// and the first one's Save went unanswered; then, the second New MMS
+// cleared the edit, and the edited draft was saved as a second draft (an
+// Edit of another message would have been saved over that one).
+TEST_F(MmsEditorTest, ASecondComposerThatEndsAtOnceLeavesTheFirstAnsweredWithItsEdit) {
   Watchdog watchdog(90);
-  std::filesystem::copy_file(velmar::test::BuildBinDir() / kComposerProgram, program_.path() / kComposerProgram);
-  std::vector<pid_t> started;
-  struct Reaper {
-    std::vector<pid_t>& pids;
-    ~Reaper() {
-      for (pid_t p : pids) kill(p, SIGKILL);
-    }
-  } reaper{started};
+  RealComposers composers(program_.path());
+  std::vector<pid_t>& started = composers.started;
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
   started.push_back(dlg_->Composed().ComposerPid());
   HWND composer = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (composer = FindWindowW(mmslink::kComposerWindowClass, nullptr)) != nullptr; }, 60));
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(composer) != FALSE; }, 60));
+  // The open composer works on a stored draft, as after Edit.
+  auto draft = [&](uint32_t index) {
+    StoredMessage m = InBox(MEC_LOCATION_PC, kFixedPcBoxes.draft, MEC_MSG_DRAFT, MEC_MSG_MMS);
+    m.fields.uIndex = index;
+    device_.lists[MEC_LOCATION_PC].push_back(m);
+    dlg_->Model().AddToStore(MEC_LOCATION_PC, m);
+    return m;
+  };
+  dlg_->Composed().SetEditMode(true);
+  dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft(41)));
+  dlg_->Model().Select(std::make_shared<const StoredMessage>(draft(42)));
 
-  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
-  const pid_t second = dlg_->Composed().ComposerPid();
-  ASSERT_NE(second, started[0]);
-  started.push_back(second);
-  EXPECT_GE(velmar::launch::WaitForChild(second, 60000), 0) << "the second composer ends at once";
-  EXPECT_TRUE(dlg_->Composed().FromComposer(static_cast<uint32_t>(started[0])));
+  for (const UINT command : {kCmdNewMms, kCmdEdit}) {
+    SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, command, 0);
+    const pid_t second = dlg_->Composed().ComposerPid();
+    ASSERT_NE(second, started[0]);
+    started.push_back(second);
+    EXPECT_GE(velmar::launch::WaitForChild(second, 60000), 0) << "the second composer ends at once";
+    EXPECT_TRUE(dlg_->Composed().FromComposer(static_cast<uint32_t>(started[0])));
+  }
 
   PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);  // Save
-  ASSERT_TRUE(PumpUntil([&] { return device_.saved.size() == 1; }, 60));
+  ASSERT_TRUE(PumpUntil([&] { return device_.set.size() + device_.saved.size() == 1; }, 60));
   EXPECT_TRUE(PumpUntil([&] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60))
       << "answered, the composer ends";
+  vt::PumpFor(200);
+  EXPECT_TRUE(device_.saved.empty()) << "no second draft";
+  ASSERT_EQ(device_.set.size(), 1u);
+  EXPECT_EQ(device_.set[0].fields.uIndex, 41u) << "the draft edited, and no other";
+}
+
+namespace {
+
+// The visible top-level windows of process `pid` other than `main`: the
+// boxes it shows.
+std::vector<HWND> BoxesOf(DWORD pid, HWND main) {
+  struct Search {
+    DWORD pid;
+    HWND main;
+    std::vector<HWND> found;
+  } search{pid, main, {}};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == s->pid && w != s->main && IsWindowVisible(w)) s->found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
+// The messages window does not read its messages (its thread held past the
+// composer's bound) when the real composer's Save, then its Send, come: the
+// composer goes on answering meanwhile, gives them back with its notice
+// and keeps the message; once the window reads again, neither notice it
+// was not given in time is carried out, and the Save made again is stored
+// once. Before, the composer neither painted nor took input for as long as
+// the messages window was held, and then both were carried out.
+TEST_F(MmsEditorTest, AWindowThatDoesNotReadNeitherHoldsTheComposerNorTakesItsHandOverLate) {
+  Watchdog watchdog(150);
+  RealComposers composers(program_.path());
+  std::vector<pid_t>& started = composers.started;
+  dlg_->SetConnectionState(kLinkUp);
+  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
+  const pid_t pid = dlg_->Composed().ComposerPid();
+  started.push_back(pid);
+  HWND composer = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (composer = FindWindowW(mmslink::kComposerWindowClass, nullptr)) != nullptr; }, 60));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(composer) != FALSE; }, 60));
+  ASSERT_TRUE(PickReceiver(composer, u"5550123"));
+  vt::PumpFor(500);
+
+  for (const int button : {1157, 1158}) {  // Save, then Send
+    std::atomic<bool> held{true};
+    std::atomic<int> unanswered{0};
+    std::atomic<bool> boxShown{false};
+    std::thread watcher([&] {
+      while (held) {
+        DWORD_PTR r = 0;
+        if (!SendMessageTimeoutW(composer, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &r)) ++unanswered;
+        if (!BoxesOf(static_cast<DWORD>(pid), composer).empty()) boxShown = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    // This thread is the messages window's: held, it reads nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(mmslink::kHandOverBoundMs + 2500));
+    held = false;
+    watcher.join();
+    EXPECT_EQ(unanswered.load(), 0) << "the composer went on answering";
+    EXPECT_TRUE(boxShown.load()) << "the composer said it within its bound";
+    vt::PumpFor(500);
+    EXPECT_TRUE(device_.saved.empty()) << button;
+    EXPECT_TRUE(device_.Sends().empty()) << button;
+    EXPECT_TRUE(IsWindowVisible(composer)) << "the message stays";
+    for (HWND box : BoxesOf(static_cast<DWORD>(pid), composer)) PostMessageW(box, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return BoxesOf(static_cast<DWORD>(pid), composer).empty(); }, 30));
+  }
+
+  // Save and Send are back: Save again, and the draft is stored once.
+  PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+  ASSERT_TRUE(PumpUntil([&] { return device_.saved.size() == 1; }, 60));
+  EXPECT_TRUE(PumpUntil([&] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
+  vt::PumpFor(300);
+  EXPECT_EQ(device_.saved.size(), 1u);
+  EXPECT_TRUE(device_.Sends().empty());
 }
 
 // Another module's "write an SMS" shows the compose dialog, preset with the

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tools/testsupport/TestSupport.h"
 #include "device/services/facade/DeviceFacade.h"
@@ -15,7 +18,6 @@
 #include "platform/controls/ctl_testing.h"
 #include "platform/controls/paint.h"
 #include "ui/toolkit/ComposerLink.h"
-#include "plugins/messages/MessagesContactPicker.h"
 #include "platform/core/launch.h"
 #include "platform/controls/clipboard.h"
 #include "mms/codec/MmsCodec.h"
@@ -30,6 +32,7 @@
 #include "plugins/messages/tests/PhoneWindow.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
 #include "tools/phonesim/PhoneSim.h"
+#include "device/protocol/Commands.h"
 #include "device/protocol/RecordWire.h"
 
 using namespace messages;
@@ -430,27 +433,8 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     started.push_back(dlg.Composed().ComposerPid());
     composer = ComposerWindow();
     ASSERT_NE(composer, nullptr);
-    // Receivers: the picker opens in the messages window; its OK hands the
-    // first row's number to the composer.
-    std::u16string chosen;
-    velmar::testing::Answer pick;
-    pick.threadId = GetCurrentThreadId();
-    pick.match = u"Chosen Contact";
-    pick.drive = [&](HWND p) {
-      auto* picker = dynamic_cast<CMessagesPaneSearchPBDlg*>(CWnd::FromHandlePermanent(p));
-      // The test host's facade lists no contacts to the picker: the chosen
-      // list gets its row as the add button would make it; OK takes it.
-      ASSERT_NE(picker, nullptr);
-      chosen = u"5550123";
-      picker->m_lstChosen.InsertItem(0, u"Ann");
-      picker->m_lstChosen.SetItemText(0, 1, chosen.c_str());
-      velmar::testing::ClickButton(p, 9059);
-    };
-    velmar::testing::AnswerNext(pick);
-    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1013, BN_CLICKED), 0);
-    // The picker is modal in the window's notice handler: once it has an
-    // answer, its OK has handed the numbers over.
-    ASSERT_TRUE(PumpUntil([&] { return !chosen.empty(); }, 60));
+    const std::u16string chosen = u"5550123";
+    ASSERT_TRUE(PickReceiver(composer, chosen));
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
     ASSERT_TRUE(PumpUntil([&] { return !link.Phone().Messages().Sent().empty(); }, 60));
     const phonesim::SentMessage sent = link.Phone().Messages().Sent().back();
@@ -463,6 +447,86 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     EXPECT_NE(sent.data.find("application/smil"), std::string::npos);
     PumpUntil([] { return velmar::testing::PendingAnswers() == 0; }, 10);
     velmar::testing::ClearAnswers();
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+}
+
+// The composer ends as soon as the messages window holds its message,
+// before the SIM choice and the send: a SIM choice left open, or a phone
+// that keeps its answer to the message's pieces as long as it likes, never
+// holds it nor makes it say the message was not taken. The message is sent
+// once, and the messages window tells the outcome. Before, the composer
+// waited for the SIM choice and the whole send: one longer than its
+// 180 s bound was said as maybe not sent, and went twice when sent again.
+TEST(MessagesWithThePhone, TheComposerEndsOnceTheMessageIsTakenWhateverTheSimChoiceAndTheSendTake) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"USIM_SECTION", u"HAVE_DOUBLE_CARD", 1);
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"USIM_SECTION", u"USIM_MESSAGE_SELECT", 0);
+  RealComposer composers(link);
+  {
+    CMessagesPaneDlg dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    HWND w = dlg.GetSafeHwnd();
+    SendMessageW(w, kMsgDeviceState, kLinkUp, 0);
+    SendMessageW(w, kMsgActivate, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.PhoneLoaded() == 1; }, 60));
+    auto composerOpen = [] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) != nullptr; };
+    for (const bool askSim : {true, false}) {
+      SCOPED_TRACE(askSim ? "the SIM choice left open" : "the phone slow to answer");
+      TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"USIM_SECTION", u"USIM_USE_SELECT", askSim ? 0 : 1);
+      SendMessageW(w, WM_COMMAND, kCmdNewMms, 0);
+      composers.started.push_back(dlg.Composed().ComposerPid());
+      HWND composer = ComposerWindow();
+      ASSERT_NE(composer, nullptr);
+      ASSERT_TRUE(PickReceiver(composer, u"5550123"));
+      const size_t sentBefore = link.Phone().Messages().Sent().size();
+      const size_t writesBefore = link.Phone().CommandsReceived(BK_CMD_MSG_WRITE);
+      // The phone keeps its answer to the message's first piece until the
+      // composer has ended (at most 20 s): the send cannot end before.
+      link.Phone().Hold(BK_CMD_MSG_WRITE);
+      std::atomic<bool> endedWhileHeld{false};
+      std::thread phone([&] {
+        if (link.Phone().WaitForCommands(BK_CMD_MSG_WRITE, writesBefore + 1, 30000)) {
+          for (int i = 0; i < 200 && composerOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          endedWhileHeld = !composerOpen();
+        }
+        link.Phone().Hold(BK_CMD_MSG_WRITE, false);
+        link.Phone().ReleaseHeld();
+      });
+      bool endedBeforeTheChoice = false;
+      if (askSim) {
+        velmar::testing::Answer sim;
+        sim.threadId = GetCurrentThreadId();
+        sim.drive = [&](HWND d) {
+          endedBeforeTheChoice = PumpUntil([&] { return !composerOpen(); }, 20);
+          velmar::testing::ClickButton(d, 9097, velmar::testing::Wait::No);
+        };
+        velmar::testing::AnswerNext(sim);
+      }
+      std::u16string summary;
+      velmar::testing::Answer told;
+      told.threadId = GetCurrentThreadId();
+      told.match = u"Velmar";
+      told.drive = [&](HWND box) {
+        for (const auto& c : velmar::testing::ReadControls(box)) summary += c.text;
+        PostMessageW(box, WM_CLOSE, 0, 0);
+      };
+      velmar::testing::AnswerNext(told);
+      PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
+      const bool told_ = PumpUntil([&] { return !summary.empty(); }, 60);
+      phone.join();
+      ASSERT_TRUE(told_);
+      if (askSim) EXPECT_TRUE(endedBeforeTheChoice) << "the composer ended while the SIM choice was open";
+      EXPECT_TRUE(endedWhileHeld) << "the composer ended while the phone kept its answer";
+      EXPECT_NE(summary.find(u"Done: 1. Not done: 0."), std::u16string::npos) << velmar::Utf16ToUtf8(summary);
+      velmar::testing::PumpFor(300);
+      EXPECT_EQ(link.Phone().Messages().Sent().size(), sentBefore + 1) << "sent once";
+      EXPECT_FALSE(composerOpen());
+      velmar::testing::ClearAnswers();
+    }
     dlg.Cleanup();
   }
   MEC_Shutdown();
@@ -597,21 +661,7 @@ TEST(MessagesWithThePhone, ADraftSavedToThePhoneOpensWholeAfterARestart) {
     composers.started.push_back(dlg.Composed().ComposerPid());
     HWND composer = ComposerWindow();
     ASSERT_NE(composer, nullptr);
-    bool picked = false;
-    vt::Answer pick;
-    pick.threadId = GetCurrentThreadId();
-    pick.match = u"Chosen Contact";
-    pick.drive = [&](HWND p) {
-      auto* picker = dynamic_cast<CMessagesPaneSearchPBDlg*>(CWnd::FromHandlePermanent(p));
-      ASSERT_NE(picker, nullptr);
-      picker->m_lstChosen.InsertItem(0, u"Ann");
-      picker->m_lstChosen.SetItemText(0, 1, receiver.c_str());
-      vt::ClickButton(p, 9059);
-      picked = true;
-    };
-    vt::AnswerNext(pick);
-    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1013, BN_CLICKED), 0);
-    ASSERT_TRUE(PumpUntil([&] { return picked; }, 60));
+    ASSERT_TRUE(PickReceiver(composer, receiver));
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
     ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
     const std::vector<phonesim::SimMessage> drafts = PhoneDrafts(link, "Holiday pictures");
