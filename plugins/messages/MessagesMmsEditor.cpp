@@ -232,9 +232,12 @@ void CMessagesPaneDlg::SendComposedMms(const std::string& copy) {
     });
   } else {
     // The SIM choice declined: not sent, kept as a draft of the store it
-    // was to go from (the composer has ended), the edited draft left as is.
+    // was to go from (the composer has ended). That draft holds the edit, so
+    // the draft that was edited goes once it is filed, as after a send: two
+    // drafts of one message would be left otherwise.
     RunStoreJob([&](toolkit::JobContext&) {
       filed = FileNotTried(*record, boxes, ComposedMms::TargetStore(store), full);
+      if (filed && edited) draftDeleted = MessagesModel::DeleteStored(*edited) == MEC_ERROR_SUCCESS;
       return MEC_ERROR_SUCCESS;
     });
   }

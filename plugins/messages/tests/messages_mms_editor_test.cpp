@@ -466,6 +466,34 @@ TEST_F(ComposedMmsTest, ASendRemovesTheEditedDraftOnlyWhenItsDeleteSucceeds) {
   }
 }
 
+// A Send whose SIM choice is declined keeps the message as a draft (the
+// composer has ended by then); an edited draft it was made from goes once
+// that draft is filed, so one message never stays as two drafts.
+TEST_F(ComposedMmsTest, ADeclinedSimChoiceKeepsTheEditAsTheOneDraft) {
+  program_.SetInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD", 1);
+  program_.SetInt(u"USIM_SECTION", u"USIM_USE_SELECT", 0);
+  program_.SetInt(u"USIM_SECTION", u"USIM_MESSAGE_SELECT", 0);
+  const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, 90);
+  dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft));
+  dlg_->Composed().SetEditMode(true);
+  bool asked = false;
+  vt::Answer decline;
+  decline.threadId = GetCurrentThreadId();
+  decline.drive = [&](HWND d) {
+    asked = vt::FindControl(d, 9070) != nullptr;
+    vt::ClickButton(d, 9070, vt::Wait::No);
+  };
+  vt::AnswerNext(decline);
+  HandBack(kEditorSend, u"5550001;", "Edited");
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(device_.Sends().empty());
+  ASSERT_EQ(device_.saved.size(), 1u) << notices_;
+  EXPECT_EQ(device_.saved[0].Status(), MEC_MSG_DRAFT);
+  EXPECT_EQ(device_.saved[0].title, u"Edited");
+  EXPECT_FALSE(InStore(90)) << "the edited draft stayed beside the new one";
+  EXPECT_TRUE(InStore(device_.saved[0].fields.uIndex));
+}
+
 // Saving an edited message: a received one stays and a new draft is made;
 // a draft is updated in place.
 TEST_F(ComposedMmsTest, AnEditedMessageIsSavedAsANewDraftOrInPlace) {
