@@ -82,9 +82,9 @@ bool PictureFrames::Load(const std::string& path, const std::atomic<bool>* stop)
   d_.reset();
   // Read only from a regular file (a FIFO would hold the window for good),
   // and no larger than a picture within the bounds can be.
-  const BoundedRead read = ReadRegularFile(path, kMaxPictureFileBytes);
+  BoundedRead read = ReadRegularFile(path, kMaxPictureFileBytes);
   if (read.status != BoundedRead::kRead) return false;
-  std::string bytes = read.bytes;
+  std::string bytes = std::move(read.bytes);
   const PictureHeader header =
       ReadPictureHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   // A file that begins as a bounded kind is decoded only within the

@@ -70,7 +70,7 @@ std::string EncodedGif(int width, int height, const std::vector<uint32_t>& palet
 
 // What a converter writes for a photograph reduced to 256 colours: one frame
 // of `width` x `height` pixels of noise, every pixel one of 256 colours.
-// About 1.1 bytes a pixel: 27 MB for 6000 x 4000.
+// About 1.4 bytes a pixel (noise does not compress): 33 MB for 6000 x 4000.
 std::string NoiseGif(int width, int height, uint32_t seed = 1);
 // The colour of pixel (x, y) of that GIF (0xRRGGBB).
 uint32_t NoiseGifColour(int x, int y, uint32_t seed = 1);

@@ -747,7 +747,7 @@ TEST(GdiAnimatedPicture, ChainedBlocksAndACameraSizedGifShowInTimeGrowingWithThe
     EXPECT_EQ(FramePixels(frames, 0)[0], kRed) << c.name;
   }
 
-  // 6000 x 4000 pixels of 256 colours, LZW coded as an encoder does: 27 MB.
+  // 6000 x 4000 pixels of 256 colours, LZW coded as an encoder does: 33 MB.
   gdi_test::WriteFile(dir.Path("noise.gif"), velmar::test::NoiseGif(6000, 4000));
   velmar::gdi::PictureFrames frames;
   bool loaded = false;
