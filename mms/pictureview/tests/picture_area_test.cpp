@@ -290,21 +290,12 @@ TEST_F(LoaderTest, TheCopiesKeptStayWithinTheirMemory) {
 
 }  // namespace
 
-namespace {
-
-double SecondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-}  // namespace
-
 // A window that closes never waits for its picture's decode: Stop, and the
 // loader's end, let it go (the picture editor's close waited 48-81 s for
 // the decode of such GIFs before); a file asked for instead of it is read
 // without waiting for it either.
 TEST_F(LoaderTest, StopAndAnotherFileNeverWaitForADecodeUnderWay) {
+  using velmar::test::SecondsOf;
   std::vector<velmar::test::NamedGif> cases = velmar::test::ChainedGifs();
   cases.insert(cases.begin(), {"a camera-sized GIF of noise", velmar::test::NoiseGif(6000, 4000)});
   for (const auto& c : cases) {

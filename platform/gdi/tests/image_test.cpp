@@ -20,6 +20,7 @@
 #include "platform/gdi/imagelist.h"
 #include "platform/gdi/pictureheader.h"
 #include "tools/testsupport/CraftedPictures.h"
+#include "tools/testsupport/TestSupport.h"
 #include "platform/gdi/tests/gdi_fixtures.h"
 
 using gdi_test::Canvas;
@@ -722,12 +723,6 @@ std::vector<COLORREF> FramePixels(const velmar::gdi::PictureFrames& frames, int 
   return pixels;
 }
 
-double SecondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 // Blocks a GIF reader passes over, and a converter's GIF of a camera's size:
@@ -736,6 +731,7 @@ double SecondsOf(const std::function<void()>& work) {
 // image data 10 s, the noise 80 s; more under the sanitizers), so these
 // bounds, generous for a loaded machine, held it for good.
 TEST(GdiAnimatedPicture, ChainedBlocksAndACameraSizedGifShowInTimeGrowingWithTheFile) {
+  using velmar::test::SecondsOf;
   TempDir dir;
   for (const auto& c : velmar::test::ChainedGifs()) {
     gdi_test::WriteFile(dir.Path("chain.gif"), c.bytes);
