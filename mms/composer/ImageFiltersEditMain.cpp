@@ -399,8 +399,10 @@ void CImageFiltersEditMain::MarkOpenPanel() {
 void CImageFiltersEditMain::ShowGif(const CString& path) {
   m_gifMode = true;
   m_state.m_shownPicture.ReleaseImage();
-  // Its frames come from the loader's job; until then the area is empty.
+  // Its frames come from the loader's job; until then the area says that
+  // they are being read (a large GIF takes a while).
   m_stPicture.Show(nullptr);
+  m_stPicture.ShowLoading(GetString(u"UI_MMS_PIC_EDIT_LOADING"));
   m_waitedGif = path.GetString();
   m_gifs.Load(m_waitedGif);
   EnableEditing(false);
@@ -418,6 +420,7 @@ void CImageFiltersEditMain::GifRead(const std::u16string& path, const picturevie
   if (!m_gifMode || path.empty() || path != m_waitedGif) return;
   m_waitedGif.clear();
   m_stPicture.Show(shown.empty() ? nullptr : shown[0]);
+  Redraw();
 }
 
 void CImageFiltersEditMain::HideGif() {

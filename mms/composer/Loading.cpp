@@ -110,11 +110,13 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
     // an earlier one of its kind. An item whose file cannot be written is
     // left out, so no slide names a missing file.
     for (auto it = page.images.rbegin(); it != page.images.rend(); ++it) {
-      const std::string type =
-          mmsslides::PictureTypeName(mmsslides::DetectPicture(it->data, static_cast<size_t>(std::max(it->size, 0))));
-      const std::string file = m_folders.image + "/img_" + number + "." + type;
-      if (WriteWhole(file, it->data, static_cast<size_t>(std::max(it->size, 0))))
-        m_model.SetMedia(k, MEDIA_IMAGE, Wide(file));
+      // A picture of no kind known gets no picture's extension (it was
+      // written as "img_0.Invalid"); the message still names it at Send.
+      const size_t size = static_cast<size_t>(std::max(it->size, 0));
+      const mmsslides::PictureKind kind = mmsslides::DetectPicture(it->data, size);
+      const std::string file = m_folders.image + "/img_" + number +
+                               (kind == mmsslides::PictureKind::kNone ? "" : "." + mmsslides::PictureTypeName(kind));
+      if (WriteWhole(file, it->data, size)) m_model.SetMedia(k, MEDIA_IMAGE, Wide(file));
     }
     for (auto it = page.texts.rbegin(); it != page.texts.rend(); ++it) {
       const std::string file = m_folders.text + "/txt_" + number + ".txt";

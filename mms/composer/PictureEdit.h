@@ -46,6 +46,10 @@ int PictureKilobytes(int width, int height);
 // only copied; anything else is read as a picture (a JPEG named ".gif"
 // would otherwise go through the animation's decoder, many times slower).
 bool IsGifFile(const CString& path);
+// The file holds a GIF that shows nothing: not one whole frame before a
+// byte that starts no block of a GIF, or before its first empty frame. It
+// is refused as a picture that cannot be read.
+bool IsBlankGifFile(const CString& path);
 // The text after the last "." of `path`, or the whole path without one.
 CString ExtensionOf(const CString& path);
 // `folder` + "/img" + counter + "." + extension of the current working

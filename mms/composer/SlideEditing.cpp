@@ -70,9 +70,15 @@ int CMMSDlg::SetSlidePicture(const std::u16string& path, std::u16string* copied)
   // Refused here, by name, rather than at Send: a message carries BMP, GIF,
   // JPEG and PNG pictures, told by their bytes.
   const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
-  if (mmsslides::DetectPicture(data, bytes->size()) == mmsslides::PictureKind::kNone) return kNotAPicture;
+  const mmsslides::PictureKind kind = mmsslides::DetectPicture(data, bytes->size());
+  if (kind == mmsslides::PictureKind::kNone) return kNotAPicture;
   // Sides no phone's message needs: never decoded, here or on the phone.
-  if (!velmar::gdi::WithinPictureBounds(velmar::gdi::ReadPictureHeader(data, bytes->size()))) return kPictureTooLarge;
+  const velmar::gdi::PictureHeader header = velmar::gdi::ReadPictureHeader(data, bytes->size());
+  if (!velmar::gdi::WithinPictureBounds(header)) return kPictureTooLarge;
+  // A GIF without a whole frame shows nothing, here or on the phone: it is
+  // refused as a picture that cannot be read (it went on the slide, which
+  // showed nothing and counted its bytes).
+  if (kind == mmsslides::PictureKind::kGif && header.wholeFrames == 0) return -1;
   const std::u16string copy = CopyIntoFolder(path, m_folders.image);
   if (copy.empty()) return -1;
   m_model.SetMedia(m_current, MEDIA_IMAGE, copy);

@@ -114,7 +114,13 @@ void CPictureArea::PictureChanged() {
   if (m_hWnd) Invalidate();
 }
 
+void CPictureArea::ShowLoading(const CString& text) {
+  m_loading = text;
+  if (m_hWnd) Invalidate();
+}
+
 void CPictureArea::Show(std::shared_ptr<const ShownPicture> shown) {
+  m_loading.Empty();
   m_shown = std::move(shown);
   m_frame = 0;
   Animate();
@@ -162,13 +168,25 @@ const ShownPicture* CPictureArea::Current() {
 
 void CPictureArea::OnPaint() {
   CPaintDC dc(this);
-  if (const ShownPicture* shown = Current()) shown->Paint(dc.GetSafeHdc(), m_shown ? m_frame : 0);
+  if (const ShownPicture* shown = Current()) {
+    shown->Paint(dc.GetSafeHdc(), m_shown ? m_frame : 0);
+    return;
+  }
+  if (m_loading.IsEmpty()) return;
+  CRect client;
+  GetClientRect(&client);
+  const HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+  HGDIOBJ old = SelectObject(dc.GetSafeHdc(), font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(RGB(96, 96, 96));
+  dc.DrawText(m_loading, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc.GetSafeHdc(), old);
 }
 
 BOOL CPictureArea::OnEraseBkgnd(CDC* dc) {
   // A picture lies on a white card where the window asks for one; an empty
   // area lets the window's skin (and a hint over it) show.
-  if (!m_whiteCard || !Showing()) return TRUE;
+  if (!m_whiteCard || (!Showing() && m_loading.IsEmpty())) return TRUE;
   CRect client;
   GetClientRect(&client);
   dc->FillSolidRect(&client, RGB(255, 255, 255));

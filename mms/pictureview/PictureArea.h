@@ -78,6 +78,12 @@ class CPictureArea : public CStatic {
   // Draws a picture made elsewhere for this area's size (by a job, say) in
   // place of the held one; null goes back to the held one.
   void Show(std::shared_ptr<const ShownPicture> shown);
+  // While a picture is read elsewhere: `text` in the middle of the area
+  // (on the white card where there is one) until a picture is shown or
+  // none is (a large GIF reads for a while, and an empty area looked like
+  // no picture at all). An empty text shows none.
+  void ShowLoading(const CString& text);
+  const CString& Loading() const { return m_loading; }
   // Whether a picture is drawn now; the frame of an animation shown.
   bool Showing() const;
   int Frame() const { return m_frame; }
@@ -104,6 +110,7 @@ class CPictureArea : public CStatic {
   std::shared_ptr<const ShownPicture> m_drawnHeld;
   int m_frame = 0;
   bool m_whiteCard = false;
+  CString m_loading;
 };
 
 }  // namespace pictureview

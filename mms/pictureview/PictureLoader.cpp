@@ -19,13 +19,43 @@ int64_t BytesOf(const PictureLoader::Shown& shown) {
   return bytes;
 }
 
-}  // namespace
+// The jobs of loaders that went while their decode was under way (the
+// window closed): a job's thread is joined when the job ends, which would
+// hold the closing window until the decode was over (a GIF 80 s). Each ends
+// here once its decode has, on the thread that started it, or with the
+// thread.
+struct LetGoJob {
+  std::unique_ptr<toolkit::Job> job;
+  std::shared_ptr<std::atomic<int>> decoding;
+};
 
-PictureLoader::PictureLoader(size_t kept, int64_t keptBytes) : kept_(kept), keptBytes_(keptBytes) {
-  job_.OnEnd([this](const toolkit::JobResult&) { Ended(); });
+std::vector<LetGoJob>& LetGoJobs() {
+  thread_local std::vector<LetGoJob> jobs;
+  return jobs;
 }
 
-PictureLoader::~PictureLoader() { Stop(); }
+void EndLetGoJobs() {
+  std::erase_if(LetGoJobs(), [](const LetGoJob& g) { return g.decoding->load() == 0; });
+}
+
+}  // namespace
+
+PictureLoader::PictureLoader(size_t kept, int64_t keptBytes)
+    : kept_(kept),
+      keptBytes_(keptBytes),
+      job_(std::make_unique<toolkit::Job>()),
+      decoding_(std::make_shared<std::atomic<int>>(0)) {
+  job_->OnEnd([this](const toolkit::JobResult& result) { Ended(result.end == toolkit::JobResult::End::Cancelled); });
+}
+
+PictureLoader::~PictureLoader() {
+  Stop();
+  if (decoding_->load() > 0) {
+    // Nothing of it reaches this loader any more.
+    job_->OnEnd(nullptr);
+    LetGoJobs().push_back({std::move(job_), decoding_});
+  }
+}
 
 void PictureLoader::SetSizes(std::vector<Size> sizes) {
   sizes_ = std::move(sizes);
@@ -51,23 +81,34 @@ const PictureLoader::Kept* PictureLoader::Find(const std::u16string& path, const
   return nullptr;
 }
 
-PictureLoader::Shown PictureLoader::Decode(const std::u16string& path, const std::vector<Size>& sizes) {
+PictureLoader::Shown PictureLoader::Decode(const std::u16string& path, const std::vector<Size>& sizes,
+                                           const std::atomic<bool>* stop) {
   const std::string file = velmar::Utf16ToUtf8(path);
+  const auto stopped = [stop] { return stop && stop->load(); };
   Shown shown;
   if (mmsslides::DetectPictureFile(file) == mmsslides::PictureKind::kGif) {
     velmar::gdi::PictureFrames frames;
-    frames.Load(file);
-    for (const Size& s : sizes) shown.push_back(ShownPicture::Draw(frames, s.width, s.height));
+    frames.Load(file, stop);
+    for (const Size& s : sizes) {
+      if (stopped()) return {};
+      shown.push_back(ShownPicture::Draw(frames, s.width, s.height));
+    }
     return shown;
   }
   CImageFiltersP picture;
   picture.OpenImageFromFile(file.c_str());
-  for (const Size& s : sizes) shown.push_back(ShownPicture::Draw(picture, s.width, s.height));
+  for (const Size& s : sizes) {
+    if (stopped()) return {};
+    shown.push_back(ShownPicture::Draw(picture, s.width, s.height));
+  }
   return shown;
 }
 
 void PictureLoader::Load(const std::u16string& path) {
   wanted_.clear();
+  // A decode of another file is no longer wanted: asked to end, so that
+  // the file asked for now starts as soon as it has (a GIF's at once).
+  if (job_->Running() && running_ && running_->path != path) job_->Cancel();
   if (path.empty()) return;
   const Stamp stamp = StampOf(path);
   if (const Kept* kept = Find(path, stamp)) {
@@ -80,22 +121,35 @@ void PictureLoader::Load(const std::u16string& path) {
   wanted_ = path;
   // One decode at a time: a file asked for while another is read waits for
   // its end (only the newest is started then).
-  if (!job_.Running()) Start(path);
+  if (!job_->Running()) Start(path);
 }
 
 void PictureLoader::Start(const std::u16string& path) {
+  EndLetGoJobs();
   auto result = std::make_shared<Result>();
   result->path = path;
   running_ = result;
-  job_.Start([result, sizes = sizes_](toolkit::JobContext&) {
-    result->stamp = StampOf(result->path);
-    result->shown = Decode(result->path, sizes);
-    return MEC_ERROR_SUCCESS;
-  });
+  // Counted in before the decode starts, out however it ends.
+  struct Over {
+    std::shared_ptr<std::atomic<int>> count;
+    ~Over() {
+      if (count) count->fetch_sub(1);
+    }
+  };
+  decoding_->fetch_add(1);
+  Over notStarted{decoding_};
+  if (job_->Start([result, sizes = sizes_, decoding = decoding_](toolkit::JobContext& job) {
+        const Over over{decoding};
+        result->stamp = StampOf(result->path);
+        result->shown = Decode(result->path, sizes, &job.StopFlag());
+        return MEC_ERROR_SUCCESS;
+      }))
+    notStarted.count.reset();
 }
 
-void PictureLoader::Ended() {
+void PictureLoader::Ended(bool cut) {
   std::shared_ptr<Result> done = std::move(running_);
+  if (cut) done.reset();
   if (done && done->stamp.size >= 0) {
     cache_.push_front(Kept{done->path, done->stamp, done->shown});
     // The frames of a few animations can take what a hundred still
@@ -122,7 +176,9 @@ void PictureLoader::Ended() {
 }
 
 void PictureLoader::Stop() {
-  job_.Stop();
+  // Let go, never waited for: a window closed during a decode stayed until
+  // the decode was over (a GIF of a camera's size 80 s).
+  job_->Abandon();
   running_.reset();
   wanted_.clear();
 }

@@ -6,7 +6,9 @@
 // are kept, so that showing a slide again costs nothing. What a load made
 // comes back on the window's thread; only the newest file asked for is
 // handed over, so a quick run through the slides never shows an older
-// picture last.
+// picture last. A decode no longer wanted is asked to end (a GIF's ends at
+// once), and a window that closes never waits for one: it is let go.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -52,8 +54,14 @@ class PictureLoader {
   // The decode of a file without a window: what Load hands over for it. A
   // GIF by its content, whatever its name, is read as an animation within
   // the picture bounds; any other picture through the picture library.
-  static Shown Decode(const std::u16string& path, const std::vector<Size>& sizes);
-  // Ends the job (what it made is dropped).
+  // Nothing once `stop` is set (a GIF's decode ends as it sees it).
+  static Shown Decode(const std::u16string& path, const std::vector<Size>& sizes,
+                      const std::atomic<bool>* stop = nullptr);
+  // Lets the decode under way go, without waiting for it: it is asked to
+  // end, and what it made is dropped. A loader that goes does the same; the
+  // job of a decode still under way then ends on this thread once the
+  // decode has (at the next Load of any loader of the thread, or with the
+  // thread).
   void Stop();
 
  private:
@@ -74,7 +82,8 @@ class PictureLoader {
   };
   static Stamp StampOf(const std::u16string& path);
   void Start(const std::u16string& path);
-  void Ended();
+  // `cut`: the decode was asked to end: nothing of it is kept or shown.
+  void Ended(bool cut);
   const Kept* Find(const std::u16string& path, const Stamp& stamp) const;
 
   size_t kept_;
@@ -84,7 +93,9 @@ class PictureLoader {
   std::list<Kept> cache_;  // the newest first
   std::u16string wanted_;
   std::shared_ptr<Result> running_;
-  toolkit::Job job_;
+  std::unique_ptr<toolkit::Job> job_;
+  // The decodes of this loader's job under way, the one let go included.
+  std::shared_ptr<std::atomic<int>> decoding_;
 };
 
 }  // namespace pictureview

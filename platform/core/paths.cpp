@@ -185,7 +185,10 @@ BoundedRead ReadRegularFile(const std::string& path, uint64_t maxBytes) {
     read.status = BoundedRead::kTooLarge;
     return read;
   }
-  // A file that grows while it is read still stops at the bound.
+  // Room for the size it has now, so a large file is not copied again at
+  // each doubling; a file that grows while it is read still stops at the
+  // bound.
+  read.bytes.reserve(read.size);
   char block[65536];
   size_t n;
   while ((n = std::fread(block, 1, sizeof block, file)) > 0) {

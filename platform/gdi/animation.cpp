@@ -1,5 +1,6 @@
-// Animated pictures: the frames and display times of a GIF through
-// gdk-pixbuf's animation, counted against the file's own blocks.
+// Animated pictures: the frames and display times of a GIF, its blocks
+// walked first and its frames decoded within the picture bounds; any other
+// picture as one frame through gdk-pixbuf.
 #include "platform/gdi/animation.h"
 
 #include "platform/core/paths.h"
@@ -61,7 +62,7 @@ bool PictureFrames::Load(LPCWSTR path) { return Load(PathFromWide(path)); }
 
 namespace {
 
-// The animation of these bytes, through a loader fed from memory.
+// The picture in these bytes, through gdk-pixbuf's loader fed from memory.
 GdkPixbufAnimation* AnimationOf(const std::string& bytes) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GError* err = nullptr;
@@ -77,37 +78,30 @@ GdkPixbufAnimation* AnimationOf(const std::string& bytes) {
 
 }  // namespace
 
-// The decoder adds up the display times of an animation's frames in a signed
-// 32-bit count of milliseconds: the most frames, each of the longest time a
-// GIF can give (65535 hundredths), stay within it.
-static_assert(PictureFrames::kMaxFrames * 65535 * 10 < INT32_MAX);
-
-bool PictureFrames::Load(const std::string& path) {
+bool PictureFrames::Load(const std::string& path, const std::atomic<bool>* stop) {
   d_.reset();
   // Read only from a regular file (a FIFO would hold the window for good),
   // and no larger than a picture within the bounds can be.
-  constexpr uint64_t kMaxFileBytes = 4 * kMaxPicturePixels + (1 << 20);
-  const BoundedRead read = ReadRegularFile(path, kMaxFileBytes);
+  BoundedRead read = ReadRegularFile(path, kMaxPictureFileBytes);
   if (read.status != BoundedRead::kRead) return false;
-  std::string bytes = read.bytes;
+  std::string bytes = std::move(read.bytes);
   const PictureHeader header =
       ReadPictureHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   // A file that begins as a bounded kind is decoded only within the
   // bounds, its header read or not: a JPEG reader passes over bytes that
   // stop the walk, and would decode what the walk never counted.
   if (header.recognised && !WithinPictureBounds(header)) return false;
-  std::vector<int> fileDelays;
-  std::vector<size_t> frameEnds;
-  const bool gif = ReadGifTimings(bytes, fileDelays, &frameEnds);
-  // The decoder is handed the frames the walk followed and nothing after
-  // them: it passes over a byte that starts no block, where the walk stops,
-  // and would read every frame beyond, uncounted (3,298 frames of the
-  // longest time overflowed its sum of times and ended the program; 80,000
-  // tiny ones held it for half a minute). A GIF without one whole frame
-  // shows nothing.
+  auto data = std::make_unique<Data>();
   const bool gifFile = bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0;
-  if (gifFile && !gif) return false;
-  if (gif) {
+  if (gifFile) {
+    std::vector<int> fileDelays;
+    std::vector<size_t> frameEnds;
+    // The decoder is handed the frames the walk followed and nothing after
+    // them: a byte that starts no block, or an empty frame, ends them, and
+    // what follows is never decoded (80,000 tiny frames behind a stray byte
+    // held the decoder before this one for half a minute). A GIF without
+    // one whole frame shows nothing.
+    if (!ReadGifTimings(bytes, fileDelays, &frameEnds)) return false;
     // Every frame is decoded whole, as its descriptor declares it, and then
     // composed to the whole picture: too many of them for any bound, and
     // only the first is kept, the rest of the file never decoded.
@@ -120,34 +114,20 @@ bool PictureFrames::Load(const std::string& path) {
     }
     bytes.resize(frameEnds.back());
     bytes.push_back('\x3B');
-  }
-
-  GdkPixbufAnimation* anim = AnimationOf(bytes);
-  if (!anim) return false;
-  auto data = std::make_unique<Data>();
-  data->size = SIZE{gdk_pixbuf_animation_get_width(anim), gdk_pixbuf_animation_get_height(anim)};
-  if (!gif || fileDelays.size() < 2 || gdk_pixbuf_animation_is_static_image(anim)) {
-    auto b = BitmapFromPixbuf(gdk_pixbuf_animation_get_static_image(anim));
-    if (b) data->Add(b, 0);
+    std::vector<GifFrame> frames;
+    SIZE size{0, 0};
+    if (!DecodeGifFrames(bytes, fileDelays.size(), stop, frames, size)) return false;
+    data->size = size;
+    // One frame is a still picture, without a time.
+    for (const GifFrame& frame : frames) data->Add(frame.bitmap, frames.size() > 1 ? frame.delayMs : 0);
   } else {
-    // Walk the animation's clock frame by frame, each step exactly one display time.
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GTimeVal clock{0, 0};
-    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(anim, &clock);
-    for (size_t i = 0; i < fileDelays.size(); ++i) {
-      auto b = BitmapFromPixbuf(gdk_pixbuf_animation_iter_get_pixbuf(iter));
-      if (!b) break;
-      int delay = gdk_pixbuf_animation_iter_get_delay_time(iter);
-      if (delay < 0) delay = fileDelays[i] > 0 ? fileDelays[i] * 10 : 100;
-      data->Add(b, delay);
-      g_time_val_add(&clock, static_cast<glong>(delay) * 1000);
-      gdk_pixbuf_animation_iter_advance(iter, &clock);
-    }
-    g_object_unref(iter);
-    G_GNUC_END_IGNORE_DEPRECATIONS
+    GdkPixbufAnimation* anim = AnimationOf(bytes);
+    if (!anim) return false;
+    data->size = SIZE{gdk_pixbuf_animation_get_width(anim), gdk_pixbuf_animation_get_height(anim)};
+    if (auto b = BitmapFromPixbuf(gdk_pixbuf_animation_get_static_image(anim))) data->Add(b, 0);
+    g_object_unref(anim);
   }
-  g_object_unref(anim);
-  if (data->frames.empty()) return false;
+  if (data->frames.empty() || (stop && stop->load())) return false;
   d_ = std::move(data);
   return true;
 }

@@ -2,6 +2,7 @@
 // The frames of an animated picture: every frame of a GIF, composed to the
 // full picture size, with its display time; any other picture file gives one
 // frame. The animated-picture control plays these.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,18 +34,18 @@ class PictureFrames {
   // loaded at all.
   static constexpr int64_t kMaxFramesWork = 96'000'000;
   static constexpr int64_t kComposeCost = 4;
-  // The most frames of one animation, however small: stepping through the
-  // decoder's frames costs time growing with the square of their count (a
-  // GIF of 10,000 frames of one pixel, 150 KB, took 0.6 s, one of 80,000
-  // two minutes). 2,000 frames take about 25 ms; past them it shows its
+  // The most frames of one animation, however small: each is a bitmap and
+  // a handle of its own, drawn again for every size a window shows it at
+  // (a GIF of 80,000 frames of one pixel is 1.2 MB). Past them it shows its
   // first frame only.
   static constexpr int64_t kMaxFrames = 2000;
 
   // False when the file cannot be read or decoded, or is no regular file, or
   // begins as a BMP, GIF, JPEG or PNG and is not within the picture bounds
-  // (pictureheader.h: its sides, a frame's, its scans); what was loaded
-  // before is gone either way.
-  bool Load(const std::string& path);
+  // (pictureheader.h: its sides, a frame's, its scans), or once `stop` is
+  // set (a GIF's decode looks at it as it reads, so a window that lets the
+  // load go ends it at once); what was loaded before is gone either way.
+  bool Load(const std::string& path, const std::atomic<bool>* stop = nullptr);
   bool Load(LPCWSTR path);
   void Unload();
   bool IsLoaded() const;

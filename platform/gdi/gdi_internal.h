@@ -236,6 +236,19 @@ std::shared_ptr<BitmapObj> LoadBitmapFile(const std::string& path);
 bool SaveBitmapFile(BitmapObj& bitmap, const std::string& path);
 std::string ResourceFile(UINT id);
 
+// GIF frames (gifframes.cpp): up to `most` frames of the GIF in `bytes`,
+// each composed to its logical screen (`size`) by its offsets, transparent
+// colour and the disposal of the one before, with its display time. The
+// frames before one that cannot be shown (no colours, no data) stand, and a
+// frame whose data fails partway is the last, its rows so far drawn. False
+// when no frame shows, or once `stop` is set.
+struct GifFrame {
+  std::shared_ptr<BitmapObj> bitmap;
+  int delayMs = 0;
+};
+bool DecodeGifFrames(const std::string& bytes, size_t most, const std::atomic<bool>* stop, std::vector<GifFrame>& frames,
+                     SIZE& size);
+
 // Text (text.cpp).
 PangoContext* ThreadPangoContext();
 PangoFontDescription* FontDescription(const LOGFONTW& lf);

@@ -109,6 +109,7 @@ PictureHeader Gif(const Bytes& b) {
   ReadGifFrames(b.data, b.size, frames);
   header.frames = static_cast<int64_t>(frames.size());
   for (const GifFrameBlock& f : frames) {
+    if (f.complete) ++header.wholeFrames;
     header.frameSide = std::max({header.frameSide, f.width, f.height});
     header.framePixels = std::max(header.framePixels, f.width * f.height);
     header.allFramePixels += f.width * f.height;
@@ -196,6 +197,9 @@ bool ReadGifFrames(const unsigned char* data, size_t size, std::vector<GifFrameB
     frame.top = b.Le16(pos + 2);
     frame.width = b.Le16(pos + 4);
     frame.height = b.Le16(pos + 6);
+    // A frame of no pixels shows nothing and ends what is shown: a decoder
+    // handed one refuses the whole picture, the good frames before it too.
+    if (frame.width == 0 || frame.height == 0) break;
     const int imagePacked = b.data[pos + 8];
     pos += 9;
     if (imagePacked & 0x80) pos += 3u * (1u << ((imagePacked & 7) + 1));

@@ -19,6 +19,9 @@ struct PictureHeader {
   // short counts too), the longest side and the most pixels of any one, and
   // the pixels of all of them.
   int64_t frames = 0, frameSide = 0, framePixels = 0, allFramePixels = 0;
+  // A GIF: the frames it shows, whole up to the first cut short (none: the
+  // GIF shows nothing, as a picture that cannot be read).
+  int64_t wholeFrames = 0;
   // A JPEG: its scans up to the end of the picture, and the bytes of the
   // coefficients a decoder keeps for the whole picture when they come in
   // more than one scan (progressive pictures), 0 when it decodes row by row.
@@ -42,6 +45,9 @@ PictureHeader ReadPictureHeader(const unsigned char* data, size_t size);
 // way up) opens, and a phone's message never needs more.
 inline constexpr int64_t kMaxPicturePixels = 6000LL * 4000;
 inline constexpr int64_t kMaxPictureSide = 16384;
+// The largest file a picture within the bounds can take (a GIF of noise
+// compresses to nothing), read whole before it is decoded.
+inline constexpr uint64_t kMaxPictureFileBytes = 4 * kMaxPicturePixels + (1 << 20);
 // A scan of a progressive JPEG costs about 4 ms over 24 megapixels: a
 // picture may take 100 such passes, more when smaller, never over 500 (a
 // progressive picture of any encoder takes a dozen or two), so no JPEG
@@ -70,8 +76,9 @@ struct GifFrameBlock {
 };
 
 // The frames of a GIF in file order, up to its end, the first byte that
-// starts no block of a GIF, or a frame whose data is cut short (which is
-// listed, not complete); false for data that is no GIF.
+// starts no block of a GIF, the first frame of no pixels (not listed), or a
+// frame whose data is cut short (which is listed, not complete); false for
+// data that is no GIF.
 bool ReadGifFrames(const unsigned char* data, size_t size, std::vector<GifFrameBlock>& frames);
 
 }  // namespace velmar::gdi

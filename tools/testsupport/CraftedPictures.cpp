@@ -1,6 +1,10 @@
 #include "tools/testsupport/CraftedPictures.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace velmar::test {
 
@@ -16,25 +20,54 @@ void Be16(std::string& s, int v) {
   s.push_back(static_cast<char>(v & 0xFF));
 }
 
-// Codes of growing width packed from the low bit up, as a GIF packs them.
+// Codes of growing width packed from the low bit up, as a GIF packs them,
+// into a buffer of its own (a camera-sized picture is tens of megabytes of
+// codes, each byte through a string's push_back cost seconds).
 class CodeWriter {
  public:
   void Put(int code, int width) {
     acc_ |= static_cast<uint64_t>(code) << have_;
     have_ += width;
     while (have_ >= 8) {
-      bytes_.push_back(static_cast<char>(acc_ & 0xFF));
+      Byte(acc_ & 0xFF);
       acc_ >>= 8;
       have_ -= 8;
     }
   }
-  std::string Finish() {
-    if (have_ > 0) bytes_.push_back(static_cast<char>(acc_ & 0xFF));
-    return std::move(bytes_);
+  // Room for `bytes` bytes of codes at once.
+  void Reserve(size_t bytes) {
+    if (bytes > capacity_) Grow(bytes);
+  }
+  // The codes in data sub-blocks of 255 bytes behind the minimum code size.
+  std::string Blocks(int minCodeSize) {
+    if (have_ > 0) Byte(acc_ & 0xFF);
+    have_ = 0;
+    std::string blocks;
+    blocks.reserve(size_ + size_ / 255 + 3);
+    blocks.push_back(static_cast<char>(minCodeSize));
+    for (size_t at = 0; at < size_; at += 255) {
+      const size_t n = std::min<size_t>(255, size_ - at);
+      blocks.push_back(static_cast<char>(n));
+      blocks.append(buffer_.get() + at, n);
+    }
+    blocks.push_back('\0');
+    return blocks;
   }
 
  private:
-  std::string bytes_;
+  void Grow(size_t capacity) {
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_ > 0) std::memcpy(grown.get(), buffer_.get(), size_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  void Byte(uint64_t b) {
+    if (size_ == capacity_) Grow(std::max<size_t>(4096, capacity_ * 2));
+    buffer_[size_++] = static_cast<char>(b);
+  }
+
+  std::unique_ptr<char[]> buffer_;
+  size_t size_ = 0, capacity_ = 0;
   uint64_t acc_ = 0;
   int have_ = 0;
 };
@@ -66,18 +99,200 @@ std::string FlatLzw(int64_t pixels) {
     ++length;
   }
   out.Put(kEnd, width);
-  const std::string codes = out.Finish();
-  std::string blocks(1, '\x02');
-  for (size_t at = 0; at < codes.size(); at += 255) {
-    const size_t n = std::min<size_t>(255, codes.size() - at);
-    blocks.push_back(static_cast<char>(n));
-    blocks.append(codes, at, n);
-  }
-  blocks.push_back('\0');
-  return blocks;
+  return out.Blocks(2);
 }
 
+// `count` indexes, `next()` each, LZW coded with a minimum code size of
+// `minCodeSize`: each code the longest string the table holds, its string
+// and the next index added to the table, the table cleared once full.
+// Each code is as wide as the decoder reads it: one bit wider once the
+// decoder's table, an entry behind the coder's, reaches the width's end.
+template <class Next>
+std::string Lzw(int minCodeSize, int64_t count, Next next) {
+  constexpr int kTableSize = 4096;
+  const int clear = 1 << minCodeSize, end = clear + 1;
+  // The table as a small open hash of (prefix, index) + 1 to its code, so
+  // that a picture of noise, whose strings are looked up at random, stays
+  // in the processor's cache.
+  constexpr uint32_t kSlots = 8192, kMask = kSlots - 1;
+  std::vector<uint32_t> keys(kSlots, 0);
+  std::vector<uint16_t> codes(kSlots, 0);
+  auto slot = [&](uint32_t key) {
+    uint32_t at = (key * 2654435761u) >> 19;
+    while (keys[at] != 0 && keys[at] != key) at = (at + 1) & kMask;
+    return at;
+  };
+  CodeWriter out;
+  // Noise takes about a code of up to 12 bits for two pixels.
+  out.Reserve(static_cast<size_t>(count) + 64);
+  int width = minCodeSize + 1, coderNext = end + 1, decoderNext = end + 1;
+  bool first = true;
+  auto put = [&](int c) {
+    out.Put(c, width);
+    if (!first && decoderNext < kTableSize && ++decoderNext == (1 << width) && width < 12) ++width;
+    first = false;
+  };
+  auto restart = [&] {
+    out.Put(clear, width);
+    width = minCodeSize + 1;
+    coderNext = decoderNext = end + 1;
+    first = true;
+    std::fill(keys.begin(), keys.end(), 0);
+  };
+  restart();
+  if (count <= 0) {
+    out.Put(end, width);
+    return out.Blocks(minCodeSize);
+  }
+  int prefix = next();
+  for (int64_t i = 1; i < count; ++i) {
+    const int index = next();
+    const uint32_t key = (static_cast<uint32_t>(prefix) << 8 | static_cast<uint32_t>(index)) + 1;
+    const uint32_t at = slot(key);
+    if (keys[at] == key) {
+      prefix = codes[at];
+      continue;
+    }
+    put(prefix);
+    keys[at] = key;
+    codes[at] = static_cast<uint16_t>(coderNext++);
+    if (coderNext == kTableSize) restart();
+    prefix = index;
+  }
+  put(prefix);
+  out.Put(end, width);
+  return out.Blocks(minCodeSize);
+}
+
+// The rows of a frame in the order it stores them.
+std::vector<int> StoredRows(int height, bool interlaced) {
+  std::vector<int> rows;
+  if (!interlaced) {
+    for (int y = 0; y < height; ++y) rows.push_back(y);
+    return rows;
+  }
+  const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass)
+    for (int y = start[pass]; y < height; y += step[pass]) rows.push_back(y);
+  return rows;
+}
+
+// The screen and its global colour table, padded to a power of two;
+// `bits` its code size (at least 2).
+std::string GifHeader(int width, int height, const std::vector<uint32_t>& palette, int& bits) {
+  bits = 1;
+  while ((1u << bits) < palette.size() && bits < 8) ++bits;
+  std::string gif = "GIF89a";
+  Le16(gif, width);
+  Le16(gif, height);
+  gif.push_back(static_cast<char>(0xF0 | (bits - 1)));
+  gif += std::string("\0\0", 2);
+  for (size_t i = 0; i < (1u << bits); ++i) {
+    const uint32_t c = i < palette.size() ? palette[i] : 0;
+    gif.push_back(static_cast<char>(c >> 16));
+    gif.push_back(static_cast<char>(c >> 8));
+    gif.push_back(static_cast<char>(c));
+  }
+  bits = std::max(bits, 2);
+  return gif;
+}
+
+uint32_t NoiseIndex(int x, int y, uint32_t seed) {
+  uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^ seed * 83492791u;
+  h ^= h >> 13;
+  h *= 0x5BD1E995u;
+  h ^= h >> 15;
+  return h & 0xFF;
+}
+
+uint32_t NoisePaletteColour(uint32_t i) { return i << 16 | (255 - i) << 8 | ((i * 7) & 0xFF); }
+
 }  // namespace
+
+std::string LongestReadGif() { return CraftedGif(16, 16, std::vector<CraftedGifFrame>(23, {2000, 2000})); }
+
+std::string ChainedGif(GifChain chain, size_t bytes) {
+  std::string gif = "GIF89a";
+  Le16(gif, 1);
+  Le16(gif, 1);
+  gif += std::string("\x80\0\0", 3);        // a palette of two colours
+  gif += std::string("\0\0\0\xFF\0\0", 6);  // black, red
+  switch (chain) {
+    case GifChain::kComment:
+      gif += std::string("\x21\xFE", 2);
+      for (size_t i = 0; i + 2 <= bytes; i += 2) gif += std::string("\x01\x20", 2);
+      gif.push_back('\0');
+      break;
+    case GifChain::kEmptyComments:
+      for (size_t i = 0; i + 3 <= bytes; i += 3) gif += std::string("\x21\xFE\0", 3);
+      break;
+    case GifChain::kImageData:
+      break;
+  }
+  gif += std::string("\x2C\0\0\0\0\x01\0\x01\0\0", 10);
+  // The pixel's codes, then (without their end of blocks) the chain.
+  std::string data = Lzw(2, 1, [] { return 1; });
+  data.pop_back();
+  if (chain == GifChain::kImageData)
+    for (size_t i = 0; i + 2 <= bytes; i += 2) data += std::string("\x01\0", 2);
+  gif += data + std::string("\0\x3B", 2);
+  return gif;
+}
+
+std::vector<NamedGif> ChainedGifs() {
+  return {{"a 2 MB comment of one-byte blocks", ChainedGif(GifChain::kComment, 2 << 20)},
+          {"200,000 empty comments", ChainedGif(GifChain::kEmptyComments, 600'000)},
+          {"1 MB of image data in one-byte blocks", ChainedGif(GifChain::kImageData, 1 << 20)}};
+}
+
+std::string EncodedGif(int width, int height, const std::vector<uint32_t>& palette,
+                       const std::vector<EncodedGifFrame>& frames) {
+  int bits = 0;
+  std::string gif = GifHeader(width, height, palette, bits);
+  for (const EncodedGifFrame& f : frames) {
+    gif += std::string("\x21\xF9\x04", 3);
+    gif.push_back(static_cast<char>((f.disposal & 7) << 2 | (f.transparent >= 0 ? 1 : 0)));
+    Le16(gif, f.delayCs);
+    gif.push_back(static_cast<char>(f.transparent >= 0 ? f.transparent : 0));
+    gif.push_back('\0');
+    gif.push_back('\x2C');
+    Le16(gif, f.left);
+    Le16(gif, f.top);
+    Le16(gif, f.width);
+    Le16(gif, f.height);
+    gif.push_back(f.interlaced ? '\x40' : '\0');
+    const std::vector<int> rows = StoredRows(f.height, f.interlaced);
+    size_t row = 0, column = 0;
+    gif += Lzw(bits, static_cast<int64_t>(f.width) * f.height, [&] {
+      const uint8_t index = f.indexes[static_cast<size_t>(rows[row]) * static_cast<size_t>(f.width) + column];
+      if (++column == static_cast<size_t>(f.width)) column = 0, ++row;
+      return index;
+    });
+  }
+  gif.push_back('\x3B');
+  return gif;
+}
+
+std::string NoiseGif(int width, int height, uint32_t seed) {
+  std::vector<uint32_t> palette(256);
+  for (uint32_t i = 0; i < 256; ++i) palette[i] = NoisePaletteColour(i);
+  int bits = 0;
+  std::string gif = GifHeader(width, height, palette, bits);
+  gif += std::string("\x2C\0\0\0\0", 5);
+  Le16(gif, width);
+  Le16(gif, height);
+  gif.push_back('\0');
+  int x = 0, y = 0;
+  gif += Lzw(bits, static_cast<int64_t>(width) * height, [&] {
+    const int index = static_cast<int>(NoiseIndex(x, y, seed));
+    if (++x == width) x = 0, ++y;
+    return index;
+  });
+  gif.push_back('\x3B');
+  return gif;
+}
+
+uint32_t NoiseGifColour(int x, int y, uint32_t seed) { return NoisePaletteColour(NoiseIndex(x, y, seed)); }
 
 std::string CraftedGif(int screenWidth, int screenHeight, const std::vector<CraftedGifFrame>& frames) {
   std::string gif = "GIF89a";

@@ -27,6 +27,54 @@ struct CraftedGifFrame {
 // expects it (runs of one colour: about 190 KB for 16,000 x 16,000 pixels).
 std::string CraftedGif(int screenWidth, int screenHeight, const std::vector<CraftedGifFrame>& frames);
 
+// About the most reading the picture bounds let one GIF ask, in 85 KB:
+// 23 frames of 2000 x 2000 (92 megapixels decoded) on a 16 x 16 screen.
+std::string LongestReadGif();
+
+// GIFs whose blocks a reader passes over: a 1 x 1 GIF of one red pixel
+// behind `bytes` of chained blocks. A comment of one-byte blocks, comments
+// of no bytes (three bytes each), or image data that runs on past the
+// pixel's codes in one-byte blocks.
+enum class GifChain { kComment, kEmptyComments, kImageData };
+std::string ChainedGif(GifChain chain, size_t bytes);
+// The three that held a decoder reading in time growing with the square
+// of the file, by name: a 2 MB comment, 200,000 empty comments (600 KB),
+// 1 MB of image data.
+struct NamedGif {
+  std::string name;
+  std::string bytes;
+};
+std::vector<NamedGif> ChainedGifs();
+
+// A frame of EncodedGif: its colour indexes row by row from the top.
+struct EncodedGifFrame {
+  int width = 1, height = 1;
+  int left = 0, top = 0;
+  std::vector<uint8_t> indexes;
+  int delayCs = 10;
+  // What becomes of the frame after its time: 0 or 1 it stays, 2 its
+  // rectangle is cleared, 3 what was beneath it comes back.
+  int disposal = 0;
+  // The index drawn as nothing, or -1.
+  int transparent = -1;
+  // Its rows stored in the four passes of an interlaced GIF.
+  bool interlaced = false;
+};
+
+// A GIF89a of a `width` x `height` screen, a global colour table of
+// `palette` (0xRRGGBB each) and these frames, LZW coded as an encoder codes
+// any picture: the longest string in the table, a string table grown to
+// 4,096 codes and cleared.
+std::string EncodedGif(int width, int height, const std::vector<uint32_t>& palette,
+                       const std::vector<EncodedGifFrame>& frames);
+
+// What a converter writes for a photograph reduced to 256 colours: one frame
+// of `width` x `height` pixels of noise, every pixel one of 256 colours.
+// About 1.4 bytes a pixel (noise does not compress): 33 MB for 6000 x 4000.
+std::string NoiseGif(int width, int height, uint32_t seed = 1);
+// The colour of pixel (x, y) of that GIF (0xRRGGBB).
+uint32_t NoiseGifColour(int x, int y, uint32_t seed = 1);
+
 // A progressive JPEG (JFIF) of `width` x `height`, grey (`colour` false) or colour
 // with its colour at half resolution both ways (or at full resolution with
 // `fullColour`): one scan of the DC values of every block, all flat, then

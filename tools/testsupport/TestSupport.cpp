@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,6 +204,12 @@ std::optional<std::string> CorpusMissing(std::string_view sub) {
     if (it->is_regular_file(ec)) return std::nullopt;
   return "no outside sample files in " + dir.string() +
          ": point VELMAR_CORPUS_DIR at the sample folder (cmake -DVELMAR_CORPUS_DIR=<folder>; see README.md)";
+}
+
+double SecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::string ReadFile(const fs::path& path) {

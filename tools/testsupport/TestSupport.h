@@ -22,6 +22,7 @@
 // Nothing here depends on the code under test or on the test framework.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -123,6 +124,8 @@ std::filesystem::path CorpusDir();
 void AddSkinAndPlugIn(const std::filesystem::path& dir, const char* plugin);
 
 std::string ReadFile(const std::filesystem::path& path);
+// How long `work` took, in seconds (a bound a test may set on a wait).
+double SecondsOf(const std::function<void()>& work);
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 // Writes the file whole, making its folders first.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);

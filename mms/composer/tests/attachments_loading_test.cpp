@@ -11,10 +11,12 @@
 #include "mms/codec/MmsCodec.h"
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
+#include "mms/composer/ImageEditIds.h"
 #include "mms/composer/tests/ComposerFixture.h"
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
 #include "tools/testsupport/Corpus.h"
+#include "tools/testsupport/CraftedPictures.h"
 
 namespace {
 
@@ -308,6 +310,34 @@ TEST_F(LoadingTest, AStoredPngPictureIsRestoredAsOneAndSavedAgainWithItsType) {
   const auto& picture = reader.View().slides.front().images.front();
   EXPECT_EQ(picture.contentType, "image/png");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(picture.data), static_cast<size_t>(picture.size)), png);
+}
+
+// A stored page's picture of no kind known keeps no picture's extension
+// (it was written as "img_0.Invalid"); one GIF that shows nothing (a byte
+// that starts no block before its frame) is refused when the picture
+// editor hands it back, with the notice of a picture that cannot be read:
+// before, it went on the slide, which showed nothing and counted its bytes.
+TEST_F(LoadingTest, APictureOfNoKindKeepsNoExtensionAndAGifThatShowsNothingLeavesTheSlide) {
+  CMMSDlg& unknown = Open(Encode({{1000, u"", "no picture at all", "image/jpeg"}}));
+  EXPECT_EQ(unknown.Model().Slides().Record(0)->picture, (Work() / "Image" / "img_0").u16string());
+  unknown.DestroyWindow();
+
+  std::vector<velmar::test::CraftedGifFrame> frames(1);
+  frames[0].before = std::string(1, '\0');
+  CMMSDlg& dlg = Open(Encode({{1000, u"", velmar::test::CraftedGif(4, 4, frames), "image/gif"}}));
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, (Work() / "Image" / "img_0.GIF").u16string());
+  vt::Answer save;
+  save.threadId = GetCurrentThreadId();
+  save.drive = [](HWND editor) { ASSERT_TRUE(vt::ClickButton(editor, kIdEditSave)); };
+  vt::AnswerNext(save);
+  CollectBox();
+  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
+  ASSERT_EQ(boxes_.size(), 1u);
+  CString said = Text(u"UI_MMS_MEDIA_UNREADABLE");
+  said.Replace(u"%s", u"img_0.GIF");
+  EXPECT_NE(boxes_[0].find(Utf8(said)), std::string::npos) << boxes_[0];
+  EXPECT_EQ(GetMediaName(dlg.Model().Slides().Slide(0), MEDIA_IMAGE), u"");
+  EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, u"");
 }
 
 TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {

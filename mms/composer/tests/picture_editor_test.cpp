@@ -4,10 +4,13 @@
 // and the panels with a window of the test as their editor.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "mms/composer/ImageEditIds.h"
 #include "mms/composer/ImageFiltersEditMain.h"
@@ -20,6 +23,7 @@
 #include "platform/gdi/image.h"
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
+#include "tools/testsupport/CraftedPictures.h"
 #include "ui/toolkit/ResManager.h"
 
 namespace {
@@ -468,10 +472,12 @@ TEST_F(PictureEditorTest, AGifAnimatesWithEditingOffAndSavesItsOwnBytes) {
     ASSERT_TRUE(e.PanelShown(CImageFiltersEditMain::kColor));
     OpenChosen(e, gif);
     EXPECT_TRUE(e.m_gifMode);
-    // Its frames are read off the window's thread, then play in the
-    // picture area.
+    // Its frames are read off the window's thread, the area saying so
+    // meanwhile, then play in the picture area.
     EXPECT_TRUE(e.GifWaited());
+    EXPECT_EQ(e.m_stPicture.Loading(), Text(u"UI_MMS_PIC_EDIT_LOADING"));
     ASSERT_TRUE(vt::WaitUntil([&] { return !e.GifWaited() && e.m_stPicture.Showing(); }));
+    EXPECT_TRUE(e.m_stPicture.Loading().IsEmpty());
     EXPECT_GT(vt::TimerPeriod(e.m_stPicture.m_hWnd, CPictureArea::kFrameTimer), 0u);
     for (CWnd* w : std::initializer_list<CWnd*>{&e.m_btUndo, &e.m_btRedo, &e.m_btCompare, &e.m_btResize,
                                                &e.m_btRotate, &e.m_btLight, &e.m_btColor, &e.m_btEffects})
@@ -490,6 +496,62 @@ TEST_F(PictureEditorTest, AGifAnimatesWithEditingOffAndSavesItsOwnBytes) {
   EXPECT_TRUE(SameBytes(gif, Working(0, ".gif")));
   EXPECT_TRUE(SameBytes(gif, Working(1, ".gif")));
   EXPECT_EQ(editor.GetResult().nextNumber, 3);
+}
+
+// A GIF that shows nothing (a byte that starts no block of a GIF before its
+// first frame) is refused at Open as a picture that cannot be read, and the
+// picture before stays; before, the editor showed an empty area without a
+// word, and its Save put the GIF on the slide.
+TEST_F(PictureEditorTest, AGifThatShowsNothingIsRefusedAtOpen) {
+  const std::string jpeg = Jpeg("slide.jpg", 8, 6);
+  const std::string blank = dir_.File("blank.gif");
+  std::vector<velmar::test::CraftedGifFrame> frames(1);
+  frames[0].before = std::string(1, '\0');
+  velmar::test::WriteFile(blank, velmar::test::CraftedGif(4, 4, frames));
+  CImageFiltersEditMain editor;
+  editor.SetImagePath(W(jpeg));
+  RunEditor(editor, [&](CImageFiltersEditMain& e) {
+    const CString before = e.m_state.WorkingFile();
+    CollectBox();
+    OpenChosen(e, blank);
+    ASSERT_EQ(boxes_.size(), 1u);
+    CString said = Text(u"UI_MMS_PIC_EDIT_READ_FAILED");
+    said.Replace(u"%s", W(blank));
+    EXPECT_NE(boxes_[0].find(Utf8(said)), std::string::npos) << boxes_[0];
+    EXPECT_FALSE(e.m_gifMode);
+    EXPECT_EQ(e.m_state.WorkingFile(), before);
+    EXPECT_EQ(e.m_state.m_shownPicture.IsEmptyOrNot(), 1);
+    EXPECT_TRUE(e.m_btUndo.IsWindowEnabled());
+  });
+  EXPECT_FALSE(editor.GetResult().saved);
+  EXPECT_FALSE(fs::exists(Working(1, ".gif")));
+}
+
+// The editor closes at once while a GIF is still being read, and goes at
+// once: the read is let go. Before, its close waited for the read (a GIF
+// of a camera's size 48-81 s).
+TEST_F(PictureEditorTest, ItsCloseNeverWaitsForAGifBeingRead) {
+  const std::string gif = dir_.File("long.gif");
+  velmar::test::WriteFile(gif, velmar::test::LongestReadGif());
+  auto editor = std::make_unique<CImageFiltersEditMain>();
+  editor->SetImagePath(W(gif));
+  std::chrono::steady_clock::time_point closed;
+  bool waited = false;
+  DriveNextDialog([&](HWND e) {
+    waited = editor->GifWaited();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    closed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(vt::ClickButton(e, kIdEditClose));
+  });
+  editor->DoModal();
+  const auto seconds = [](std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  };
+  EXPECT_LT(seconds(closed), 0.15);
+  EXPECT_TRUE(waited) << "closed while the GIF was read";
+  const auto gone = std::chrono::steady_clock::now();
+  editor.reset();
+  EXPECT_LT(seconds(gone), 0.15);
 }
 
 // The editor tells a GIF by its bytes: a JPEG named ".gif" is edited as a

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "mms/codec/MmsCodec.h"
 #include "mms/composer/ComposerIds.h"
@@ -530,6 +532,26 @@ TEST_F(EditingTest, AGifWhoseFramesAByteHidesShowsWhatComesBeforeIt) {
     ASSERT_TRUE(vt::WaitUntil([&] { return dlg.PictureShown() && dlg.Preview()->PictureShown(); })) << c.name;
   }
   EXPECT_TRUE(dlg.IsWindowVisible());
+}
+
+// The composer closes, and goes, at once while its slide's GIF is still
+// being read by the window and its slide page: the reads are let go.
+// Before, its close waited for them (a GIF of a camera's size 80 s).
+TEST_F(EditingTest, ItsCloseNeverWaitsForAPictureBeingRead) {
+  NoticeReceiver receiver;
+  CMMSDlg& dlg = Make({"Con"});
+  velmar::test::WriteFile(dir_.File("long.gif"), velmar::test::LongestReadGif());
+  const std::u16string placed = PlacePicture(dir_.File("long.gif"));
+  dlg.ShowSlidePicture(placed);
+  dlg.Preview()->SetPicture(CString(placed.c_str()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(dlg.PictureShown()) << "still being read";
+  const auto closed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdClose));
+  dlg.DestroyWindow();
+  dlg_.reset();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count(), 0.15);
+  EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorClosing}));
 }
 
 TEST_F(EditingTest, AnEditedPictureIsKeptUnderANewNameEachTimeInItsOwnFormat) {

@@ -4,8 +4,12 @@
 // newest file asked for is handed over.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mms/pictureview/PictureLoader.h"
@@ -285,3 +289,43 @@ TEST_F(LoaderTest, TheCopiesKeptStayWithinTheirMemory) {
 }
 
 }  // namespace
+
+// A window that closes never waits for its picture's decode: Stop, and the
+// loader's end, let it go (the picture editor's close waited 48-81 s for
+// the decode of such GIFs before); a file asked for instead of it is read
+// without waiting for it either.
+TEST_F(LoaderTest, StopAndAnotherFileNeverWaitForADecodeUnderWay) {
+  using velmar::test::SecondsOf;
+  std::vector<velmar::test::NamedGif> cases = velmar::test::ChainedGifs();
+  cases.insert(cases.begin(), {"a camera-sized GIF of noise", velmar::test::NoiseGif(6000, 4000)});
+  for (const auto& c : cases) {
+    dir_.Write("decoded.gif", c.bytes);
+    auto loader = std::make_unique<PictureLoader>();
+    loader->SetSizes({{40, 30}});
+    int handed = 0;
+    loader->OnReady([&](const std::u16string&, const PictureLoader::Shown&) { ++handed; });
+    loader->Load(velmar::Utf8ToUtf16(dir_.File("decoded.gif")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_LT(SecondsOf([&] { loader->Stop(); }), 0.15) << c.name;
+    EXPECT_LT(SecondsOf([&] { loader.reset(); }), 0.15) << c.name;
+    vt::PumpFor(20);
+    EXPECT_EQ(handed, 0) << c.name;
+  }
+
+  // The noise asked for, then a small picture: the picture comes while the
+  // noise would still be decoding, and the noise never.
+  const std::u16string noise = velmar::Utf8ToUtf16(dir_.File("noise.gif"));
+  dir_.Write("noise.gif", cases[0].bytes);
+  const double whole = SecondsOf([&] { PictureLoader::Decode(noise, {{40, 30}}); });
+  const std::u16string small = File("small.bmp", 5);
+  loader_.Load(noise);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const auto asked = std::chrono::steady_clock::now();
+  loader_.Load(small);
+  ASSERT_TRUE(WaitReady(1));
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_LT(waited, whole / 2) << "the whole decode takes " << whole << " s";
+  EXPECT_EQ(ready_[0].path, small);
+  vt::PumpFor(50);
+  EXPECT_EQ(ready_.size(), 1u);
+}

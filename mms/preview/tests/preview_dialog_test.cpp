@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "mms/preview/PreviewIds.h"
 #include "mms/preview/tests/PreviewFixture.h"
@@ -272,6 +274,31 @@ TEST_F(SlideShowTest, AGifOfTooManyFramesShowsItsFirst) {
     EXPECT_EQ(vt::TimerPeriod(dlg.m_hWnd, kTimerSlideShow), 30000u) << slide;
     EXPECT_EQ(vt::TimerPeriod(Control(kIdPicture), CPictureArea::kFrameTimer) > 0, frames[slide] > 1) << slide;
   }
+}
+
+// The preview closes, and goes, at once while its slide's GIF is still
+// being read: the read is let go. Before, the preview's end waited for the
+// read (a message of up to 8 MB holds a GIF that read for seconds).
+TEST_F(SlideShowTest, ItsCloseNeverWaitsForAPictureBeingRead) {
+  const std::string gif = velmar::test::LongestReadGif();
+  Load(EncodeMessage({Slide(30000, {{"long.gif", "image/gif", gif}})}));
+  CUIPreviewDlg& dlg = Open();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(dlg.PictureWaited());
+  const auto since = [](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  };
+  auto closed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdClose));
+  if (dlg.m_hWnd) dlg.DestroyWindow();
+  EXPECT_LT(since(closed), 0.15);
+  // Again, and the dialog goes with the read still under way.
+  Load(EncodeMessage({Slide(30000, {{"long.gif", "image/gif", gif}})}));
+  Open();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  closed = std::chrono::steady_clock::now();
+  dlg_.reset();
+  EXPECT_LT(since(closed), 0.15);
 }
 
 // A message over the 8 MB the preview reads is said to be too large to

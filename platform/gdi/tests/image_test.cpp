@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "platform/gdi/imagelist.h"
 #include "platform/gdi/pictureheader.h"
 #include "tools/testsupport/CraftedPictures.h"
+#include "tools/testsupport/TestSupport.h"
 #include "platform/gdi/tests/gdi_fixtures.h"
 
 using gdi_test::Canvas;
@@ -704,4 +707,159 @@ TEST(GdiAnimatedPicture, FramesAfterAByteThatStartsNoBlockAreNeverDecoded) {
     EXPECT_EQ(frames.Load(dir.Path("stray.gif")), c.frames > 0) << c.name;
     EXPECT_EQ(frames.FrameCount(), c.frames) << c.name;
   }
+}
+
+namespace {
+
+// Frame `frame` of `frames` drawn at its own size on white: a transparent
+// pixel reads white.
+std::vector<COLORREF> FramePixels(const velmar::gdi::PictureFrames& frames, int frame) {
+  const SIZE size = frames.Size();
+  Canvas shown(size.cx, size.cy, 24, kWhite);
+  EXPECT_TRUE(frames.Draw(shown.dc(), frame, RECT{0, 0, size.cx, size.cy}));
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) pixels.push_back(shown.At(x, y));
+  return pixels;
+}
+
+}  // namespace
+
+// Blocks a GIF reader passes over, and a converter's GIF of a camera's size:
+// decoded in time growing with the file. Before, the decoder took time
+// growing with its square (release build: the 2 MB comment 52 s, the 1 MB
+// image data 10 s, the noise 80 s; more under the sanitizers), so these
+// bounds, generous for a loaded machine, held it for good.
+TEST(GdiAnimatedPicture, ChainedBlocksAndACameraSizedGifShowInTimeGrowingWithTheFile) {
+  using velmar::test::SecondsOf;
+  TempDir dir;
+  for (const auto& c : velmar::test::ChainedGifs()) {
+    gdi_test::WriteFile(dir.Path("chain.gif"), c.bytes);
+    velmar::gdi::PictureFrames frames;
+    bool loaded = false;
+    EXPECT_LT(SecondsOf([&] { loaded = frames.Load(dir.Path("chain.gif")); }), 8.0) << c.name;
+    ASSERT_TRUE(loaded) << c.name;
+    EXPECT_EQ(frames.FrameCount(), 1) << c.name;
+    EXPECT_EQ(FramePixels(frames, 0)[0], kRed) << c.name;
+  }
+
+  // 6000 x 4000 pixels of 256 colours, LZW coded as an encoder does: 33 MB.
+  gdi_test::WriteFile(dir.Path("noise.gif"), velmar::test::NoiseGif(6000, 4000));
+  velmar::gdi::PictureFrames frames;
+  bool loaded = false;
+  EXPECT_LT(SecondsOf([&] { loaded = frames.Load(dir.Path("noise.gif")); }), 20.0);
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(frames.FrameCount(), 1);
+  EXPECT_EQ(frames.Size().cx, 6000);
+  Canvas corner(1, 1, 24, kWhite);
+  for (const POINT p : {POINT{0, 0}, POINT{5999, 0}, POINT{1234, 2345}, POINT{5999, 3999}}) {
+    ASSERT_TRUE(frames.Draw(corner.dc(), 0, RECT{-p.x, -p.y, 6000 - p.x, 4000 - p.y}));
+    const uint32_t c = velmar::test::NoiseGifColour(p.x, p.y);
+    EXPECT_EQ(corner.At(0, 0), RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF)) << p.x << ", " << p.y;
+  }
+  // A load asked to stop ends with nothing.
+  const std::atomic<bool> stop{true};
+  EXPECT_FALSE(frames.Load(dir.Path("noise.gif"), &stop));
+  EXPECT_FALSE(frames.IsLoaded());
+}
+
+// Frames are composed on the screen by their offsets, their transparent
+// colour and what the frame before left (its disposal), each for its time;
+// an interlaced frame's rows come in four passes.
+TEST(GdiAnimatedPicture, FramesComposeByOffsetTransparencyAndDisposal) {
+  using Frame = velmar::test::EncodedGifFrame;
+  const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  const COLORREF R = kRed, G = kGreen, B = kBlue, W = kWhite;
+  auto frame = [](int width, int left, std::vector<uint8_t> indexes, int disposal = 0, int transparent = -1) {
+    Frame f;
+    f.width = width;
+    f.left = left;
+    f.indexes = std::move(indexes);
+    f.disposal = disposal;
+    f.transparent = transparent;
+    return f;
+  };
+  const struct {
+    const char* name;
+    std::vector<Frame> frames;
+    std::vector<std::vector<COLORREF>> shown;  // each frame, a 3 x 1 screen
+  } cases[] = {
+      {"kept, a transparent pixel shows the frame before",
+       {frame(3, 0, {1, 1, 1}, 1), frame(2, 1, {2, 3}, 0, 3)},
+       {{R, R, R}, {R, G, R}}},
+      {"cleared: what the screen was before anything",
+       {frame(1, 0, {1}, 2), frame(1, 2, {2})},
+       {{R, W, W}, {W, W, G}}},
+      {"what was beneath comes back",
+       {frame(3, 0, {1, 1, 1}), frame(1, 1, {2}, 3), frame(1, 2, {3})},
+       {{R, R, R}, {R, G, R}, {R, R, B}}},
+      {"a frame past the screen's edge is clipped", {frame(3, 2, {1, 2, 3})}, {{W, W, R}}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    gdi_test::WriteFile(dir.Path("composed.gif"), velmar::test::EncodedGif(3, 1, palette, c.frames));
+    velmar::gdi::PictureFrames frames;
+    ASSERT_TRUE(frames.Load(dir.Path("composed.gif"))) << c.name;
+    ASSERT_EQ(frames.FrameCount(), static_cast<int>(c.shown.size())) << c.name;
+    for (size_t i = 0; i < c.shown.size(); ++i)
+      EXPECT_EQ(FramePixels(frames, static_cast<int>(i)), c.shown[i]) << c.name << ", frame " << i;
+  }
+
+  // Times: none is 100 ms, under 20 ms is 20 ms; a still picture has none.
+  std::vector<Frame> timed = {frame(1, 0, {1}), frame(1, 0, {2}), frame(1, 0, {3})};
+  timed[0].delayCs = 0, timed[1].delayCs = 1, timed[2].delayCs = 3;
+  gdi_test::WriteFile(dir.Path("timed.gif"), velmar::test::EncodedGif(1, 1, palette, timed));
+  velmar::gdi::PictureFrames frames;
+  ASSERT_TRUE(frames.Load(dir.Path("timed.gif")));
+  EXPECT_EQ((std::vector<int>{frames.Delay(0), frames.Delay(1), frames.Delay(2)}), (std::vector<int>{100, 20, 30}));
+  gdi_test::WriteFile(dir.Path("still.gif"), velmar::test::EncodedGif(1, 1, palette, {timed[2]}));
+  ASSERT_TRUE(frames.Load(dir.Path("still.gif")));
+  EXPECT_EQ(frames.Delay(0), 0);
+
+  // Ten rows, stored in the passes of an interlaced picture.
+  Frame tall;
+  tall.height = 10;
+  tall.interlaced = true;
+  std::vector<COLORREF> column;
+  for (int y = 0; y < 10; ++y) {
+    tall.indexes.push_back(static_cast<uint8_t>(1 + y % 3));
+    column.push_back(y % 3 == 0 ? R : y % 3 == 1 ? G : B);
+  }
+  gdi_test::WriteFile(dir.Path("interlaced.gif"), velmar::test::EncodedGif(1, 10, palette, {tall}));
+  ASSERT_TRUE(frames.Load(dir.Path("interlaced.gif")));
+  EXPECT_EQ(FramePixels(frames, 0), column);
+}
+
+// A frame of no pixels after a good one: the good one shows, and the frames
+// after it are never decoded. Before, the decoder was handed the empty
+// frames too, refused the whole picture and said so on stderr.
+TEST(GdiAnimatedPicture, EmptyFramesAfterAGoodOneShowTheGoodOneQuietly) {
+  using Frame = velmar::test::EncodedGifFrame;
+  Frame good;
+  good.width = good.height = 2;
+  good.indexes = {1, 1, 1, 1};
+  Frame empty;
+  empty.width = empty.height = 0;
+  Frame wide = empty;
+  wide.width = 5;
+  const std::string gif = velmar::test::EncodedGif(2, 2, {0x000000, 0xFF0000}, {good, empty, wide, good});
+  TempDir dir;
+  gdi_test::WriteFile(dir.Path("empty.gif"), gif);
+  std::vector<int> delays;
+  EXPECT_TRUE(velmar::gdi::ReadGifTimings(gif, delays));
+  EXPECT_EQ(delays.size(), 1u);
+  velmar::gdi::PictureFrames frames;
+  testing::internal::CaptureStderr();
+  const bool loaded = frames.Load(dir.Path("empty.gif"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(frames.FrameCount(), 1);
+  EXPECT_EQ(FramePixels(frames, 0), std::vector<COLORREF>(4, kRed));
+  // Nothing before the empty frame: nothing shows, as a picture that cannot be read.
+  const std::string blank = velmar::test::EncodedGif(2, 2, {0x000000, 0xFF0000}, {empty, good});
+  const velmar::gdi::PictureHeader header =
+      velmar::gdi::ReadPictureHeader(reinterpret_cast<const unsigned char*>(blank.data()), blank.size());
+  EXPECT_EQ(header.wholeFrames, 0);
+  gdi_test::WriteFile(dir.Path("blank.gif"), blank);
+  EXPECT_FALSE(frames.Load(dir.Path("blank.gif")));
 }
