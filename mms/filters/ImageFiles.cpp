@@ -22,8 +22,7 @@ namespace {
 // which a reader could wait on for ever), and only up to the largest file a
 // picture within the bounds can be: an uncompressed BMP of its pixels.
 bool ReadWholeFile(const std::string& path, std::vector<uchar>* bytes) {
-  constexpr uint64_t kMaxPictureFileBytes = 4 * velmar::gdi::kMaxPicturePixels + (1 << 20);
-  velmar::BoundedRead read = velmar::ReadRegularFile(path, kMaxPictureFileBytes);
+  velmar::BoundedRead read = velmar::ReadRegularFile(path, velmar::gdi::kMaxPictureFileBytes);
   if (read.status != velmar::BoundedRead::kRead) return false;
   bytes->assign(read.bytes.begin(), read.bytes.end());
   return true;

@@ -45,8 +45,9 @@ PictureHeader ReadPictureHeader(const unsigned char* data, size_t size);
 // way up) opens, and a phone's message never needs more.
 inline constexpr int64_t kMaxPicturePixels = 6000LL * 4000;
 inline constexpr int64_t kMaxPictureSide = 16384;
-// The largest file a picture within the bounds can take (a GIF of noise
-// compresses to nothing), read whole before it is decoded.
+// The largest file a picture within the bounds can take (an uncompressed
+// BMP of its pixels; a GIF of noise hardly compresses), read whole before
+// it is decoded.
 inline constexpr uint64_t kMaxPictureFileBytes = 4 * kMaxPicturePixels + (1 << 20);
 // A scan of a progressive JPEG costs about 4 ms over 24 megapixels: a
 // picture may take 100 such passes, more when smaller, never over 500 (a

@@ -147,7 +147,7 @@ std::optional<StoredMessage> ComposedMms::ReplacedDraft() const {
   return std::nullopt;
 }
 
-std::string ComposedMms::CopyComposedFile() const {
+std::string ComposedMms::CopyComposedFile(const std::u16string& path) {
   const std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
@@ -155,7 +155,7 @@ std::string ComposedMms::CopyComposedFile() const {
   // a backup's restore takes MMS contents from; owner-only, never in place
   // of a file there.
   std::string bytes;
-  if (!ReadWholeFile(velmar::Utf16ToUtf8(m_path), bytes)) return {};
+  if (!ReadWholeFile(velmar::Utf16ToUtf8(path), bytes)) return {};
   return velmar::WriteNewFile(MmsDataFolder(), [&local](int n) { return MmsCopyName(local, n); }, bytes.data(),
                               bytes.size());
 }

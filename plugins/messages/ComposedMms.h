@@ -119,10 +119,10 @@ class ComposedMms {
   void SendHandled() { m_record.reset(); }
 
   // ---- the composed file
-  // Copies the composed file (the path of the texts taken last) into
-  // "MMSData" with a name of the time now;
-  // the copy's path (UTF-8), empty when it could not be read or written.
-  std::string CopyComposedFile() const;
+  // Copies the composed file `path` into "MMSData" with a name of the time
+  // now; the copy's path (UTF-8), empty when it could not be read or
+  // written.
+  static std::string CopyComposedFile(const std::u16string& path);
   // A copy no store kept.
   static void RemoveCopy(const std::string& copy);
   // Fills `record` with the composed message: kind, receivers (at most 999

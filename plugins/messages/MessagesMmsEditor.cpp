@@ -154,8 +154,7 @@ void CMessagesPaneDlg::TakeHandOver(const EditorTexts& notice, DWORD sender) {
     if (plan.roomStore >= 0 && IsStoreFull(plan.roomStore)) handOver.refusal = plan.fullKey;
   }
   if (!handOver.refusal) {
-    m_composed.TakeTexts(notice);
-    handOver.copy = m_composed.CopyComposedFile();
+    handOver.copy = ComposedMms::CopyComposedFile(notice.path);
     if (handOver.copy.empty()) {
       AnswerComposerProcess(sender, mmslink::kDraftNotStored, notice.handOver);
       return;

@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <limits>
@@ -58,13 +57,8 @@ bool IsPlainFileName(std::u16string_view name) {
 }
 
 bool IsPackageFileName(std::u16string_view name) {
-  if (!IsPlainFileName(name)) return false;
-  auto same = [](std::u16string_view a, std::u16string_view b) {
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
-  };
-  return !same(name, kUnpackFolderName) && !same(name, kPackageVersionFile);
+  return IsPlainFileName(name) && velmar::WCompareNoCase(name, kUnpackFolderName) != 0 &&
+         velmar::WCompareNoCase(name, kPackageVersionFile) != 0;
 }
 
 long long PackageSize(std::u16string_view text) {

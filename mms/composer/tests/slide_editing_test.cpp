@@ -546,11 +546,14 @@ TEST_F(EditingTest, ItsCloseNeverWaitsForAPictureBeingRead) {
   dlg.Preview()->SetPicture(CString(placed.c_str()));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_FALSE(dlg.PictureShown()) << "still being read";
-  const auto closed = std::chrono::steady_clock::now();
-  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdClose));
-  dlg.DestroyWindow();
-  dlg_.reset();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count(), 0.15);
+  bool clicked = false;
+  EXPECT_LT(velmar::test::SecondsOf([&] {
+              clicked = vt::ClickButton(dlg.m_hWnd, kIdClose);
+              dlg.DestroyWindow();
+              dlg_.reset();
+            }),
+            0.15);
+  ASSERT_TRUE(clicked);
   EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorClosing}));
 }
 
