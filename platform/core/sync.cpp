@@ -28,13 +28,22 @@ namespace {
 thread_local DWORD t_lastError = 0;
 
 // Every signalable object shares one condition variable: state changes are
-// rare and waits on several objects become simple.
-std::mutex g_lock;
-std::condition_variable g_changed;
+// rare and waits on several objects become simple. The pair is never
+// destroyed: a detached thread (a process's watch, a thread made here) may
+// still mark its object and wake the waiters while the program exits, after
+// the static objects have gone.
+struct Signals {
+  std::mutex lock;
+  std::condition_variable changed;
+};
+Signals& Shared() {
+  static Signals* signals = new Signals();
+  return *signals;
+}
 
 struct KernelObject {
   virtual ~KernelObject() = default;
-  // Called with g_lock held: true when the wait is satisfied (and consumed).
+  // Called with the shared lock held: true when the wait is satisfied (and consumed).
   virtual bool TryAcquire() = 0;
   virtual bool IsMutex() const { return false; }
 };
@@ -65,7 +74,7 @@ struct Thread : KernelObject {
 struct ProcessWatch {
   int pidfd = -1;
   int stop = -1;
-  bool ended = false;  // under g_lock
+  bool ended = false;  // under the shared lock
   ~ProcessWatch() {
     if (pidfd >= 0) close(pidfd);
     if (stop >= 0) close(stop);
@@ -109,7 +118,7 @@ Registry& Reg() {
 }
 
 HANDLE Add(std::shared_ptr<KernelObject> obj) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(Shared().lock);
   HANDLE h = reinterpret_cast<HANDLE>(Reg().next += 4);
   Reg().objects[h] = std::move(obj);
   return h;
@@ -138,19 +147,19 @@ std::string LockPath(const std::string& name, const char* ext) {
   return velmar::RuntimeFolder() + "/mutex-" + safe + "-" + std::to_string(std::hash<std::string>{}(name)) + ext;
 }
 
-// Takes the mutex for this thread within `ms`; g_lock is not held.
+// Takes the mutex for this thread within `ms`; the shared lock is not held.
 bool AcquireMutex(NamedMutexState& st, DWORD ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
   DWORD me = Tid();
-  std::unique_lock<std::mutex> g(g_lock);
+  std::unique_lock<std::mutex> g(Shared().lock);
   if (st.owner == me) {
     ++st.count;
     return true;
   }
   // Inside this process first.
   while (st.owner != 0) {
-    if (ms == INFINITE) g_changed.wait(g);
-    else if (g_changed.wait_until(g, deadline) == std::cv_status::timeout && st.owner != 0) return false;
+    if (ms == INFINITE) Shared().changed.wait(g);
+    else if (Shared().changed.wait_until(g, deadline) == std::cv_status::timeout && st.owner != 0) return false;
   }
   st.owner = me;
   st.count = 1;
@@ -176,7 +185,7 @@ bool AcquireMutex(NamedMutexState& st, DWORD ms) {
     g.lock();
     st.owner = 0;
     st.count = 0;
-    g_changed.notify_all();
+    Shared().changed.notify_all();
   }
   return ok;
 }
@@ -205,19 +214,19 @@ HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE fn, void* param, DWORD
   // The thread keeps its object alive until it ends; the handle holds it too.
   raw->th = std::thread([raw, fn, param, p = std::move(idPromise), keep = t]() mutable {
     {
-      std::lock_guard<std::mutex> g(g_lock);
+      std::lock_guard<std::mutex> g(Shared().lock);
       raw->id = Tid();
     }
     p.set_value(raw->id);
     {
-      std::unique_lock<std::mutex> g(g_lock);
+      std::unique_lock<std::mutex> g(Shared().lock);
       raw->resume.wait(g, [raw] { return !raw->suspended; });
     }
     DWORD code = fn(param);
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<std::mutex> g(Shared().lock);
     raw->exitCode = code;
     raw->done = true;
-    g_changed.notify_all();
+    Shared().changed.notify_all();
     keep.reset();
   });
   raw->th.detach();
@@ -227,7 +236,7 @@ HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE fn, void* param, DWORD
 }
 
 BOOL GetExitCodeThread(HANDLE h, DWORD* code) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(Shared().lock);
   auto t = std::dynamic_pointer_cast<Thread>(Get(h));
   if (!t || !code) return FALSE;
   *code = t->exitCode;
@@ -235,7 +244,7 @@ BOOL GetExitCodeThread(HANDLE h, DWORD* code) {
 }
 
 DWORD ResumeThread(HANDLE h) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(Shared().lock);
   auto t = std::dynamic_pointer_cast<Thread>(Get(h));
   if (!t) return static_cast<DWORD>(-1);
   DWORD was = t->suspended ? 1 : 0;
@@ -279,10 +288,10 @@ HANDLE OpenProcess(DWORD access, BOOL, DWORD processId) {
     }
     if (fds[0].revents & POLLIN) {
       {
-        std::lock_guard<std::mutex> g(g_lock);
+        std::lock_guard<std::mutex> g(Shared().lock);
         watch->ended = true;
       }
-      g_changed.notify_all();
+      Shared().changed.notify_all();
     }
   }).detach();
   auto process = std::make_shared<Process>();
@@ -298,16 +307,16 @@ HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, LPCWSTR) {
 }
 
 BOOL SetEvent(HANDLE h) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(Shared().lock);
   auto e = std::dynamic_pointer_cast<Event>(Get(h));
   if (!e) return FALSE;
   e->signaled = true;
-  g_changed.notify_all();
+  Shared().changed.notify_all();
   return TRUE;
 }
 
 BOOL ResetEvent(HANDLE h) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(Shared().lock);
   auto e = std::dynamic_pointer_cast<Event>(Get(h));
   if (!e) return FALSE;
   e->signaled = false;
@@ -322,7 +331,7 @@ HANDLE CreateMutexW(void*, BOOL initialOwner, LPCWSTR name) {
   std::shared_ptr<NamedMutexState> st;
   bool existed = false;
   {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<std::mutex> g(Shared().lock);
     std::string key = name ? velmar::Utf16ToUtf8(name) : std::string();
     if (!key.empty()) {
       auto it = g_named.find(key);
@@ -368,13 +377,13 @@ HANDLE CreateMutexW(void*, BOOL initialOwner, LPCWSTR name) {
 }
 
 BOOL ReleaseMutex(HANDLE h) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(Shared().lock);
   auto m = std::dynamic_pointer_cast<Mutex>(Get(h));
   if (!m || m->st->owner != Tid()) return FALSE;
   if (--m->st->count == 0) {
     if (m->st->lockFd >= 0) flock(m->st->lockFd, LOCK_UN);
     m->st->owner = 0;
-    g_changed.notify_all();
+    Shared().changed.notify_all();
   }
   return TRUE;
 }
@@ -386,14 +395,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   if (count == 1) {
     std::shared_ptr<KernelObject> obj;
     {
-      std::lock_guard<std::mutex> g(g_lock);
+      std::lock_guard<std::mutex> g(Shared().lock);
       obj = Get(handles[0]);
     }
     if (!obj) return WAIT_FAILED;
     if (obj->IsMutex()) return AcquireMutex(*static_cast<Mutex*>(obj.get())->st, ms) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
-  std::unique_lock<std::mutex> g(g_lock);
+  std::unique_lock<std::mutex> g(Shared().lock);
   while (true) {
     std::vector<std::shared_ptr<KernelObject>> objs;
     for (DWORD i = 0; i < count; ++i) {
@@ -419,8 +428,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         if (objs[i]->TryAcquire()) return WAIT_OBJECT_0 + i;
     }
     if (ms == 0) return WAIT_TIMEOUT;
-    if (ms == INFINITE) g_changed.wait(g);
-    else if (g_changed.wait_until(g, deadline) == std::cv_status::timeout) {
+    if (ms == INFINITE) Shared().changed.wait(g);
+    else if (Shared().changed.wait_until(g, deadline) == std::cv_status::timeout) {
       // One last look before giving up.
       ms = 0;
     }
@@ -430,7 +439,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
 BOOL CloseHandle(HANDLE h) {
   std::shared_ptr<KernelObject> obj;
   {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<std::mutex> g(Shared().lock);
     auto it = Reg().objects.find(h);
     if (it == Reg().objects.end()) return FALSE;
     obj = it->second;

@@ -6,9 +6,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
+#include "platform/core/launch.h"
 #include "platform/core/sync.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace {
 
@@ -191,6 +194,36 @@ TEST(Sync, AProcessHandleIsSignalledWhenTheProcessEnds) {
   EXPECT_EQ(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(child)), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(OpenProcess(SYNCHRONIZE | 0x1u, FALSE, static_cast<DWORD>(getpid())), nullptr);
+}
+
+constexpr const char* kExitRole = "VELMAR_SYNC_TEST_EXIT_ROLE";
+
+// A program that saw the process it watches end, and exits keeping the
+// handle (as the updater does when the main program goes): nothing orders
+// the watch's last touch of what waiters sleep on before the program's end,
+// so that must outlive the program's static objects (ThreadSanitizer saw it
+// destroyed under the watch, and the program ended with its report's code).
+TEST(SyncExitRole, EndsKeepingTheHandleOfAProcessThatEnded) {
+  if (!std::getenv(kExitRole)) GTEST_SKIP() << "the process of another test";
+  const pid_t watched = fork();
+  if (watched == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(watched, 0);
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(watched));
+  ASSERT_NE(process, nullptr);
+  kill(watched, SIGKILL);
+  EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+  waitpid(watched, nullptr, 0);
+}
+
+TEST(Sync, AProgramEndsCleanlyAfterAProcessItWatchesEnded) {
+  velmar::test::ScopedEnv role(kExitRole, "1");
+  const pid_t child = velmar::launch::Start(
+      {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=SyncExitRole.EndsKeepingTheHandleOfAProcessThatEnded"});
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(velmar::launch::WaitForChild(child, 120000), 0);
 }
 
 // Seconds since 1970 of a calendar time, by the civil-from-days rule, so the
