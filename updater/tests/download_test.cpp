@@ -230,7 +230,7 @@ TEST_F(DownloadTest, APackageOfAnotherSizeThanAnnouncedIsRefusedAndLeavesNothing
 }
 
 TEST_F(DownloadTest, ACancelInTheMiddleLeavesNoPartialPackage) {
-  UpdateServer server(served_.path(), {"--slow", "big.zip"});
+  UpdateServer server(served_.path(), {"--held", "big.zip"});
   ASSERT_TRUE(server.up());
   const std::string selection = Selection({{"big.zip", server.Url("big.zip")}});
   agent_->DownloadPackages(selection.c_str());
@@ -245,7 +245,7 @@ TEST_F(DownloadTest, ACancelInTheMiddleLeavesNoPartialPackage) {
 }
 
 TEST_F(DownloadTest, UnInitInTheMiddleReturnsAfterTheLastCallback) {
-  UpdateServer server(served_.path(), {"--slow", "big.zip"});
+  UpdateServer server(served_.path(), {"--held", "big.zip"});
   ASSERT_TRUE(server.up());
   const std::string selection = Selection({{"big.zip", server.Url("big.zip")}});
   agent_->DownloadPackages(selection.c_str());
@@ -569,10 +569,12 @@ class PhoneRunTest : public ::testing::Test {
              {"driver/PortPrimer_x86.exe", velmar::test::ReadFile(velmar::test::BuildBinDir() / "PortPrimer"), runnable},
              {"fw.img", "firmware"}});
     fs::copy_file(served_.path() / "fw.zip", served_.path() / "slow.zip");
-    // Its answer to a check is answer.xml of the served folder, for a test
-    // that points the agent at it.
+    // "slow.zip" is held by the server once begun, so a run in its download
+    // is still there when the test ends it. Its answer to a check is
+    // answer.xml of the served folder, for a test that points the agent at
+    // it.
     server_ = std::make_unique<UpdateServer>(
-        served_.path(), std::vector<std::string>{"--slow", "slow.zip", "--answer", served_.File("answer.xml")});
+        served_.path(), std::vector<std::string>{"--held", "slow.zip", "--answer", served_.File("answer.xml")});
     ASSERT_TRUE(server_->up());
     updater_ = std::make_unique<RunningUpdater>();
     ASSERT_TRUE(updater_->up());
@@ -589,7 +591,7 @@ class PhoneRunTest : public ::testing::Test {
   }
   // The user's Update: a run of the package, up to the end of its unpacking
   // (a phone that waits in its flashing mode is flashed at once after it).
-  // `from` is where the server keeps it ("slow.zip" comes in pieces), and
+  // `from` is where the server keeps it ("slow.zip" never comes whole), and
   // the run is left at once when `unpacked` is false.
   void Update(const std::string& from = "fw.zip", bool unpacked = true) {
     const unsigned before =
@@ -915,17 +917,17 @@ TEST_F(PhoneRunOnScreenTest, AProcessWindowAnotherProgramDestroysEndsItsRun) {
     Show(row.phone, row.phone == phonesim::UsbMode::None ? updater::DEVICE_STATE_NO_PHONE : updater::DEVICE_STATE_NORMAL);
     UpdateUntilItWaits(row.waiting, row.detail);
     if (HasFatalFailure()) return;
-    const HWND window = process_->m_hWnd;
+    const HWND window = updater_->HandleOf(*process_);
     ASSERT_TRUE(vt::WaitUntil([&] { return DestroyFromOutside(window); }));
     ASSERT_TRUE(vt::WaitUntil([&] { return !IsWindow(window); }));
     EXPECT_TRUE(vt::WaitUntil([&] { return updater_->Label(updater::IDC_MAIN_HINT) == Text(row.told); }))
         << velmar::Utf16ToUtf8(updater_->Label(updater::IDC_MAIN_HINT));
     // Made again for the next run, hidden.
     EXPECT_TRUE(vt::WaitUntil([&] {
-      const HWND now = process_->m_hWnd;
+      const HWND now = updater_->HandleOf(*process_);
       return now && now != window;
     }));
-    EXPECT_FALSE(process_->IsWindowVisible());
+    EXPECT_FALSE(IsWindowVisible(updater_->HandleOf(*process_)));
 
     ShowEveryModeUntouched(row.phone);
     Show(phonesim::UsbMode::None, updater::DEVICE_STATE_NO_PHONE);
@@ -941,12 +943,15 @@ TEST_F(PhoneRunOnScreenTest, AProcessWindowAnotherProgramDestroysEndsItsRun) {
 
   // The offer destroyed the same way is turned down as by its Cancel, and
   // the next Check now offers again in a window made anew.
-  const HWND offered = confirm->m_hWnd;
+  const HWND offered = updater_->HandleOf(*confirm);
   ASSERT_TRUE(vt::WaitUntil([&] { return DestroyFromOutside(offered); }));
   EXPECT_TRUE(vt::WaitUntil([&] { return updater_->Label(updater::IDC_MAIN_HINT) == Text("UPDATER_CANCELDOWNLOAD_STR"); }));
-  ASSERT_TRUE(vt::WaitUntil([&] { return confirm->m_hWnd && confirm->m_hWnd != offered; }));
+  ASSERT_TRUE(vt::WaitUntil([&] {
+    const HWND now = updater_->HandleOf(*confirm);
+    return now && now != offered;
+  }));
   updater_->SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_BY_USER);
-  EXPECT_TRUE(vt::WaitUntil([&] { return confirm->IsWindowVisible() != FALSE; }, 30000))
+  EXPECT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(updater_->HandleOf(*confirm)) != FALSE; }, 30000))
       << velmar::Utf16ToUtf8(updater_->Label(updater::IDC_MAIN_HINT));
 }
 

@@ -228,14 +228,17 @@ TEST_F(MainWindowTest, AFlashingWhoseWindowIsDestroyedComesBackInANewOne) {
   });
   // The run the user started has handed its download over: it flashes now.
   ASSERT_TRUE(vt::WaitUntil([&] { return CountPrefix(folder.AgentCalls(), "DownloadPackages") == 1; }));
-  const HWND first = process->m_hWnd;
+  const HWND first = updater.HandleOf(*process);
   updater.OnWindowThread([&] {
     process->SetStepState(9);
     process->Process().ReportStep(u"writing");
     updater.dlg().SetActionHint(u"earlier");
     DestroyWindow(first);
   });
-  ASSERT_TRUE(vt::WaitUntil([&] { return process->m_hWnd && process->m_hWnd != first && process->IsWindowVisible(); }));
+  ASSERT_TRUE(vt::WaitUntil([&] {
+    const HWND now = updater.HandleOf(*process);
+    return now && now != first && IsWindowVisible(now);
+  }));
   EXPECT_EQ(process->StepState(), 9);
   EXPECT_EQ(process->Text(updater::IDC_PROCESS_STEP_DETAIL).str(), u"writing");
   EXPECT_EQ(updater.Label(IDC_MAIN_HINT), u"earlier");

@@ -2,31 +2,34 @@
 """A small update server on the loopback address for the updater's tests and
 for ./run.sh --phonesim.
 
-  update_server.py PORT FOLDER [--slow NAME] [--answer FILE] [--status CODE]
+  update_server.py PORT FOLDER [--held NAME] [--answer FILE] [--status CODE]
 
 GET /<name> serves FOLDER/<name> (404 when missing) and notes the path in
-FOLDER/fetches.log; the file named with
---slow is sent in 16 KiB pieces 50 ms apart, so a test can cancel it on
-the way. POST /check answers with the bytes of --answer (an update answer,
+FOLDER/fetches.log. The file named with --held is sent up to its half, then
+a byte a second (so the client never takes it for a stalled server) for as
+long as the client stays: its download is under way until the test ends
+it, however long the test takes to, and never comes whole.
+POST /check answers with the bytes of --answer (an update answer,
 text/xml), or with the status --status when it is given, and keeps what was
 sent in FOLDER/requests.log (one request per line, newlines removed).
 "ready PORT" is printed once the server listens (PORT 0: a free one, printed).
 """
 import http.server
 import os
+import select
+import socket
 import sys
-import time
 
 port = int(sys.argv[1])
 folder = sys.argv[2]
-slow = None
+held = None
 answer = None
 status = None
 args = sys.argv[3:]
 while args:
     option, value, args = args[0], args[1], args[2:]
-    if option == "--slow":
-        slow = value
+    if option == "--held":
+        held = value
     elif option == "--answer":
         answer = value
     elif option == "--status":
@@ -51,16 +54,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
-        if name == slow:
-            for i in range(0, len(data), 16384):
-                try:
-                    self.wfile.write(data[i:i + 16384])
-                    self.wfile.flush()
-                except (BrokenPipeError, ConnectionResetError):
-                    return
-                time.sleep(0.05)
+        if name == held:
+            self.hold(data)
         else:
             self.wfile.write(data)
+
+    def hold(self, data):
+        sent = len(data) // 2
+        try:
+            self.wfile.write(data[:sent])
+            self.wfile.flush()
+            while True:
+                readable, _, _ = select.select([self.connection], [], [], 1.0)
+                # The client asks nothing more: readable means it has gone.
+                if readable and not self.connection.recv(1, socket.MSG_PEEK):
+                    return
+                if not readable and sent < len(data) - 1:
+                    self.wfile.write(data[sent:sent + 1])
+                    self.wfile.flush()
+                    sent += 1
+        except (BrokenPipeError, ConnectionResetError):
+            return
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))

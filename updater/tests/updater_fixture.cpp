@@ -306,6 +306,12 @@ RunningUpdater::~RunningUpdater() { Quit(); }
 
 void RunningUpdater::OnWindowThread(const std::function<void()>& fn) { runner_.Run(fn); }
 
+HWND RunningUpdater::HandleOf(const CWnd& window) {
+  HWND handle = nullptr;
+  OnWindowThread([&] { handle = window.m_hWnd; });
+  return handle;
+}
+
 LRESULT RunningUpdater::SendCommand(int32_t command, int32_t sub, size_t size) {
   updater::_UPDATER_COMMAND record{};
   record.command = command;

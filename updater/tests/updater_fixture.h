@@ -127,6 +127,9 @@ class RunningUpdater {
   updater::UpdaterContext& context() { return dlg_.load()->Context(); }
   // Runs `fn` on the window's thread and waits for it.
   void OnWindowThread(const std::function<void()>& fn);
+  // The handle of one of its windows, read on its thread, where the window
+  // is destroyed and made again.
+  HWND HandleOf(const CWnd& window);
   // Sends a command record (the first `size` bytes of it) from this thread.
   LRESULT SendCommand(int32_t command, int32_t sub, size_t size = updater::kUpdaterCommandSize);
   // The text of a control of the main window.
