@@ -19,6 +19,7 @@
 #include "platform/core/sync.h"
 #include "platform/gdi/image.h"
 #include "platform/window/testing.h"
+#include "ui/toolkit/ResManager.h"
 
 namespace {
 
@@ -173,8 +174,6 @@ TEST_F(CommandLineTest, APlayerThatCannotBeMadeIsSaidAndTheComposerGoesOn) {
 // A language switch re-texts every caption and menu item, and keeps the slides.
 TEST_F(CommandLineTest, ALanguageSwitchReTextsCaptionsAndTheSlideMenu) {
   CMMSDlg& dlg = Make({"Con"});
-  const fs::path config = folder_->path() / "App.Config.ini";
-  const std::string english = velmar::test::ReadFile(config);
   auto texts = [&] {
     std::vector<std::u16string> all;
     for (int id : {kIdReceiversCaption, kIdInsertSlide, kIdSave, kIdSend, kIdSlideSecondsCaption})
@@ -192,9 +191,9 @@ TEST_F(CommandLineTest, ALanguageSwitchReTextsCaptionsAndTheSlideMenu) {
   EXPECT_EQ(before[0], Text(u"UI_MMS_RECEIVER").GetString());
   EXPECT_NE(before[5].find(Text(u"UI_FRAME_EDIT_RIGHT_MENU_PIC_EDIT").GetString()), std::u16string::npos);
 
-  std::string german = english;
-  german.replace(german.find("English.ini"), 11, "German.ini");
-  velmar::test::WriteFile(config, german);
+  // Switched as the main program's language menu switches it: through the
+  // settings writer, whose change every program of the suite reads at once.
+  CResManager().SetLanguage(u"German.ini", u"de");
   EXPECT_EQ(SendMessageW(dlg.m_hWnd, mmslink::kMsgLanguageChanged, 0, 0), 1);
   const auto after = texts();
   EXPECT_EQ(after[0], u"An:");
@@ -205,7 +204,7 @@ TEST_F(CommandLineTest, ALanguageSwitchReTextsCaptionsAndTheSlideMenu) {
   EXPECT_NE(after[6].find(u"Bearbeiten"), std::u16string::npos) << velmar::Utf16ToUtf8(after[6]);
   for (size_t i = 0; i < before.size(); ++i) EXPECT_NE(before[i], after[i]) << i;
 
-  velmar::test::WriteFile(config, english);
+  CResManager().SetLanguage(u"English.ini", u"en");
   SendMessageW(dlg.m_hWnd, mmslink::kMsgLanguageChanged, 0, 0);
   EXPECT_EQ(texts(), before);
   EXPECT_EQ(dlg.Model().Slides().Count(), 1);
