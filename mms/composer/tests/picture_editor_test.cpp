@@ -18,6 +18,7 @@
 #include "mms/composer/PictureEdit.h"
 #include "mms/composer/PicturePanels.h"
 #include "mms/composer/tests/ComposerFixture.h"
+#include "mms/pictureview/PictureLoader.h"
 #include "platform/controls/paint.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/image.h"
@@ -533,6 +534,10 @@ TEST_F(PictureEditorTest, AGifThatShowsNothingIsRefusedAtOpen) {
 TEST_F(PictureEditorTest, ItsCloseNeverWaitsForAGifBeingRead) {
   const std::string gif = dir_.File("long.gif");
   velmar::test::WriteFile(gif, velmar::test::LongestReadGif());
+  // A close that waited would take about what the read takes on this
+  // machine, as busy as it is now; one that lets it go, a small part of it.
+  const double read =
+      velmar::test::SecondsOf([&] { pictureview::PictureLoader::Decode(velmar::Utf8ToUtf16(gif), {{320, 240}}); });
   auto editor = std::make_unique<CImageFiltersEditMain>();
   editor->SetImagePath(W(gif));
   std::chrono::steady_clock::time_point closed;
@@ -547,11 +552,11 @@ TEST_F(PictureEditorTest, ItsCloseNeverWaitsForAGifBeingRead) {
   const auto seconds = [](std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
   };
-  EXPECT_LT(seconds(closed), 0.15);
+  EXPECT_LT(seconds(closed), read / 2) << "the read takes " << read << " s";
   EXPECT_TRUE(waited) << "closed while the GIF was read";
   const auto gone = std::chrono::steady_clock::now();
   editor.reset();
-  EXPECT_LT(seconds(gone), 0.15);
+  EXPECT_LT(seconds(gone), read / 2) << "the read takes " << read << " s";
 }
 
 // The editor tells a GIF by its bytes: a JPEG named ".gif" is edited as a

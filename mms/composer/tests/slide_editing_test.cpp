@@ -21,6 +21,7 @@
 #include "mms/composer/PictureEdit.h"
 #include "mms/composer/TextPage.h"
 #include "mms/composer/tests/ComposerFixture.h"
+#include "mms/pictureview/PictureLoader.h"
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
 #include "tools/testsupport/CraftedPictures.h"
@@ -541,6 +542,10 @@ TEST_F(EditingTest, ItsCloseNeverWaitsForAPictureBeingRead) {
   NoticeReceiver receiver;
   CMMSDlg& dlg = Make({"Con"});
   velmar::test::WriteFile(dir_.File("long.gif"), velmar::test::LongestReadGif());
+  // A close that waited would take about what the read takes on this
+  // machine, as busy as it is now; one that lets it go, a small part of it.
+  const double read = velmar::test::SecondsOf(
+      [&] { pictureview::PictureLoader::Decode(U(dir_.File("long.gif")), {{320, 240}}); });
   const std::u16string placed = PlacePicture(dir_.File("long.gif"));
   dlg.ShowSlidePicture(placed);
   dlg.Preview()->SetPicture(CString(placed.c_str()));
@@ -552,7 +557,8 @@ TEST_F(EditingTest, ItsCloseNeverWaitsForAPictureBeingRead) {
               dlg.DestroyWindow();
               dlg_.reset();
             }),
-            0.15);
+            read / 2)
+      << "the read takes " << read << " s";
   ASSERT_TRUE(clicked);
   EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorClosing}));
 }

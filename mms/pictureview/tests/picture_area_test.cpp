@@ -298,6 +298,13 @@ TEST_F(LoaderTest, StopAndAnotherFileNeverWaitForADecodeUnderWay) {
   using velmar::test::SecondsOf;
   std::vector<velmar::test::NamedGif> cases = velmar::test::ChainedGifs();
   cases.insert(cases.begin(), {"a camera-sized GIF of noise", velmar::test::NoiseGif(6000, 4000)});
+  // A wait for the noise's decode would take most of what it takes on this
+  // machine, as busy as it is now (a chain's, seconds with a reader whose
+  // time grew with the square of the file); what lets it go takes a small
+  // part of that.
+  const std::u16string noise = velmar::Utf8ToUtf16(dir_.File("noise.gif"));
+  dir_.Write("noise.gif", cases[0].bytes);
+  const double whole = SecondsOf([&] { PictureLoader::Decode(noise, {{40, 30}}); });
   for (const auto& c : cases) {
     dir_.Write("decoded.gif", c.bytes);
     auto loader = std::make_unique<PictureLoader>();
@@ -306,18 +313,18 @@ TEST_F(LoaderTest, StopAndAnotherFileNeverWaitForADecodeUnderWay) {
     loader->OnReady([&](const std::u16string&, const PictureLoader::Shown&) { ++handed; });
     loader->Load(velmar::Utf8ToUtf16(dir_.File("decoded.gif")));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_LT(SecondsOf([&] { loader->Stop(); }), 0.15) << c.name;
-    EXPECT_LT(SecondsOf([&] { loader.reset(); }), 0.15) << c.name;
+    EXPECT_LT(SecondsOf([&] { loader->Stop(); }), whole / 2) << c.name << "; the noise takes " << whole << " s";
+    EXPECT_LT(SecondsOf([&] { loader.reset(); }), whole / 2) << c.name << "; the noise takes " << whole << " s";
     vt::PumpFor(20);
     EXPECT_EQ(handed, 0) << c.name;
   }
 
   // The noise asked for, then a small picture: the picture comes while the
   // noise would still be decoding, and the noise never.
-  const std::u16string noise = velmar::Utf8ToUtf16(dir_.File("noise.gif"));
-  dir_.Write("noise.gif", cases[0].bytes);
-  const double whole = SecondsOf([&] { PictureLoader::Decode(noise, {{40, 30}}); });
   const std::u16string small = File("small.bmp", 5);
+  // The picture library's first read in a process readies its readers (half
+  // a second on a busy machine), which is no wait for the noise.
+  PictureLoader::Decode(small, {{40, 30}});
   loader_.Load(noise);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   const auto asked = std::chrono::steady_clock::now();

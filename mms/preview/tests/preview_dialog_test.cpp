@@ -281,6 +281,11 @@ TEST_F(SlideShowTest, AGifOfTooManyFramesShowsItsFirst) {
 // read (a message of up to 8 MB holds a GIF that read for seconds).
 TEST_F(SlideShowTest, ItsCloseNeverWaitsForAPictureBeingRead) {
   const std::string gif = velmar::test::LongestReadGif();
+  // A close that waited would take about what the read takes on this
+  // machine, as busy as it is now; one that lets it go, a small part of it.
+  dir_.Write("long.gif", gif);
+  const double read = velmar::test::SecondsOf(
+      [&] { pictureview::PictureLoader::Decode(velmar::Utf8ToUtf16(dir_.File("long.gif")), {{320, 240}}); });
   Load(EncodeMessage({Slide(30000, {{"long.gif", "image/gif", gif}})}));
   CUIPreviewDlg& dlg = Open();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -291,14 +296,14 @@ TEST_F(SlideShowTest, ItsCloseNeverWaitsForAPictureBeingRead) {
   auto closed = std::chrono::steady_clock::now();
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdClose));
   if (dlg.m_hWnd) dlg.DestroyWindow();
-  EXPECT_LT(since(closed), 0.15);
+  EXPECT_LT(since(closed), read / 2) << "the read takes " << read << " s";
   // Again, and the dialog goes with the read still under way.
   Load(EncodeMessage({Slide(30000, {{"long.gif", "image/gif", gif}})}));
   Open();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   closed = std::chrono::steady_clock::now();
   dlg_.reset();
-  EXPECT_LT(since(closed), 0.15);
+  EXPECT_LT(since(closed), read / 2) << "the read takes " << read << " s";
 }
 
 // A message over the 8 MB the preview reads is said to be too large to
