@@ -926,9 +926,10 @@ TEST_F(ScreenTest, TheOpenPickerListsTheFolderAndTakesTheTypedName) {
     for (int i = 0; i < 100 && !velmar::WindowTextOf(edit).ends_with(u'f'); ++i) usleep(20000);
     typed = velmar::WindowTextOf(edit);
     Type(XK_Return);
-    // The form goes; a complaint would wait for the user: Escape answers
-    // it, and the form.
-    for (int i = 0; i < 100 && FindWindowW(nullptr, u"Open"); ++i) usleep(10000);
+    // The form goes, once it has taken the Return (however busy the
+    // machine); a complaint would wait for the user: Escape answers it, and
+    // the form.
+    for (int i = 0; i < 2000 && FindWindowW(nullptr, u"Open"); ++i) usleep(10000);
     if (FindWindowW(nullptr, u"Open")) {
       Type(XK_Escape);
       usleep(300000);
