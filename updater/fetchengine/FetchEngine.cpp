@@ -18,7 +18,7 @@ using namespace updater;
 
 class Agent : public IFetchEngine {
  public:
-  Agent() = default;
+  Agent() { fetch::GlobalInit(); }
   // The agent lives as long as the library: a process that ends (or lets
   // the library go) without UnInit ends the agent's work here. The sink is
   // let go first, as the updater's object behind it may be gone by now.

@@ -83,6 +83,8 @@ class DrippingServer {
     close(listener_);
   }
   int port() const { return port_; }
+  // Whether the request has come.
+  bool asked() const { return asked_; }
 
  private:
   void Serve() {
@@ -90,6 +92,7 @@ class DrippingServer {
     if (client < 0) return;
     char request[4096];
     (void)recv(client, request, sizeof request, 0);
+    asked_ = true;
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 100\r\n\r\n";
     bool open = send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
     while (open && !stop_) {
@@ -102,6 +105,7 @@ class DrippingServer {
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> asked_{false};
   std::thread thread_;
 };
 
@@ -142,13 +146,12 @@ TEST(DownloadSelection, ANameTheFolderCannotHoldFailsAsSuch) {
 class Sink : public updater::CMUpdaterInterface {
  public:
   void OnCheckFinished() override { finished = true; }
-  void OnStateChanged(int32_t value) override { state = value; }
+  void OnStateChanged(int32_t) override {}
   int32_t OnDownloadFinished(int32_t, int32_t) override { return 1; }
   int32_t OnDownloadProgress(const char*, int32_t) override { return 1; }
   void OnCheckResult(const char*) override { finished = true; }
   void Reserved(void*) override {}
   std::atomic<bool> finished{false};
-  std::atomic<int32_t> state{0};
 };
 
 // The agent lives as long as its library: a process that ends holding it,
@@ -174,8 +177,8 @@ TEST(AgentRole, EndsWithoutUnInit) {
   const int port = underWay ? server->port() : velmar::test::FreeTcpPort();
   velmar::test::ScopedEnv address("VELMAR_UPDATE_SERVER", "http://127.0.0.1:" + std::to_string(port) + "/check");
   agent->CheckNewVersion(1, "<clientinfo/>");
-  // Told before the agent asks, or once it has its answer.
-  while (underWay ? sink->state != 2 : !sink->finished) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The agent waits for the rest of the answer, or has its end.
+  while (underWay ? !server->asked() : !sink->finished) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::exit(0);
 }
 
