@@ -206,6 +206,14 @@ class PppdDial : public ::testing::Test {
     ASSERT_TRUE(bus.Command("resolved"));
     velmar::test::WriteFile(settings_.sysClassNet + "/ppp7/ifindex", "42\n");
   }
+  // A dial of PapEntry, once it has connected (or failed).
+  HRASCONN Connected(PppdRas& ras, Window& w) {
+    EXPECT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
+    HRASCONN h = nullptr;
+    EXPECT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+    EXPECT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+    return h;
+  }
   velmar::ras::DialParams Params() {
     velmar::ras::DialParams p;
     p.entryName = u"Velmar";
@@ -351,11 +359,9 @@ TEST_F(PppdDial, NoticesFromTheLogAndTheExitStatus) {
 TEST_F(PppdDial, LineThatDropsSetsTheNoticeEvent) {
   velmar::test::ScopedEnv scenario("VELMAR_PPPD_SCENARIO", "drop");
   PppdRas ras(settings_);
-  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
   Window w;
-  HRASCONN h = nullptr;
-  ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
-  ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+  const HRASCONN h = Connected(ras, w);
+  ASSERT_FALSE(HasFailure());
   HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   ASSERT_EQ(ras.ConnectionNotification(h, ev), ERROR_SUCCESS);
   EXPECT_EQ(WaitForSingleObject(ev, 5000), WAIT_OBJECT_0);
@@ -383,11 +389,9 @@ TEST_F(PppdDial, QuickExitRole) {
   if (!report) GTEST_SKIP() << "the dialling process of another test";
   velmar::test::ScopedEnv rec("VELMAR_PPPD_RECORD", record_.c_str());
   PppdRas ras(settings_);
-  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
   Window w;
-  HRASCONN h = nullptr;
-  ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
-  ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+  Connected(ras, w);
+  ASSERT_FALSE(HasFailure());
   const std::string chatFile = Recorded("chat-file ").at(0);
   velmar::test::WriteFile(std::string(report) + ".part", port_ + "\n" + chatFile.substr(0, chatFile.rfind('/')) + "\n");
   fs::rename(std::string(report) + ".part", report);
