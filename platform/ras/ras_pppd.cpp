@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -244,9 +245,41 @@ PppdSettings PppdSettings::FromEnvironment() {
 }
 
 PppdRas::PppdRas() : PppdRas(PppdSettings::FromEnvironment()) {}
-PppdRas::PppdRas(PppdSettings settings) : settings_(std::move(settings)) {}
+namespace {
+
+std::mutex g_liveLock;  // taken before a backend's own lock
+std::set<PppdRas*>& Live() {
+  static auto* live = new std::set<PppdRas*>();
+  return *live;
+}
+
+}  // namespace
+
+PppdRas::PppdRas(PppdSettings settings) : settings_(std::move(settings)) {
+  static const bool watched = std::at_quick_exit(&PppdRas::EndEveryDialAtQuickExit) == 0;
+  (void)watched;
+  std::lock_guard<std::mutex> g(g_liveLock);
+  Live().insert(this);
+}
+
+void PppdRas::EndEveryDialAtQuickExit() {
+  std::lock_guard<std::mutex> live(g_liveLock);
+  for (PppdRas* ras : Live()) {
+    std::lock_guard<std::mutex> g(ras->lock_);
+    for (auto& [handle, link] : ras->links_) {
+      if (!link->ended && link->pid > 0) kill(-link->pid, SIGTERM);
+      // The password's file goes with pppd's first line, which no one reads now.
+      std::error_code ignored;
+      std::filesystem::remove_all(link->workDir, ignored);
+    }
+  }
+}
 
 PppdRas::~PppdRas() {
+  {
+    std::lock_guard<std::mutex> g(g_liveLock);
+    Live().erase(this);
+  }
   std::vector<HRASCONN> handles;
   {
     std::lock_guard<std::mutex> g(lock_);

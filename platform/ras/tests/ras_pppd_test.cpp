@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,6 +206,14 @@ class PppdDial : public ::testing::Test {
     ASSERT_TRUE(bus.Command("resolved"));
     velmar::test::WriteFile(settings_.sysClassNet + "/ppp7/ifindex", "42\n");
   }
+  // A dial of PapEntry, once it has connected (or failed).
+  HRASCONN Connected(PppdRas& ras, Window& w) {
+    EXPECT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
+    HRASCONN h = nullptr;
+    EXPECT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+    EXPECT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+    return h;
+  }
   velmar::ras::DialParams Params() {
     velmar::ras::DialParams p;
     p.entryName = u"Velmar";
@@ -348,11 +359,9 @@ TEST_F(PppdDial, NoticesFromTheLogAndTheExitStatus) {
 TEST_F(PppdDial, LineThatDropsSetsTheNoticeEvent) {
   velmar::test::ScopedEnv scenario("VELMAR_PPPD_SCENARIO", "drop");
   PppdRas ras(settings_);
-  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
   Window w;
-  HRASCONN h = nullptr;
-  ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
-  ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+  const HRASCONN h = Connected(ras, w);
+  ASSERT_FALSE(HasFailure());
   HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   ASSERT_EQ(ras.ConnectionNotification(h, ev), ERROR_SUCCESS);
   EXPECT_EQ(WaitForSingleObject(ev, 5000), WAIT_OBJECT_0);
@@ -367,6 +376,48 @@ TEST_F(PppdDial, LineThatDropsSetsTheNoticeEvent) {
   EXPECT_EQ(w.Settle().size(), 5u);
   EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
   CloseHandle(ev);
+}
+
+// A process that ends through quick_exit, as one whose display is lost
+// does, runs no destructor: its dial ends all the same (pppd would go on
+// holding the modem and the link) and the dial's folder goes. The process
+// is this program started again in the role of QuickExitRole.
+constexpr const char* kQuickExitRole = "VELMAR_RAS_TEST_QUICK_EXIT";
+
+TEST_F(PppdDial, QuickExitRole) {
+  const char* report = std::getenv(kQuickExitRole);
+  if (!report) GTEST_SKIP() << "the dialling process of another test";
+  velmar::test::ScopedEnv rec("VELMAR_PPPD_RECORD", record_.c_str());
+  PppdRas ras(settings_);
+  Window w;
+  Connected(ras, w);
+  ASSERT_FALSE(HasFailure());
+  const std::string chatFile = Recorded("chat-file ").at(0);
+  velmar::test::WriteFile(std::string(report) + ".part", port_ + "\n" + chatFile.substr(0, chatFile.rfind('/')) + "\n");
+  fs::rename(std::string(report) + ".part", report);
+  std::quick_exit(0);
+}
+
+TEST_F(PppdDial, ADialEndsWithAProcessThatEndsAtOnce) {
+  const std::string report = dir_.File("report");
+  std::optional<velmar::test::StartedProgram> dialler;
+  {
+    velmar::test::ScopedEnv role(kQuickExitRole, report);
+    dialler.emplace(std::vector<std::string>{fs::read_symlink("/proc/self/exe").string(),
+                                             "--gtest_filter=PppdDial.QuickExitRole"},
+                    dir_.File("dialler-errors"));
+  }
+  const std::optional<int> status = dialler->Ended(120000);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << velmar::test::ReadFile(dir_.File("dialler-errors"));
+  std::istringstream said(velmar::test::ReadFile(report));
+  std::string port, folder;
+  ASSERT_TRUE(std::getline(said, port) && std::getline(said, folder));
+  const bool ended =
+      velmar::testing::WaitUntil([&] { return velmar::test::RunningProcessesWith(port).empty(); }, 60000);
+  EXPECT_TRUE(ended) << "the dial outlived its process";
+  EXPECT_FALSE(fs::exists(folder));
+  for (int pid : velmar::test::RunningProcessesWith(port)) kill(pid, SIGKILL);
 }
 
 // What is left of a dial holds nothing: a hang-up ends the dial's whole
