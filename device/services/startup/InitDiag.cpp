@@ -46,18 +46,23 @@ double PcLocalSeconds() {
   return static_cast<double>(timegm(&local)) + fraction;
 }
 
-}  // namespace
-
-void CBI_Init_Diag_Base::ReadPhoneClock() {
+// A diagnostic command with the empty request, its reply into `reply`.
+_MEC_ERROR AskPhone(uint16_t id, _BK_RES_T& reply, int timeoutMs) {
   auto cmd = std::make_unique<_BK_CMD_T>();
-  auto reply = std::make_unique<_BK_RES_T>();
   cmd->uKind = BK_KIND_DIAG;
   cmd->byDest = BK_DEST_PHONE;
   cmd->byClass = BK_CLASS_COMMAND;
-  cmd->uCmdId = BK_CMD_CLOCK_QUERY;
+  cmd->uCmdId = id;
   cmd->uDataLen = diagwire::EmptyRequest::kSize;
+  return SendCmdToBack(cmd.get(), &reply, timeoutMs, true);
+}
+
+}  // namespace
+
+void CBI_Init_Diag_Base::ReadPhoneClock() {
+  auto reply = std::make_unique<_BK_RES_T>();
   const double asked = PcLocalSeconds();
-  const _MEC_ERROR rc = SendCmdToBack(cmd.get(), reply.get(), kClockQueryTimeoutMs, true);
+  const _MEC_ERROR rc = AskPhone(BK_CMD_CLOCK_QUERY, *reply, kClockQueryTimeoutMs);
   const double answered = PcLocalSeconds();
   const size_t len = std::min<size_t>(reply->uDataLen, BK_RES_DATA_MAX);
   if (rc != MEC_ERROR_SUCCESS || reply->byResult != 1 || len < diagwire::ClockReply::kSize) {
@@ -81,14 +86,8 @@ CBI_Init_Diag_Base::CBI_Init_Diag_Base() = default;
 CBI_Init_Diag_Base::~CBI_Init_Diag_Base() = default;
 
 _MEC_ERROR CBI_Init_Diag_Base::CreatConnect() {
-  auto cmd = std::make_unique<_BK_CMD_T>();
   auto reply = std::make_unique<_BK_RES_T>();
-  cmd->uKind = BK_KIND_DIAG;
-  cmd->byDest = BK_DEST_PHONE;
-  cmd->byClass = BK_CLASS_COMMAND;
-  cmd->uCmdId = BK_CMD_MODEL_QUERY;
-  cmd->uDataLen = diagwire::EmptyRequest::kSize;
-  _MEC_ERROR rc = SendCmdToBack(cmd.get(), reply.get(), kModelQueryTimeoutMs, true);
+  _MEC_ERROR rc = AskPhone(BK_CMD_MODEL_QUERY, *reply, kModelQueryTimeoutMs);
   if (rc != MEC_ERROR_SUCCESS) {
     INIT_LOG(INIT_LOG_ERROR, "model query: %d", rc);
     return rc;

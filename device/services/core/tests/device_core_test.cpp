@@ -257,13 +257,20 @@ TEST_F(AdbLinkLoss, OwnShutdownIsNotALostLink) {
   EXPECT_EQ(Calls(), 0u);
 }
 
-TEST_F(LinkLoss, SerialPhoneOnAPseudoTerminal) {
-  ProgramFolder folder({"App.Config.ini"});
-  phonesim::PhoneSim sim(phonesim::Fixture("diag_t62.phone"));
+// A phone on a pseudo-terminal in a program folder of its own, and the
+// record the device object starts it by.
+struct SerialPhone {
+  ProgramFolder folder{"App.Config.ini"};
+  phonesim::PhoneSim sim{phonesim::Fixture("diag_t62.phone")};
   std::string pty = sim.OpenPty();
-  ASSERT_FALSE(pty.empty());
-  _MEC_DEVICE_INFO d = Record(pty, 1, sim.Model().commandSet, sim.Model().model);
-  CBI_Base base(0, &d, MEC_CONNECT_USB);
+  _MEC_DEVICE_INFO record = Record(pty, 1, sim.Model().commandSet, sim.Model().model);
+};
+
+TEST_F(LinkLoss, SerialPhoneOnAPseudoTerminal) {
+  SerialPhone phone;
+  phonesim::PhoneSim& sim = phone.sim;
+  ASSERT_FALSE(phone.pty.empty());
+  CBI_Base base(0, &phone.record, MEC_CONNECT_USB);
   Register(base);
   ASSERT_EQ(base.Startup(), MEC_ERROR_SUCCESS);
   EXPECT_EQ(base.GetMeState(), MEC_ME_STATE_CONNECTED);
@@ -306,12 +313,10 @@ TEST_F(LinkLoss, APortWithNoPhoneBehindItIsNoLink) {
 // tells a time no clock shows, links all the same, the distance unknown;
 // each start measures anew and forgets the last start's measure.
 TEST_F(LinkLoss, ThePhonesClockIsMeasuredAsTheLinkIsMade) {
-  ProgramFolder folder({"App.Config.ini"});
-  phonesim::PhoneSim sim(phonesim::Fixture("diag_t62.phone"));
-  std::string pty = sim.OpenPty();
-  ASSERT_FALSE(pty.empty());
-  _MEC_DEVICE_INFO d = Record(pty, 1, sim.Model().commandSet, sim.Model().model);
-  CBI_Base base(0, &d, MEC_CONNECT_USB);
+  SerialPhone phone;
+  phonesim::PhoneSim& sim = phone.sim;
+  ASSERT_FALSE(phone.pty.empty());
+  CBI_Base base(0, &phone.record, MEC_CONNECT_USB);
   auto answer = [&](uint32_t status, phonewire::Time time, size_t bytes = diagwire::ClockReply::kSize) {
     return [&sim, status, time, bytes] {
       diagwire::ClockReply reply;
