@@ -28,6 +28,16 @@ std::vector<std::string> Summary(const ConversationsModel& model) {
   return out;
 }
 
+// The model holds one conversation that counts `count` messages, and as
+// many cache entries show (the copies of a message left out).
+void ExpectOneConversationOf(const ConversationsModel& model, int count, const char* what) {
+  ASSERT_EQ(model.Conversations().size(), 1u) << what;
+  EXPECT_EQ(model.Conversations()[0].count, count) << what;
+  int shown = 0;
+  for (size_t i = 0; i < model.Cache().size(); ++i) shown += model.IsCopy(i) ? 0 : 1;
+  EXPECT_EQ(shown, count) << what;
+}
+
 }  // namespace
 
 TEST(ConversationsGrouping, ByNumberWithAndWithoutThePrefix) {
@@ -312,11 +322,7 @@ TEST(ConversationsCounts, ASentMessageIsOneWhateverThePhonesClock) {
   for (const auto& c : cases) {
     ConversationsModel model;
     model.Build(c.cache, c.ahead);
-    ASSERT_EQ(model.Conversations().size(), 1u) << c.what;
-    EXPECT_EQ(model.Conversations()[0].count, c.count) << c.what;
-    int shown = 0;
-    for (size_t i = 0; i < model.Cache().size(); ++i) shown += model.IsCopy(i) ? 0 : 1;
-    EXPECT_EQ(shown, c.count) << c.what;
+    ExpectOneConversationOf(model, c.count, c.what);
   }
 }
 
@@ -349,11 +355,7 @@ TEST(ConversationsCounts, CopiesPairOncePerStoreWhateverTheirStampsFields) {
   for (const auto& c : cases) {
     ConversationsModel model;
     model.Build(c.cache);
-    ASSERT_EQ(model.Conversations().size(), 1u) << c.what;
-    EXPECT_EQ(model.Conversations()[0].count, c.count) << c.what;
-    int shown = 0;
-    for (size_t i = 0; i < model.Cache().size(); ++i) shown += model.IsCopy(i) ? 0 : 1;
-    EXPECT_EQ(shown, c.count) << c.what;
+    ExpectOneConversationOf(model, c.count, c.what);
   }
 }
 

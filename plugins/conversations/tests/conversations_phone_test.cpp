@@ -156,13 +156,10 @@ TEST(ConversationsWithThePhone, AMessageSentFromThePcIsOneWhateverThePhonesClock
     ConversationsModel model;
     model.Build(loaded.cache, loaded.phoneClockAhead);
     std::vector<size_t> copies;
-    int shown = 0;
-    for (size_t i = 0; i < model.Cache().size(); ++i) {
-      if (model.Cache()[i].text != text) continue;
-      copies.push_back(i);
-      shown += model.IsCopy(i) ? 0 : 1;
-    }
+    for (size_t i = 0; i < model.Cache().size(); ++i)
+      if (model.Cache()[i].text == text) copies.push_back(i);
     ASSERT_EQ(copies.size(), 2u);
+    auto shown = [&] { return std::count_if(copies.begin(), copies.end(), [&](size_t i) { return !model.IsCopy(i); }); };
     const ChatMessage& a = model.Cache()[copies[0]];
     const ChatMessage& b = model.Cache()[copies[1]];
     ASSERT_NE(a.location, b.location);
@@ -171,12 +168,10 @@ TEST(ConversationsWithThePhone, AMessageSentFromThePcIsOneWhateverThePhonesClock
     // The phone's stamp is its clock's at the send, the PC's its own once
     // the phone answered.
     EXPECT_NEAR(SecondsOf(onPhone.time) - SecondsOf(onPc.time), ahead, 30);
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown(), 1);
     // Compared as the stamps stand, the two copies would be two messages.
     model.Build(loaded.cache);
-    shown = 0;
-    for (size_t i : copies) shown += model.IsCopy(i) ? 0 : 1;
-    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(shown(), 2);
     MEC_Shutdown();
   }
   {
