@@ -92,6 +92,7 @@ TEST(Connect, TheModemIsSetUpBeforeTheDial) {
   folder.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", "1");
   MainWindow w;
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return backend.ras->CountOf("Dial") == 1; }));
   EXPECT_EQ(phone.AtLines("AT+CGDCONT="), std::vector<std::string>{"AT+CGDCONT=1,\"IP\",\"internet\",\"\""});
   EXPECT_EQ(phone.AtLines("AT+CGEQREQ="), std::vector<std::string>{"AT+CGEQREQ=1,2,128,2048,0,0,0,1500"});
   EXPECT_EQ(backend.ras->CountOf("Dial"), 1);
@@ -111,6 +112,7 @@ TEST(Connect, AFailedSetUpIsTold) {
     MainWindow w;
     AnswerBoxes(IDOK, 2);
     ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+    ASSERT_TRUE(vt::WaitUntil([&] { return !AnsweredNotices().empty(); }));
     vt::PumpFor(50);
     EXPECT_EQ(Notices(), std::vector<std::string>{folder.English("DATA_ERROR_NO_SERVICE")});
   }
@@ -119,9 +121,54 @@ TEST(Connect, AFailedSetUpIsTold) {
   MainWindow w;
   AnswerBoxes(IDOK, 2);
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !AnsweredNotices().empty(); }));
   vt::PumpFor(50);
   EXPECT_EQ(Notices(), std::vector<std::string>{folder.English("MAIN_CONN_FAIL_TITLE_STR")});
   EXPECT_EQ(backend.ras->CountOf("Dial"), 0);
+}
+
+// The modem's set-up before the dial shows that it connects, and its
+// button is Cancel from the first click: with the set-up's AT+CGDCONT
+// unanswered, "Not connected" comes at once after the click (the set-up
+// waited 10 s for the answer and took no input meanwhile); the click never
+// becomes a dial, not when the answer comes late either; and the next
+// Connect sets the modem up and dials.
+TEST(Connect, TheModemsSetUpShowsTheDialAndTakesCancelAtOnce) {
+  DialerFolder folder;
+  ScriptedBackend backend;
+  Phone phone(folder);
+  folder.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", "1");
+  phone.sim.Silence(BK_AT_PDP_CONTEXT);
+  MainWindow w;
+  CWanLinkerDlg& d = *w.dlg;
+  AnswerBoxes(IDOK, 2);  // a failure told is answered, and seen below
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !phone.AtLines("AT+CGDCONT=").empty(); }));
+  vt::PumpFor(50);
+  EXPECT_EQ(w.Text(d.m_stStatus), folder.English("DATA_STR_CONNECTINGSTA"));
+  EXPECT_EQ(w.Text(d.m_stHint), folder.English("DATA_STR_CONNECTING"));
+  EXPECT_EQ(Utf8(d.ConnectButtonKey()), "UI_NET_BT_DATA_CANCEL");
+
+  const auto clicked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return w.Text(d.m_stStatus) == folder.English("DATA_STR_DISCONNECTSTA"); }, 30000));
+  // Bounds the 10 s the set-up waited for the modem's answer.
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(5));
+  EXPECT_EQ(w.Text(d.m_stHint), folder.English("DATA_STR_CONNNET"));
+  EXPECT_EQ(Utf8(d.ConnectButtonKey()), "UI_NET_BT_DATA_CONNECT");
+  EXPECT_EQ(d.Phase(), PHASE_NONE);
+
+  phone.sim.Silence(BK_AT_PDP_CONTEXT, false);
+  vt::PumpFor(300);
+  EXPECT_EQ(backend.ras->CountOf("Dial"), 0);
+  EXPECT_TRUE(phone.AtLines("AT+CGEQREQ=").empty()) << "the set-up went on";
+  EXPECT_EQ(phone.AtLines("AT+CGDCONT=").size(), 1u);
+  EXPECT_TRUE(Notices().empty()) << "the user's own cancel";
+
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return backend.ras->CountOf("Dial") == 1; }));
+  EXPECT_EQ(phone.AtLines("AT+CGEQREQ=").size(), 1u);
+  EXPECT_TRUE(Notices().empty());
 }
 
 // The dial errors' texts, and the no-service notice only once the user has
