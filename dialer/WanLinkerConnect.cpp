@@ -12,6 +12,11 @@
 
 using namespace dialer;
 
+namespace {
+constexpr long kConnecting = static_cast<long>(DataState::Connecting);
+constexpr long kDisconnected = static_cast<long>(DataState::Disconnected);
+}  // namespace
+
 HWND CWanLinkerDlg::ProfileWindow() const {
   HWND window = nullptr;
   if (m_pProfilePlugIn) m_pProfilePlugIn->GetWindowHandle(&window, nullptr);
@@ -54,7 +59,7 @@ void CWanLinkerDlg::StartConnection() {
   if (!m_modemJob.Start([work = m_link->ModemSetUpWork()](toolkit::JobContext& job) { return work(job.StopFlag()); }))
     return;
   m_model->SetUpStarted();
-  ShowState(DATA_CONNECTTING);
+  ShowState(kConnecting);
 }
 
 void CWanLinkerDlg::SetUpEnded(const toolkit::JobResult& result) {
@@ -62,10 +67,10 @@ void CWanLinkerDlg::SetUpEnded(const toolkit::JobResult& result) {
   if (end == DialModel::SetUpEnd::Dial) {
     m_model->Dial();
     // A dial the service could not start leaves its state as it was.
-    if (m_model->State() == DATA_DISCONNECTED) EnterState(DATA_DISCONNECTED);
+    if (m_model->State() == kDisconnected) EnterState(kDisconnected);
     return;
   }
-  EnterState(DATA_DISCONNECTED);
+  EnterState(kDisconnected);
   if (end != DialModel::SetUpEnd::Failed) return;
   // The network object tells of a missing modem itself (posted to this
   // window, so it may still wait in the queue); a modem that refused the
