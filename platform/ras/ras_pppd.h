@@ -85,6 +85,8 @@ class PppdRas : public RasApi {
   struct Link;
   std::shared_ptr<Link> Find(HRASCONN handle);
   void Follow(std::shared_ptr<Link> link);
+  // Signals the dial's process group and nothing else; with the lock held.
+  void SignalDial(Link& link, int sig);
   // The entry's own name servers to the resolver for the link's interface;
   // a refusal is posted as RASCS_NameServersNotSet, no resolver as
   // RASCS_NameServersNoResolver, while the link is up.
