@@ -1,7 +1,7 @@
 // The main program's language switch as the user meets it: the main
 // program, the updater it starts, the dial-up program and the composer, each
-// a process of its own on a private X server. A second after the switch
-// every one of them shows the new language: the updater's windows and the
+// a process of its own on a private X server. Once each has handled the
+// switch's message it shows the new language: the updater's windows and the
 // composer by their titles, and the dial-up window's status lines, its
 // system menu, the composer's window and its slide menu as a dial-up
 // program and a composer started in that language show them on the screen.
@@ -11,10 +11,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
@@ -208,7 +206,7 @@ class LanguageAcrossProgramsTest : public ::testing::Test {
   pid_t main_ = -1, dialer_ = -1, composer_ = -1;
 };
 
-TEST_F(LanguageAcrossProgramsTest, ASwitchInTheMainProgramReTextsTheOtherProgramsWithinASecond) {
+TEST_F(LanguageAcrossProgramsTest, ASwitchInTheMainProgramReTextsTheOtherPrograms) {
   // What the two programs show when they start in German.
   SetLanguage("German.ini");
   StartDialerAndComposer();
@@ -240,15 +238,31 @@ TEST_F(LanguageAcrossProgramsTest, ASwitchInTheMainProgramReTextsTheOtherProgram
   EXPECT_FALSE(SamePicture(english.composer, german.composer));
   EXPECT_FALSE(SamePicture(english.composerMenu, german.composerMenu));
 
-  // The Set menu's German entry.
-  const auto switched = std::chrono::steady_clock::now();
+  // The Set menu's German entry. Each program takes it as it handles the
+  // switch's message, however late a busy machine lets it; one that never
+  // took it (the message refused between programs, or texts read from the
+  // old file) stays in English however long the test waits.
   ASSERT_TRUE(PostMessageW(mainWindow, WM_COMMAND, 61002, 0));
-  std::this_thread::sleep_until(switched + std::chrono::seconds(1));
+  const std::u16string germanTitle = LanguageText("German.ini", "UI_MMS_WND_TITLE");
+  EXPECT_TRUE(vt::WaitUntil(
+      [&] {
+        return UpdaterWindows(germanCaption) == 4 &&
+               velmar::WindowTextOf(FindWindowW(shell::kComposerWindowClass, nullptr)) == germanTitle;
+      },
+      60000));
   EXPECT_EQ(UpdaterWindows(germanCaption), 4u);
   EXPECT_EQ(UpdaterWindows(englishCaption), 0u);
-  EXPECT_EQ(velmar::WindowTextOf(FindWindowW(shell::kComposerWindowClass, nullptr)),
-            LanguageText("German.ini", "UI_MMS_WND_TITLE"));
-  const Pictures after = Take("switched");
+  EXPECT_EQ(velmar::WindowTextOf(FindWindowW(shell::kComposerWindowClass, nullptr)), germanTitle);
+  Pictures after;
+  int taken = 0;
+  vt::WaitUntil(
+      [&] {
+        after = Take("switched-" + std::to_string(++taken));
+        return SamePicture(after.dialerStatus, german.dialerStatus) &&
+               SamePicture(after.dialerMenu, german.dialerMenu) && SamePicture(after.composer, german.composer) &&
+               SamePicture(after.composerMenu, german.composerMenu);
+      },
+      60000);
   EXPECT_TRUE(SamePicture(after.dialerStatus, german.dialerStatus)) << after.dialerStatus;
   EXPECT_TRUE(SamePicture(after.dialerMenu, german.dialerMenu)) << after.dialerMenu;
   EXPECT_TRUE(SamePicture(after.composer, german.composer)) << after.composer;

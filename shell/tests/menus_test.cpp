@@ -2,8 +2,10 @@
 // the tips, the user switch, the wait that keeps windows responsive, the
 // about box, and what the help and home-page commands hand to the desktop.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -479,9 +481,27 @@ TEST_F(OpenerTest, HelpOpensOnlyADocumentOfTheHelpFolder) {
 // An opener that finds no program for the document ends with an error at
 // once: the user is told; one that shows it says nothing.
 TEST_F(OpenerTest, HelpThatNoProgramCouldOpenIsTold) {
-  const fs::path failing = folder_.path() / "no-viewer.sh";
-  std::ofstream(failing) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_.string() << "'\nexit 3\n";
-  fs::permissions(failing, fs::perms::owner_all);
+  // Each opener notes its process, so the test knows when the main window
+  // has answered it: a press while the last opener is still being answered
+  // opens nothing.
+  const fs::path pids = folder_.path() / "openers.txt";
+  auto opener = [&](const char* name, const char* end) {
+    const fs::path script = folder_.path() / name;
+    std::ofstream(script) << "#!/bin/sh\necho $$ >> '" << pids.string() << "'\nprintf '%s\\n' \"$1\" >> '"
+                          << record_.string() << "'\n" << end;
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+  };
+  const fs::path failing = opener("no-viewer.sh", "exit 3\n");
+  setenv("VELMAR_DESKTOP_OPENER", opener("viewer.sh", "").c_str(), 1);
+  // The last opener has ended and the main window has taken its end: it is
+  // no child of this process any more (the window reaps it as it answers).
+  auto answered = [&] {
+    std::ifstream in(pids);
+    pid_t last = 0;
+    for (pid_t pid; in >> pid;) last = pid;
+    return last > 0 && kill(last, 0) != 0 && errno == ESRCH;
+  };
   folder_.SetConfig("APP_SECTION", "APP_HELP_FILE", "\\Resource\\help\\English.html");
   RunningMain main;
   ASSERT_TRUE(main.up());
@@ -497,12 +517,15 @@ TEST_F(OpenerTest, HelpThatNoProgramCouldOpenIsTold) {
     SendMessageW(main.hwnd(), WM_COMMAND, 32781, 0);
     ASSERT_TRUE(vt::WaitUntil([&] { return Opened().size() == before + 1; }));
     if (opens) {
-      // The opener has ended well; no box comes.
+      // The opener has ended well and been answered; no box comes.
+      ASSERT_TRUE(vt::WaitUntil(answered, 60000));
+      SendMessageW(main.hwnd(), WM_NULL, 0, 0);
       vt::PumpFor(600);
       EXPECT_EQ(vt::PendingAnswers(), 1u);
       vt::ClearAnswers();
     } else {
-      EXPECT_TRUE(vt::WaitUntil([] { return vt::PendingAnswers() == 0; }));
+      ASSERT_TRUE(vt::WaitUntil(answered, 60000));
+      EXPECT_TRUE(vt::WaitUntil([] { return vt::PendingAnswers() == 0; }, 60000));
       SendMessageW(main.hwnd(), WM_NULL, 0, 0);
       EXPECT_NE(told.find(shelltest::English("MAIN_INFO_HELP_NO_PROGRAM")), std::string::npos) << told;
     }

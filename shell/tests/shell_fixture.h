@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/core/sync.h"
@@ -71,20 +73,19 @@ class RunningMain {
       dlg_ = &dlg;
       dlg.DoModal();
       dlg_ = nullptr;
+      done_ = true;
     });
-    up_ = velmar::testing::WaitUntil([this] {
-      CUIMainDlg* d = dlg_.load();
-      if (!d || !d->m_hWnd || !IsWindowVisible(d->m_hWnd)) return false;
-      // Its modal loop has looked for an answer already, so answers the
-      // test gives from now on go to the windows it opens.
-      for (const auto& r : velmar::testing::ModalJournal())
-        if (r.threadId == threadId_.load()) return true;
-      return false;
-    });
+    up_ = AwaitStart();
   }
   ~RunningMain() { Quit(); }
   void Quit() {
     if (!thread_.joinable()) return;
+    // A start the constructor stopped waiting for is awaited again: a quit
+    // posted before the window is there would never come.
+    if (!up_ && !done_ && !AwaitStart() && !done_) {
+      std::fprintf(stderr, "The main window neither came up nor ended.\n");
+      std::abort();
+    }
     CUIMainDlg* d = dlg_.load();
     // The tray menu's quit, its question answered with OK.
     if (d && d->m_hWnd) {
@@ -106,8 +107,24 @@ class RunningMain {
   DWORD threadId() const { return threadId_.load(); }
 
  private:
+  // True once the window is shown and its modal loop has looked for an
+  // answer already, so answers the test gives from now on go to the windows
+  // it opens; false when it ended first. A start that never ends is the
+  // fault this bounds: a busy machine's start takes seconds.
+  bool AwaitStart() {
+    return velmar::testing::WaitUntil([this] { return done_ || Up(); }, 120000) && Up();
+  }
+  bool Up() const {
+    CUIMainDlg* d = dlg_.load();
+    if (!d || !d->m_hWnd || !IsWindowVisible(d->m_hWnd)) return false;
+    for (const auto& r : velmar::testing::ModalJournal())
+      if (r.threadId == threadId_.load()) return true;
+    return false;
+  }
+
   std::atomic<CUIMainDlg*> dlg_{nullptr};
   std::atomic<DWORD> threadId_{0};
+  std::atomic<bool> done_{false};
   std::thread thread_;
   bool up_ = false;
 };

@@ -105,6 +105,11 @@ class DownloadTest : public ::testing::Test {
     }
     return "<UpdateConfig><UpdateFiles>" + entries + "</UpdateFiles><Ftp/></UpdateConfig>";
   }
+  // Asks for a download once the agent takes one: it takes one at a time,
+  // and a download that has told its end may not have let go of it yet.
+  bool Fetch(const std::string& selection) {
+    return vt::WaitUntil([&] { return agent_->DownloadPackages(selection.c_str()) == 0; });
+  }
   std::vector<std::string> DownloadFolder() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(Download())) names.push_back(entry.path().filename().string());
@@ -157,7 +162,7 @@ TEST_F(DownloadTest, AMissingFileOrAnAddressItMayNotUseFailsTheDownloadAndLeaves
   for (const auto& selection : rows) {
     SCOPED_TRACE(selection);
     const size_t before = CountPrefix(sink_.Events(), "download 0");
-    agent_->DownloadPackages(selection.c_str());
+    ASSERT_TRUE(Fetch(selection));
     ASSERT_TRUE(vt::WaitUntil([&] { return CountPrefix(sink_.Events(), "download 0") == before + 1; }));
     for (const auto& name : DownloadFolder()) EXPECT_EQ(name, "fw.zip");
     EXPECT_FALSE(fs::exists(program_.path() / "x"));
@@ -200,7 +205,7 @@ TEST_F(DownloadTest, APackageWithoutASizeOrSizesPastAnyDiskFetchNothing) {
     SCOPED_TRACE(row.files);
     const std::string selection = "<UpdateConfig><UpdateFiles>" + row.files + "</UpdateFiles><Ftp/></UpdateConfig>";
     const size_t before = sink_.Events().size();
-    agent_->DownloadPackages(selection.c_str());
+    ASSERT_TRUE(Fetch(selection));
     ASSERT_TRUE(vt::WaitUntil([&] { return sink_.Events().size() >= before + 2; }));
     EXPECT_EQ(sink_.Events().back(), "download 0 why " + std::to_string(row.failure));
     EXPECT_TRUE(DownloadFolder().empty());
@@ -222,7 +227,7 @@ TEST_F(DownloadTest, APackageOfAnotherSizeThanAnnouncedIsRefusedAndLeavesNothing
   for (const auto& row : rows) {
     SCOPED_TRACE(row.size);
     const size_t before = CountPrefix(sink_.Events(), "download ");
-    agent_->DownloadPackages(Selection({{"fw.zip", server.Url("fw.zip")}}, {{"fw.zip", row.size}}).c_str());
+    ASSERT_TRUE(Fetch(Selection({{"fw.zip", server.Url("fw.zip")}}, {{"fw.zip", row.size}})));
     ASSERT_TRUE(vt::WaitUntil([&] { return CountPrefix(sink_.Events(), "download ") == before + 1; }));
     EXPECT_EQ(sink_.Events().back(), "download 0 why " + std::to_string(row.failure));
     EXPECT_TRUE(DownloadFolder().empty());
