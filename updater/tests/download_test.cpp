@@ -943,7 +943,7 @@ TEST_F(PhoneRunOnScreenTest, AProcessWindowAnotherProgramDestroysEndsItsRun) {
   velmar::test::ScopedEnv address("VELMAR_UPDATE_SERVER", server_->Url("check"));
   CUpdateConfirmDlg* confirm = updater_->dlg().ConfirmWindow();
   updater_->SendCommand(updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_BY_USER);
-  ASSERT_TRUE(vt::WaitUntil([&] { return confirm->IsWindowVisible() != FALSE; }, 30000))
+  ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(updater_->HandleOf(*confirm)) != FALSE; }, 30000))
       << velmar::Utf16ToUtf8(updater_->Label(updater::IDC_MAIN_HINT));
 
   // The offer destroyed the same way is turned down as by its Cancel, and

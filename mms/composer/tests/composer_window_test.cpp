@@ -419,15 +419,18 @@ TEST_F(NoticeTest, AMessagesWindowThatDoesNotReadNeverHoldsTheComposer) {
     });
     ASSERT_TRUE(vt::WaitUntil([&] { return made.load(); }));
     CMMSDlg& dlg = Make({"Con"});
-    dlg.SetHandOverBound(2000);
+    constexpr int kBoundMs = 4000;
+    dlg.SetHandOverBound(kBoundMs);
     vt::TypeText(Control(kIdReceivers), u"5550123");
     vt::TypeText(Control(kIdSubject), u"Trip");
     CollectBox();
     // The click comes back long before the bound: the composer's thread
-    // goes on (paints, takes input) while the hand-over waits.
+    // goes on (paints, takes input) while the hand-over waits. A click that
+    // waited would take the whole bound at least; half of it is never missed
+    // by one that only has a busy machine to wait for.
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, c.button));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kBoundMs / 2));
     EXPECT_TRUE(dlg.AwaitingAnswer());
     EXPECT_FALSE(Enabled(kIdSave));
     ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.AwaitingAnswer(); }, 20000));
