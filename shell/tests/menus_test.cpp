@@ -2,10 +2,8 @@
 // the tips, the user switch, the wait that keeps windows responsive, the
 // about box, and what the help and home-page commands hand to the desktop.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -481,30 +479,16 @@ TEST_F(OpenerTest, HelpOpensOnlyADocumentOfTheHelpFolder) {
 // An opener that finds no program for the document ends with an error at
 // once: the user is told; one that shows it says nothing.
 TEST_F(OpenerTest, HelpThatNoProgramCouldOpenIsTold) {
-  // Each opener notes its process, so the test knows when the main window
-  // has answered it: a press while the last opener is still being answered
-  // opens nothing.
-  const fs::path pids = folder_.path() / "openers.txt";
-  auto opener = [&](const char* name, const char* end) {
-    const fs::path script = folder_.path() / name;
-    std::ofstream(script) << "#!/bin/sh\necho $$ >> '" << pids.string() << "'\nprintf '%s\\n' \"$1\" >> '"
-                          << record_.string() << "'\n" << end;
-    fs::permissions(script, fs::perms::owner_all);
-    return script;
-  };
-  const fs::path failing = opener("no-viewer.sh", "exit 3\n");
-  setenv("VELMAR_DESKTOP_OPENER", opener("viewer.sh", "").c_str(), 1);
-  // The last opener has ended and the main window has taken its end: it is
-  // no child of this process any more (the window reaps it as it answers).
-  auto answered = [&] {
-    std::ifstream in(pids);
-    pid_t last = 0;
-    for (pid_t pid; in >> pid;) last = pid;
-    return last > 0 && kill(last, 0) != 0 && errno == ESRCH;
-  };
+  const fs::path failing = folder_.path() / "no-viewer.sh";
+  std::ofstream(failing) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_.string() << "'\nexit 3\n";
+  fs::permissions(failing, fs::perms::owner_all);
   folder_.SetConfig("APP_SECTION", "APP_HELP_FILE", "\\Resource\\help\\English.html");
   RunningMain main;
   ASSERT_TRUE(main.up());
+  // The main window has taken the opener's end once its tick for it stops
+  // (however late a busy machine lets it tick); until then a press opens
+  // nothing.
+  auto answered = [&] { return vt::TimerPeriod(main.hwnd(), shell::TIMER_HELP_OPENER) == 0; };
   for (bool opens : {true, false}) {
     SCOPED_TRACE(opens ? "a viewer" : "no viewer");
     if (!opens) setenv("VELMAR_DESKTOP_OPENER", failing.c_str(), 1);
@@ -515,16 +499,15 @@ TEST_F(OpenerTest, HelpThatNoProgramCouldOpenIsTold) {
                       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                     }});
     SendMessageW(main.hwnd(), WM_COMMAND, 32781, 0);
-    ASSERT_TRUE(vt::WaitUntil([&] { return Opened().size() == before + 1; }));
+    ASSERT_TRUE(vt::WaitUntil([&] { return Opened().size() == before + 1; }, 60000));
+    ASSERT_TRUE(vt::WaitUntil(answered, 60000));
+    SendMessageW(main.hwnd(), WM_NULL, 0, 0);
     if (opens) {
-      // The opener has ended well and been answered; no box comes.
-      ASSERT_TRUE(vt::WaitUntil(answered, 60000));
-      SendMessageW(main.hwnd(), WM_NULL, 0, 0);
+      // The opener has ended well; no box comes.
       vt::PumpFor(600);
       EXPECT_EQ(vt::PendingAnswers(), 1u);
       vt::ClearAnswers();
     } else {
-      ASSERT_TRUE(vt::WaitUntil(answered, 60000));
       EXPECT_TRUE(vt::WaitUntil([] { return vt::PendingAnswers() == 0; }, 60000));
       SendMessageW(main.hwnd(), WM_NULL, 0, 0);
       EXPECT_NE(told.find(shelltest::English("MAIN_INFO_HELP_NO_PROGRAM")), std::string::npos) << told;

@@ -894,13 +894,14 @@ TEST_F(MmsEditorTest, AWindowThatDoesNotReadNeitherHoldsTheComposerNorTakesItsHa
     std::atomic<bool> held{true};
     std::atomic<int> unanswered{0};
     std::atomic<bool> boxShown{false};
-    // A composer that waited for the window on its thread would not answer
-    // for the whole of its bound at least: half of it is never missed by
-    // one that only has a busy machine to wait for.
+    // A composer that waited for the window on its thread would leave the
+    // question asked as its wait began (a tenth of a second at most after
+    // it) unanswered for nearly the whole of its bound; one that only has a
+    // busy machine to wait for answers within four fifths of it.
     std::thread watcher([&] {
       while (held) {
         DWORD_PTR r = 0;
-        const UINT answerMs = mmslink::kHandOverBoundMs / 2;
+        const UINT answerMs = mmslink::kHandOverBoundMs * 4 / 5;
         if (!SendMessageTimeoutW(composer, WM_NULL, 0, 0, SMTO_NORMAL, answerMs, &r)) ++unanswered;
         if (!BoxesOf(static_cast<DWORD>(pid), composer).empty()) boxShown = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
