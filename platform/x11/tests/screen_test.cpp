@@ -578,6 +578,67 @@ TEST_F(ScreenTest, AWindowAnotherClientDestroysEndsAsDestroyWindowEndsIt) {
   EXPECT_TRUE(Shown(beside));
 }
 
+// Ends a box left waiting: the traffic a destroyed box must not need.
+HWND g_waitingBox = nullptr;
+bool g_watchdogFired = false;
+void EndWaitingBox(HWND, UINT, UINT_PTR, DWORD) {
+  g_watchdogFired = true;
+  EndDialog(g_waitingBox, IDABORT);
+}
+
+// Another X client destroys a modal box: with nothing else coming, its loop
+// returns at once as the box's Cancel returns it, and its owner is enabled,
+// active and takes the pointer and the keys again. A question that has no
+// Cancel keeps its loop and comes back on the screen, to be answered there.
+TEST_F(ScreenTest, AModalBoxAnotherClientDestroysEndsAsItsCancel) {
+  const struct {
+    UINT type;
+    int answer;
+  } rows[] = {{MB_OKCANCEL, IDCANCEL}, {MB_YESNO, IDYES}};
+  const HWND owner = TopWindow(RECT{100, 100, 600, 450}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  const Window ownerId = Shown(owner);
+  ASSERT_TRUE(ownerId);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.type);
+    g_watchdogFired = false;
+    bool cameBack = false;
+    UINT_PTR watchdog = 0;
+    std::chrono::steady_clock::time_point destroyed;
+    velmar::testing::AnswerNext({velmar::testing::ModalKind::MessageBox, 0, u"Discard", IDOK, {}, [&](HWND box) {
+                                   g_waitingBox = box;
+                                   const Window id = Shown(box);
+                                   if (!id) return;
+                                   watchdog = SetTimer(nullptr, 0, 10000, &EndWaitingBox);
+                                   XDestroyWindow(x_, id);
+                                   XSync(x_, False);
+                                   destroyed = std::chrono::steady_clock::now();
+                                   if (row.type != MB_YESNO) return;
+                                   const Window again = Shown(box);
+                                   cameBack = again && again != id && IsWindowVisible(box) && !IsWindowEnabled(owner);
+                                   Click(CentreOf(GetDlgItem(box, IDYES)));
+                                 }});
+    const int answer = MessageBoxW(owner, u"Discard the changes?", u"Question", row.type);
+    const auto took = std::chrono::steady_clock::now() - destroyed;
+    KillTimer(nullptr, watchdog);
+    EXPECT_EQ(answer, row.answer);
+    EXPECT_FALSE(g_watchdogFired) << "the box waited for other traffic";
+    if (row.type == MB_YESNO) EXPECT_TRUE(cameBack);
+    else RecordProperty("EndedAfterMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(GetActiveWindow(), owner);
+    Window focus = 0;
+    int revert = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+      XGetInputFocus(x_, &focus, &revert);
+      return focus == ownerId;
+    }));
+    g_seen.clear();
+    Click(CentreOf(owner));
+    EXPECT_TRUE(WaitUntil([&] { return Saw(owner, WM_LBUTTONDOWN); }));
+    PumpFor(100);
+  }
+}
+
 TEST_F(ScreenTest, DraggingABodyThatAnswersAsCaptionMovesTheWindow) {
   HWND top = TopWindow(RECT{100, 100, 300, 250});
   SetPropW(top, u"drag", reinterpret_cast<HANDLE>(1));
