@@ -116,7 +116,7 @@ void PostNotice(DWORD threadId, uint32_t hwnd, bool showAgain) {
   PostThreadMessageW(threadId, kScreenGoneMessage, hwnd, showAgain ? 1 : 0);
 }
 
-void Wait(uint32_t hwnd) {
+void WaitForFrames(uint32_t hwnd) {
   for (int i = 0; i < t_waitingCount; ++i)
     if (t_waiting[i] == hwnd) return;
   if (t_waitingCount < kMaxWaiting) t_waiting[t_waitingCount++] = hwnd;
@@ -168,7 +168,7 @@ void HandleScreenGone(uint32_t hwnd, bool showAgain) {
   }
   if (!pending) return;
   if (BusyWith(hwnd)) {
-    Wait(hwnd);
+    WaitForFrames(hwnd);
     return;
   }
   if (!ModalLoopRuns(hwnd)) {
