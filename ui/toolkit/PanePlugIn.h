@@ -29,7 +29,8 @@ class CPaneWindow final : public TWindow {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_DESTROY && m_bHandsBack && this->IsWindowVisible()) this->ForwardSysCommand(this, SC_PREVWINDOW, 0);
+    if (message == WM_DESTROY && m_bHandsBack && this->IsWindowVisible())
+      this->ForwardSysCommand(this, SC_PREVWINDOW, 0);
     return TWindow::WindowProc(message, wParam, lParam);
   }
 };

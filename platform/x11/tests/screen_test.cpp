@@ -39,6 +39,7 @@
 #include "platform/window/testing.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the others.
+#include "tools/testsupport/XWindows.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -138,33 +139,8 @@ class ScreenTest : public ::testing::Test {
 
   // The X window that shows a top-level window, once it is on the screen.
   Window Shown(HWND hwnd) {
-    Atom prop = XInternAtom(x_, "_VELMAR_WINDOW", False);
     Window found = 0;
-    WaitUntil(
-        [&] {
-          Window root, parent, *children = nullptr;
-          unsigned n = 0;
-          XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n);
-          for (unsigned i = 0; i < n && !found; ++i) {
-            Atom type;
-            int format;
-            unsigned long count, after;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(x_, children[i], prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                                   &data) == Success &&
-                data) {
-              if (count == 1 && static_cast<DWORD>(reinterpret_cast<long*>(data)[0]) == velmar::HwndValue(hwnd)) {
-                XWindowAttributes a{};
-                XGetWindowAttributes(x_, children[i], &a);
-                if (a.map_state == IsViewable) found = children[i];
-              }
-              XFree(data);
-            }
-          }
-          if (children) XFree(children);
-          return found != 0;
-        },
-        10000);
+    WaitUntil([&] { return (found = velmar::test::ShownXWindow(x_, velmar::HwndValue(hwnd))) != 0; }, 10000);
     return found;
   }
 
@@ -622,8 +598,12 @@ TEST_F(ScreenTest, AModalBoxAnotherClientDestroysEndsAsItsCancel) {
     KillTimer(nullptr, watchdog);
     EXPECT_EQ(answer, row.answer);
     EXPECT_FALSE(g_watchdogFired) << "the box waited for other traffic";
-    if (row.type == MB_YESNO) EXPECT_TRUE(cameBack);
-    else RecordProperty("EndedAfterMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    if (row.type == MB_YESNO) {
+      EXPECT_TRUE(cameBack);
+    } else {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+      RecordProperty("EndedAfterMs", static_cast<int>(ms));
+    }
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_EQ(GetActiveWindow(), owner);
     Window focus = 0;

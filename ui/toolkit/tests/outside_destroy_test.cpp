@@ -23,8 +23,7 @@
 #include "ui/toolkit/Job.h"
 
 // Last: Xlib's macros would clash with the others.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "tools/testsupport/XWindows.h"
 
 namespace {
 
@@ -107,31 +106,6 @@ BEGIN_MESSAGE_MAP(CSelfDeleting, CWnd)
 ON_MESSAGE(kMsgWaitInHandler, &CSelfDeleting::OnWait)
 END_MESSAGE_MAP()
 
-// The X window that shows `hwnd` (0 while none is mapped).
-Window ShownXWindow(Display* x, HWND hwnd) {
-  const Atom prop = XInternAtom(x, "_VELMAR_WINDOW", False);
-  Window root, parent, *children = nullptr, found = 0;
-  unsigned n = 0;
-  XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &n);
-  for (unsigned i = 0; i < n && !found; ++i) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, children[i], prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data) {
-      XWindowAttributes a{};
-      if (count == 1 && static_cast<DWORD>(reinterpret_cast<long*>(data)[0]) == velmar::HwndValue(hwnd) &&
-          XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
-        found = children[i];
-      XFree(data);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 bool HoldsWithin(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!cond()) {
@@ -176,7 +150,11 @@ TEST_F(OutsideDestroyTest, AWindowThatDeletesItselfGoesOnlyOnceItsWaitingHandler
     std::thread other([&] {
       Window id = 0;
       if (Display* x = XOpenDisplay(display.c_str())) {
-        HoldsWithin([&] { return window->m_waiting.load() && (id = ShownXWindow(x, hwnd)) != 0; }, std::chrono::seconds(20));
+        HoldsWithin(
+            [&] {
+              return window->m_waiting.load() && (id = velmar::test::ShownXWindow(x, velmar::HwndValue(hwnd))) != 0;
+            },
+            std::chrono::seconds(20));
         if (id) {
           XDestroyWindow(x, id);
           XSync(x, False);
