@@ -7,10 +7,11 @@
 
 namespace velmar::test {
 
-// The viewable X window whose _VELMAR_WINDOW holds `handle` (a window's
-// 32-bit handle), wherever it sits below `under` (the root by default; a
-// window manager reparents it into its frame); 0 while none is.
-inline Window ShownXWindow(Display* x, unsigned long handle, Window under = 0) {
+// The X window whose _VELMAR_WINDOW holds `handle` (a window's 32-bit
+// handle), wherever it sits below `under` (the root by default; a window
+// manager reparents it into its frame); with `shownOnly` only while it is
+// viewable. 0 when there is none.
+inline Window XWindowOf(Display* x, unsigned long handle, bool shownOnly, Window under = 0) {
   if (!under) under = DefaultRootWindow(x);
   const Atom prop = XInternAtom(x, "_VELMAR_WINDOW", False);
   Window root, parent, *children = nullptr, found = 0;
@@ -26,14 +27,17 @@ inline Window ShownXWindow(Display* x, unsigned long handle, Window under = 0) {
         data) {
       XWindowAttributes a{};
       if (count == 1 && static_cast<unsigned long>(reinterpret_cast<long*>(data)[0]) == handle &&
-          XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
+          (!shownOnly || (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)))
         found = children[i];
       XFree(data);
     }
-    if (!found) found = ShownXWindow(x, handle, children[i]);
+    if (!found) found = XWindowOf(x, handle, shownOnly, children[i]);
   }
   if (children) XFree(children);
   return found;
 }
+
+// The viewable X window of the top-level window of `handle`, 0 while none.
+inline Window ShownXWindow(Display* x, unsigned long handle) { return XWindowOf(x, handle, true); }
 
 }  // namespace velmar::test

@@ -1039,27 +1039,7 @@ TEST(ScreenHeadless, WithoutADisplayThereIsNoScreen) {
 // The X window of a top-level window wherever it sits (a window manager
 // reparents it into its frame), and its map state.
 Window ClientOf(Display* x, Window under, HWND hwnd) {
-  Atom prop = XInternAtom(x, "_VELMAR_WINDOW", False);
-  Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (!XQueryTree(x, under, &root, &parent, &children, &n)) return 0;
-  for (unsigned i = 0; i < n && !found; ++i) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, children[i], prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data) {
-      if (count == 1 && static_cast<DWORD>(reinterpret_cast<long*>(data)[0]) == velmar::HwndValue(hwnd))
-        found = children[i];
-      XFree(data);
-    }
-    if (!found) found = ClientOf(x, children[i], hwnd);
-  }
-  if (children) XFree(children);
-  return found;
+  return velmar::test::XWindowOf(x, velmar::HwndValue(hwnd), false, under);
 }
 
 bool Viewable(Display* x, Window id) {
