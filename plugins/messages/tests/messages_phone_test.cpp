@@ -418,9 +418,12 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     for (const MessageRef& m : dlg.Model().StoreCopy(store))
       if (m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT) saved = m;
     ASSERT_NE(saved, nullptr);
-    const std::string body = velmar::test::ReadFile(velmar::Utf16ToUtf8(saved->data));
+    // The copy is the whole message: its header fields, then its body.
+    const std::string file = velmar::test::ReadFile(velmar::Utf16ToUtf8(saved->data));
+    MmsPduRecordPtr whole = DecodeMmsPdu(static_cast<int>(file.size()), reinterpret_cast<const BYTE*>(file.data()));
+    ASSERT_TRUE(whole && !whole->body.empty());
     MmsCodec reader;
-    ASSERT_TRUE(reader.fnPAR_ParseMmsContent(reinterpret_cast<const BYTE*>(body.data()), static_cast<int>(body.size())));
+    ASSERT_TRUE(reader.fnPAR_ParseMmsContent(whole->body.data(), whole->bodyLength));
     std::vector<int> durations;
     for (const SmilSlide& slide : reader.View().slides) durations.push_back(slide.duration);
     EXPECT_EQ(durations, (std::vector<int>{2000, 4000}));
