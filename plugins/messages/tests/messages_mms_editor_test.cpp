@@ -1116,36 +1116,41 @@ TEST_F(MmsEditorTest, AComposerDestroyedFromOutsideClosesThePickerOpenedForIt) {
     velmar::test::RunProgram(argv, output);
     return output;
   };
-  // The picker opens for the composer's Receivers; while it is open another
-  // client destroys the composer's X window.
-  std::atomic<bool> opened{false};
+  // The picker opens for the composer's Receivers (modal, inside this
+  // thread's pump); while it is open another client destroys the
+  // composer's X window. A picker still open 30 s later is closed here, so
+  // the test ends.
+  std::atomic<bool> opened{false}, leftOpen{false};
   std::thread destroyer;
   vt::Answer picker;
   picker.threadId = GetCurrentThreadId();
   picker.match = u"Chosen Contact";
-  picker.drive = [&](HWND) {
+  picker.drive = [&](HWND shown) {
     opened = true;
-    destroyer = std::thread([&] {
-      for (int i = 0; i < 100; ++i) {
+    destroyer = std::thread([&, shown] {
+      bool destroyed = false;
+      for (int i = 0; i < 100 && !destroyed; ++i) {
         std::istringstream ids(tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}));
-        bool closed = false;
         for (std::string id; std::getline(ids, id);) {
           if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
           tool({"xdotool", "windowclose", id});
-          closed = true;
+          destroyed = true;
         }
-        if (closed) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!destroyed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      for (int i = 0; i < 300 && IsWindow(shown); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (IsWindow(shown)) {
+        leftOpen = true;
+        PostMessageW(shown, WM_CLOSE, 0, 0);
       }
     });
   };
   vt::AnswerNext(picker);
   PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1013, BN_CLICKED), 0);
-  ASSERT_TRUE(PumpUntil([&] { return opened.load(); }, 60)) << "the picker opened";
-  const bool closed = PumpUntil([&] { return FindWindowW(nullptr, u"Chosen Contact") == nullptr; }, 60);
-  if (HWND left = FindWindowW(nullptr, u"Chosen Contact")) PostMessageW(left, WM_CLOSE, 0, 0);
+  const bool over = PumpUntil([&] { return opened && !FindWindowW(nullptr, u"Chosen Contact"); }, 90);
   if (destroyer.joinable()) destroyer.join();
-  EXPECT_TRUE(closed) << "the picker closed with the composer";
+  ASSERT_TRUE(over) << "the picker opened and ended";
+  EXPECT_FALSE(leftOpen) << "the picker stayed open after the composer went";
   EXPECT_TRUE(PumpUntil([&] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
 }
 
