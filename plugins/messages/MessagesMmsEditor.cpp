@@ -177,10 +177,8 @@ void CMessagesPaneDlg::CarryOutHandOver() {
   const std::optional<ComposedMms::HandOver> next = m_composed.NextHandOver();
   if (!next) return;
   if (next->refusal) return SendNotice(next->refusal);
-  const bool filed = next->texts.operation == kEditorSend ? SendComposedMms(next->copy) : SaveComposedMms(next->copy);
-  // A store or the phone holds it now; else its record stays, and the next
-  // start files it as a draft.
-  if (filed) ForgetHandOver(next->record);
+  if (next->texts.operation == kEditorSend) SendComposedMms(next->copy, next->record);
+  else SaveComposedMms(next->copy, next->record);
 }
 
 void CMessagesPaneDlg::KeptComposedFile(const std::string& copy) {
@@ -189,7 +187,7 @@ void CMessagesPaneDlg::KeptComposedFile(const std::string& copy) {
   Notices().Notice(text, GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }
 
-bool CMessagesPaneDlg::SaveComposedMms(const std::string& copy) {
+bool CMessagesPaneDlg::SaveComposedMms(const std::string& copy, const std::string& kept) {
   const int store = m_model.CurrentStore();
   const ComposedMms::DraftPlan plan = m_composed.PlanDraft(store);
   // The message the composer was opened for, whatever the list shows now:
@@ -211,6 +209,9 @@ bool CMessagesPaneDlg::SaveComposedMms(const std::string& copy) {
     KeptComposedFile(copy);
     return false;
   }
+  // Held by a store: its record goes before anything is said, so a program
+  // that ends meanwhile leaves no second draft of it.
+  ForgetHandOver(kept);
   const bool inPlace = how == ComposedMms::DraftStore::Replace;
   m_composed.DraftHandled(plan, inPlace);
   const StoredMessage synced = *record;
@@ -226,7 +227,7 @@ void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled file
     ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, static_cast<LPARAM>(handOver));
 }
 
-bool CMessagesPaneDlg::SendComposedMms(const std::string& copy) {
+bool CMessagesPaneDlg::SendComposedMms(const std::string& copy, const std::string& kept) {
   const int store = m_model.CurrentStore();
   const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), ComposedMms::TargetStore(store));
   int sim = 0;
@@ -257,6 +258,8 @@ bool CMessagesPaneDlg::SendComposedMms(const std::string& copy) {
       return MEC_ERROR_SUCCESS;
     });
   }
+  // Sent, or held by a store: its record goes before anything is said.
+  if (filed) ForgetHandOver(kept);
   m_strSendProgress.Empty();
   if (draftDeleted) m_model.RemoveFromStore(edited->Location(), edited->fields.uIndex, edited->fields.eType);
   m_composed.SendHandled();

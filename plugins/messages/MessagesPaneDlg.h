@@ -190,11 +190,11 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void CarryOutHandOver();
   // The composed message's copy `copy` stored as a draft, or sent, after
   // the composer has ended: the outcome is told here, and a message no
-  // store took is kept as its copy, named.
-  // True when a store or the phone holds the message (sent, or filed as
-  // unsent or as a draft).
-  bool SaveComposedMms(const std::string& copy);
-  bool SendComposedMms(const std::string& copy);
+  // store took is kept as its copy, named. The hand-over's record `kept`
+  // goes as soon as a store or the phone holds the message (sent, or filed
+  // as unsent or as a draft), before anything is said; true then.
+  bool SaveComposedMms(const std::string& copy, const std::string& kept);
+  bool SendComposedMms(const std::string& copy, const std::string& kept);
   void KeptComposedFile(const std::string& copy);
   // Files as drafts the hand-overs a run before took and no store holds
   // (KeptHandOvers.h), once a run, and says so: each where it was meant to

@@ -619,11 +619,27 @@ TEST_F(ComposedMmsTest, AnEditedDraftReplacesItselfWhateverIsSelected) {
 // as a draft (the PC's, the phone not linked) and says so.
 TEST_F(ComposedMmsTest, AHandOverIsKeptUntilAStoreHoldsItAndTheNextRunFilesIt) {
   std::filesystem::remove_all(HandOverFolder());
+  // Sent: its record is gone by the time the summary is said, so a program
+  // that ends while the box shows leaves no second copy of the message.
+  size_t keptAtSummary = 99;
+  vt::ClearAnswers();
+  vt::Answer summary;
+  summary.threadId = GetCurrentThreadId();
+  summary.match = u"Velmar";
+  summary.drive = [&](HWND box) {
+    keptAtSummary = FilesIn(HandOverFolder());
+    PostMessageW(box, WM_CLOSE, 0, 0);
+  };
+  vt::AnswerNext(summary);
+  Notice(kEditorSend, (work_ / "TempMMS.mms").string(), "Sent", "5550004;");
+  Drain();
+  ASSERT_EQ(device_.Sends().size(), 1u);
+  EXPECT_EQ(keptAtSummary, 0u);
   HandBack(kEditorSave, u"5550001;", "Stored");
   EXPECT_EQ(FilesIn(HandOverFolder()), 0u) << "a store holds it";
 
   device_.saveResult = MEC_ERROR_FAILURE;
-  device_.sendResults = {MEC_ERROR_COMM_FAILURE};  // it never left: no store took it
+  device_.sendResults = {MEC_ERROR_SUCCESS, MEC_ERROR_COMM_FAILURE};  // the second never left: no store took it
   notices_.clear();
   HandBack(kEditorSave, u"5550002;", "Refused draft");
   HandBack(kEditorSend, u"5550003;", "Refused send");
