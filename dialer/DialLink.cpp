@@ -116,7 +116,13 @@ std::u16string DialLink::ProfileApn() {
   return std::u16string(apn, std::find(apn, apn + std::size(m_network->m_stNetWorkCfg.APN), u'\0'));
 }
 
-_MEC_ERROR DialLink::SetUpModem() { return m_network->SetAPNCGEQREQ(m_network->m_stNetWorkCfg); }
+DialLink::ModemSetUp DialLink::ModemSetUpWork() const {
+  return [network = std::make_shared<CBI_NetWork_AT_Base>(*m_network)](const std::atomic<bool>& stop) {
+    return network->SetAPNCGEQREQ(network->m_stNetWorkCfg, stop);
+  };
+}
+
+void DialLink::StopModemWaits() { CBI_NetWork_AT_Base::StopWaiting(); }
 
 bool DialLink::EachRecord(const RecordSink& each) {
   return m_ras->ListCallRecords(MEC_LOCATION_PC, each) == MEC_ERROR_SUCCESS;

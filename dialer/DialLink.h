@@ -5,6 +5,7 @@
 // the modem's AT set-up). The model (DialModel.h) and the windows reach the
 // services through this alone; none of them touches the services' objects
 // or their data.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,9 +85,16 @@ class DialLink {
   // ---- the profile in use and the modem
   // The APN of the profile in use, read anew ("NetWorkConfig.ini").
   std::u16string ProfileApn();
-  // Sets the modem's PDP context and quality of service from the profile
-  // last read; the service's result. Talks to the phone: seconds.
-  _MEC_ERROR SetUpModem();
+  // The modem's set-up before a dial (its PDP context and quality of
+  // service from the profile last read), as the work of a job: it talks to
+  // the phone for seconds, on a copy of the network object, so the window
+  // may read the profile meanwhile. Its result is the service's. Once
+  // `stop` is set it sends nothing more, and StopModemWaits ends the wait
+  // for the answer it is waiting for.
+  using ModemSetUp = std::function<_MEC_ERROR(const std::atomic<bool>& stop)>;
+  ModemSetUp ModemSetUpWork() const;
+  // Ends the wait of a modem set-up whose stop flag is set (any thread).
+  static void StopModemWaits();
 
   // ---- the PC store's records of the current user (location PC)
   // Every record, or every total of a period, to `each` in the store's

@@ -10,21 +10,47 @@ namespace dialer {
 
 bool DialModel::MayQuit() const { return State() == DATA_DISCONNECTED; }
 
-bool DialModel::PressConnect() {
+DialModel::Press DialModel::PressConnect() {
   m_connectPressed = true;
+  // A click while the modem is set up is the Cancel the window shows: it
+  // never starts a dial, now or once the set-up is over.
+  if (m_setUp == SetUp::Running) {
+    m_setUp = SetUp::Stopped;
+    return Press::StopSetUp;
+  }
+  if (m_setUp == SetUp::Stopped) return Press::Nothing;  // the stop is under way
   switch (State()) {
     case DATA_DISCONNECTED:
-      return true;
+      return Press::Connect;
     case DATA_CONNECTTING:
       m_link.Cancel();
-      return false;
+      return Press::Nothing;
     case DATA_CONNECTED:
       m_link.Disconnect();
-      return false;
+      return Press::Nothing;
     default:  // a hang-up is under way
-      return false;
+      return Press::Nothing;
   }
 }
+
+void DialModel::SetUpStarted() {
+  m_setUp = SetUp::Running;
+  m_setUpFailureTold = false;
+}
+
+DialModel::SetUpEnd DialModel::SetUpEnded(bool succeeded) {
+  const SetUp was = m_setUp;
+  m_setUp = SetUp::None;
+  if (was != SetUp::Running) return SetUpEnd::Stopped;
+  if (succeeded) return SetUpEnd::Dial;
+  return m_setUpFailureTold ? SetUpEnd::FailedAndTold : SetUpEnd::Failed;
+}
+
+void DialModel::NoServiceTold() {
+  if (m_setUp == SetUp::Running) m_setUpFailureTold = true;
+}
+
+long DialModel::ShownState() const { return m_setUp != SetUp::None ? DATA_CONNECTTING : State(); }
 
 void DialModel::Dial() {
   m_cleanupTries = 0;

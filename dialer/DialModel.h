@@ -25,12 +25,33 @@ class DialModel {
   // changes.
   bool MayQuit() const;
 
-  // The connect button: cancels a dial or ends a connection itself; true
-  // when a connection is to be started (the window checks the profile
-  // first). A click during a hang-up changes nothing.
-  bool PressConnect();
+  // What a click of the connect button asks of the window.
+  enum class Press { Nothing, Connect, StopSetUp };
+  // The connect button: cancels a dial or ends a connection itself; asks
+  // for a connection to be started (the window checks the profile and sets
+  // the modem up first), or for the modem's set-up under way to be stopped
+  // (no dial follows it). A click during a hang-up changes nothing.
+  Press PressConnect();
   // Starts the connection (the entry clean-up counts anew).
   void Dial();
+
+  // The modem's set-up before a dial runs: the window shows the dial as
+  // under way, and a click of the connect button stops it.
+  void SetUpStarted();
+  bool SettingUp() const { return m_setUp == SetUp::Running; }
+  // How the set-up ended, and what follows.
+  enum class SetUpEnd {
+    Dial,           // it succeeded: the dial follows
+    Stopped,        // the user stopped it: nothing follows, nothing is told
+    Failed,         // the user is to hear that it failed
+    FailedAndTold,  // the service's no-service notice told it already
+  };
+  SetUpEnd SetUpEnded(bool succeeded);
+  // The service's no-service notice was shown (during a set-up it is the
+  // set-up's failure, told).
+  void NoServiceTold();
+  // The data state the window shows: connecting while the modem is set up.
+  long ShownState() const;
 
   // What entering `state` did beside the window's texts.
   struct Entered {
@@ -71,6 +92,9 @@ class DialModel {
   bool m_connectPressed = false;
   // The model hung the line up itself (after a dial error it told).
   bool m_hangingUp = false;
+  enum class SetUp { None, Running, Stopped };
+  SetUp m_setUp = SetUp::None;
+  bool m_setUpFailureTold = false;
 };
 
 }  // namespace dialer

@@ -26,10 +26,10 @@ constexpr struct {
   DWORD code;
   const char16_t* key;
 } kErrorKeys[] = {
-    {619, u"DATA_ERROR_STR_619"}, {628, u"DATA_ERROR_STR_628"}, {678, u"DATA_ERROR_STR_678"},
-    {711, u"DATA_ERROR_STR_711"}, {718, u"DATA_ERROR_STR_718"}, {720, u"DATA_ERROR_STR_720"},
-    {721, u"DATA_ERROR_STR_721"}, {733, u"DATA_ERROR_STR_733"}, {781, u"DATA_ERROR_STR_781"},
-    {797, u"DATA_ERROR_STR_797"},
+    {619, u"DATA_ERROR_STR_619"}, {628, u"DATA_ERROR_STR_628"}, {630, u"DATA_ERROR_STR_630"},
+    {678, u"DATA_ERROR_STR_678"}, {711, u"DATA_ERROR_STR_711"}, {718, u"DATA_ERROR_STR_718"},
+    {720, u"DATA_ERROR_STR_720"}, {721, u"DATA_ERROR_STR_721"}, {733, u"DATA_ERROR_STR_733"},
+    {781, u"DATA_ERROR_STR_781"}, {797, u"DATA_ERROR_STR_797"},
 };
 
 }  // namespace

@@ -9,9 +9,13 @@
 #include "platform/core/utf.h"
 #include "platform/ras/ras.h"
 #include "ui/toolkit/CommonConfig.h"
-#include "ui/toolkit/OffThread.h"
 
 using namespace dialer;
+
+namespace {
+constexpr long kConnecting = static_cast<long>(DataState::Connecting);
+constexpr long kDisconnected = static_cast<long>(DataState::Disconnected);
+}  // namespace
 
 HWND CWanLinkerDlg::ProfileWindow() const {
   HWND window = nullptr;
@@ -20,7 +24,19 @@ HWND CWanLinkerDlg::ProfileWindow() const {
 }
 
 void CWanLinkerDlg::OnConnectButton() {
-  if (m_model && m_model->PressConnect()) StartConnection();
+  if (!m_model) return;
+  switch (m_model->PressConnect()) {
+    case DialModel::Press::Connect:
+      StartConnection();
+      break;
+    case DialModel::Press::StopSetUp:
+      // "Not connected" follows once the set-up has let the modem go.
+      m_modemJob.Cancel();
+      DialLink::StopModemWaits();
+      break;
+    case DialModel::Press::Nothing:
+      break;
+  }
 }
 
 void CWanLinkerDlg::StartConnection() {
@@ -38,17 +54,27 @@ void CWanLinkerDlg::StartConnection() {
     if (HWND profile = ProfileWindow()) ::SendMessageW(profile, WM_NETSET_NO_APN, 1, 0);
     return;
   }
-  // Each exchange with the modem may wait up to 10 s: the window keeps
-  // painting meanwhile, and its input waits until the set-up is done.
-  DialLink& link = *m_link;
-  if (toolkit::RunJobToEnd(m_modemJob, [&link](toolkit::JobContext&) { return link.SetUpModem(); }) ==
-      MEC_ERROR_SUCCESS) {
+  // Each exchange with the modem may wait up to 10 s: the window shows the
+  // dial as under way meanwhile, and its button stops it.
+  if (!m_modemJob.Start([work = m_link->ModemSetUpWork()](toolkit::JobContext& job) { return work(job.StopFlag()); }))
+    return;
+  m_model->SetUpStarted();
+  ShowState(kConnecting);
+}
+
+void CWanLinkerDlg::SetUpEnded(const toolkit::JobResult& result) {
+  const DialModel::SetUpEnd end = m_model->SetUpEnded(result.Done() && result.code == MEC_ERROR_SUCCESS);
+  if (end == DialModel::SetUpEnd::Dial) {
     m_model->Dial();
+    // A dial the service could not start leaves its state as it was.
+    if (m_model->State() == kDisconnected) EnterState(kDisconnected);
     return;
   }
+  EnterState(kDisconnected);
+  if (end != DialModel::SetUpEnd::Failed) return;
   // The network object tells of a missing modem itself (posted to this
-  // window, so it waits in the queue now); a modem that refused the APN or
-  // the quality of service would otherwise go untold.
+  // window, so it may still wait in the queue); a modem that refused the
+  // APN or the quality of service would otherwise go untold.
   MSG pending;
   if (!::PeekMessageW(&pending, m_hWnd, WM_DIAL_NO_SERVICE, WM_DIAL_NO_SERVICE, PM_NOREMOVE))
     Notice(GetString(u"MAIN_CONN_FAIL_TITLE_STR"));
@@ -75,6 +101,8 @@ LRESULT CWanLinkerDlg::OnDialError(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CWanLinkerDlg::OnNoService(WPARAM, LPARAM) {
   // Before the first click nobody asked for a connection.
-  if (m_model && m_model->ConnectPressed()) Notice(GetString(u"DATA_ERROR_NO_SERVICE"));
+  if (!m_model || !m_model->ConnectPressed()) return 1;
+  m_model->NoServiceTold();
+  Notice(GetString(u"DATA_ERROR_NO_SERVICE"));
   return 1;
 }

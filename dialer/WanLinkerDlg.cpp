@@ -150,6 +150,7 @@ BOOL CWanLinkerDlg::OnInitDialog() {
 
   m_link = std::make_unique<DialLink>(m_hWnd);
   m_model = std::make_unique<DialModel>(*m_link);
+  m_modemJob.OnEnd([this](const toolkit::JobResult& result) { SetUpEnded(result); });
 
   RefreshStatus(m_model->State());
   SetLabel(m_stHint, GetString(u"DATA_STR_CONNNET"));
@@ -274,16 +275,7 @@ LRESULT CWanLinkerDlg::OnDialState(WPARAM wParam, LPARAM) {
 void CWanLinkerDlg::EnterState(long state) {
   const StateEntry* e = FindStateEntry(state);
   if (!e || !m_model) return;
-  if (e->labels) ShowLabels();
-  if (e->hintKey) SetLabel(m_stHint, GetString(e->hintKey));
-  if (e->statusKey) SetLabel(m_stStatus, GetString(e->statusKey));
-  if (e->buttonKey) {
-    m_strConnectKey = e->buttonKey;
-    LoadCtrlProperty(&m_btConnect, u"CButtonST", kNetworkSection, e->buttonKey);
-    m_btConnect.Invalidate();
-  }
-  if (e->enableButton) m_btConnect.EnableWindow(TRUE);
-  if (e->timer == StatisticsTimer::Stop) StopStatisticsTimer();
+  ShowState(state);
   const CString user = CCommonConfig(kProfileFile).ReadString(kProfileSection, u"UserName", u"");
   SYSTEMTIME now{};
   GetLocalTime(&now);
@@ -294,6 +286,21 @@ void CWanLinkerDlg::EnterState(long state) {
     StartStatisticsTimer();
     m_link->StopNetworkComponents();
   }
+}
+
+void CWanLinkerDlg::ShowState(long state) {
+  const StateEntry* e = FindStateEntry(state);
+  if (!e) return;
+  if (e->labels) ShowLabels();
+  if (e->hintKey) SetLabel(m_stHint, GetString(e->hintKey));
+  if (e->statusKey) SetLabel(m_stStatus, GetString(e->statusKey));
+  if (e->buttonKey) {
+    m_strConnectKey = e->buttonKey;
+    LoadCtrlProperty(&m_btConnect, u"CButtonST", kNetworkSection, e->buttonKey);
+    m_btConnect.Invalidate();
+  }
+  if (e->enableButton) m_btConnect.EnableWindow(TRUE);
+  if (e->timer == StatisticsTimer::Stop) StopStatisticsTimer();
 }
 
 const dialer::LinkSample& CWanLinkerDlg::Sample() const {
@@ -374,6 +381,9 @@ void CWanLinkerDlg::OnEntryCleanupTick() {
 void CWanLinkerDlg::OnDestroy() {
   KillTimer(TIMER_STATISTICS);
   KillTimer(TIMER_ENTRY_CLEANUP);
+  // A set-up under way lets the modem go at once.
+  m_modemJob.Cancel();
+  DialLink::StopModemWaits();
   m_modemJob.Stop();
   m_model.reset();
   m_link.reset();

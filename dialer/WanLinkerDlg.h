@@ -5,7 +5,8 @@
 // adapter (DialLink.h). The service tells every change by window message
 // (WM_DIAL_*, the dial events); the window hands each to the model and
 // shows the result. It hosts the dial-up profile plug-in for the profile
-// pages; the modem's set-up before a dial runs on a job.
+// pages; the modem's set-up before a dial runs on a job, which the connect
+// button stops.
 //
 // The window's class is kDialerWindowClass: the main program and the
 // service's network objects find it by that class, whatever language its
@@ -127,8 +128,13 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   void OnEntryCleanupTick();
   void StartStatisticsTimer();
   void StopStatisticsTimer();
-  // The connect procedure: the profile check, the AT set-up, the dial.
+  // The connect procedure: the profile check, the AT set-up (a job), the
+  // dial once it ended well.
   void StartConnection();
+  void SetUpEnded(const toolkit::JobResult& result);
+  // The texts, the button and the statistics timer of `state`, without
+  // entering it (the modem's set-up shows the dial as under way).
+  void ShowState(long state);
   HWND ProfileWindow() const;
   void Notice(const CString& text, const CString& caption = CString());
   void SetLabel(CColorStatic& label, const CString& text);
@@ -139,7 +145,7 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   std::unique_ptr<dialer::DialLink> m_link;
   std::unique_ptr<dialer::DialModel> m_model;
   // The modem's set-up before a dial: seconds of AT exchanges, off the
-  // window's thread.
+  // window's thread; the connect button stops it.
   toolkit::Job m_modemJob;
   toolkit::WindowNotices m_windowNotices{*this};
   toolkit::Notices* m_pNotices = &m_windowNotices;

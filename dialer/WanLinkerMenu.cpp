@@ -122,7 +122,7 @@ void CWanLinkerDlg::ApplyLanguage() {
   SetWindowText(GetString(u"DATAREC_FORM_TITLE_STR"));
   m_btSet.SetWindowText(GetString(u"MAIN_LAB_BTN_SET"));
   m_btSet.Invalidate();
-  if (m_model) RefreshStatus(m_model->State());
+  if (m_model) RefreshStatus(m_model->ShownState());
   RetextSystemMenu();
 }
 

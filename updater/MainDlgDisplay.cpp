@@ -168,11 +168,12 @@ LRESULT CUpdaterMainDlg::OnResultMessage(WPARAM wParam, LPARAM) {
   // put the searching text over the outcome and Cancel on the button.
   if (key) ShowMainDlg();
   if (key) {
-    // An outcome says why, when the run was told (a refusal's reason, a
-    // phone left in its flashing mode).
+    // The run's own outcome says why, when the run was told (a refusal's
+    // reason, a phone left in its flashing mode); a declined offer has no
+    // reason of an earlier run's.
     std::u16string hint = GetString(key).str();
     if (m_pProcessDlg) {
-      const std::u16string reason = m_pProcessDlg->Process().FailureReason();
+      const std::u16string reason = m_pProcessDlg->Process().ReasonOfOutcomeBeingTold();
       if (!reason.empty()) hint += u" " + reason;
     }
     SetActionHint(CString(hint));

@@ -320,6 +320,19 @@ std::u16string UpdateProcess::FailureReason() const {
   return key ? Text(key) : std::u16string();
 }
 
+void UpdateProcess::SetTellingOutcome(bool telling) {
+  std::lock_guard<std::mutex> g(m_lock);
+  m_tellingOutcome = telling;
+}
+
+std::u16string UpdateProcess::ReasonOfOutcomeBeingTold() const {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_tellingOutcome) return {};
+  }
+  return FailureReason();
+}
+
 void UpdateProcess::OnDownloadEnd() {
   bool ok;
   int32_t failure;
@@ -502,9 +515,11 @@ void UpdateProcess::Dismiss(ButtonAction (*rule)(int32_t), bool byButton) {
     m_state = action.nextState;
   }
   if (!m_view) return;
-  if (action.result)
+  if (action.result) {
+    SetTellingOutcome(true);
     m_view->SendResult(action.result);
-  else if (action.hide)
+    SetTellingOutcome(false);
+  } else if (action.hide)
     m_view->Hide();
   if (action.endProgram) m_view->EndProgram();
 }

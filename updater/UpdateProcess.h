@@ -204,8 +204,13 @@ class UpdateProcess {
   // What the window shows now.
   ProcessShown Shown() const;
   // Why the last run failed, in the user's language; empty when nobody
-  // told (the main window adds it to the outcome it shows).
+  // told.
   std::u16string FailureReason() const;
+  // The same while the run tells its outcome to the main window (within
+  // ProcessView::SendResult), which adds it to what it shows; empty at any
+  // other time, so an outcome the run does not tell (a declined offer)
+  // never carries an earlier run's reason.
+  std::u16string ReasonOfOutcomeBeingTold() const;
   // The language file's text of `key`, from any thread; the model keeps
   // which key gave which text, so a language switch can re-text what shows.
   std::u16string Text(const char16_t* key) const;
@@ -351,6 +356,7 @@ class UpdateProcess {
   // The run failed for the reason of `key` (null: untold); a row of the
   // list tells it.
   void TellReason(const char16_t* key);
+  void SetTellingOutcome(bool telling);
 
   UpdaterContext& m_context;
   // Set once by the constructor: any thread reads it.
@@ -376,6 +382,8 @@ class UpdateProcess {
   int32_t m_downloadFailure = DOWNLOAD_FAILURE_UNTOLD;
   // The text key of why the run failed; null when untold.
   const char16_t* m_reasonKey = nullptr;
+  // The run's outcome is being sent to the main window.
+  bool m_tellingOutcome = false;
   // Each progress report with its own file name, in order: a package that
   // arrives quickly is still announced before the next one.
   std::deque<std::pair<std::u16string, int>> m_progress;

@@ -17,6 +17,12 @@ constexpr uint16_t BK_CMD_NV_ITEM_READ = 38;
 // that the server it reached belongs to the phone it chose.
 constexpr uint16_t BK_CMD_DEVICE_ID_QUERY = 0x4101;
 constexpr uint32_t BK_DEVICE_ID_NONE = 2;
+// The phone's clock (4 zero bytes; reply: u32 status, 0 read, then its local
+// date and time as six u16): the link's start measures how far the phone's
+// clock stands from the PC's, the distance between the two stamps of one
+// message sent from the PC. A phone that does not answer it leaves the
+// distance unknown.
+constexpr uint16_t BK_CMD_CLOCK_QUERY = 0x4102;
 // The phone's modem-settings block, read and written by the dial-up side.
 constexpr uint16_t BK_CMD_MODEM_SETTINGS_READ = 0x1369;
 constexpr uint16_t BK_CMD_MODEM_SETTINGS_WRITE = 0x136A;

@@ -1,8 +1,9 @@
 #pragma once
 // The payloads of the small diagnostic commands: the model query 0x4103, the
-// phone-side server's device id 0x4101, the non-volatile item read 38 and
-// the modem-settings block 0x1369 / 0x136A, as the device layer and the
-// simulated phone both write and read them (docs/phone-protocol.md).
+// phone-side server's device id 0x4101, the phone's clock 0x4102, the
+// non-volatile item read 38 and the modem-settings block 0x1369 / 0x136A, as
+// the device layer and the simulated phone both write and read them
+// (docs/phone-protocol.md).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,10 +19,11 @@ using phonewire::BytesAt;
 using phonewire::DecodePayload;
 using phonewire::EncodePayload;
 using phonewire::TailAt;
+using phonewire::Time;
 using phonewire::WideTextAt;
 
-// The request of the model query, the device id and the settings read:
-// u32 0.
+// The request of the model query, the device id, the clock and the
+// settings read: u32 0.
 struct EmptyRequest {
   static constexpr size_t kSize = 4;
   static constexpr auto kFields = std::tuple{};
@@ -36,6 +38,15 @@ struct TextReply {
   static constexpr auto kFields = std::tuple{At(0, &TextReply::status), TailAt(4, &TextReply::text)};
   // The text up to its terminator.
   std::string Line() const { return text.substr(0, text.find('\0')); }
+};
+
+// The clock's reply: u32 status (0 read), then the phone's local date and
+// time (year, month, day, hour, minute, second).
+struct ClockReply {
+  uint32_t status = 0;
+  Time time;
+  static constexpr size_t kSize = 16;
+  static constexpr auto kFields = std::tuple{At(0, &ClockReply::status), At(4, &ClockReply::time)};
 };
 
 // Item read (class 8): the request and the reply have one layout; the reply
@@ -86,6 +97,7 @@ struct ModemSettingsWritten {
 };
 
 static_assert(phonewire::WellFormed<EmptyRequest>() && phonewire::WellFormed<TextReply>() &&
+              phonewire::WellFormed<ClockReply>() &&
               phonewire::WellFormed<NvItem>() && phonewire::WellFormed<ModemSettings>() &&
               phonewire::WellFormed<ModemSettingsReply>() && phonewire::WellFormed<ModemSettingsWrite>() &&
               phonewire::WellFormed<ModemSettingsWritten>());

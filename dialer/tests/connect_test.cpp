@@ -4,8 +4,12 @@
 // backend with the pppd stand-in dialling phonesim's modem.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 #include "dialer/tests/dialer_fixture.h"
 #include "platform/jobrunner/BkRecords.h"
@@ -92,6 +96,7 @@ TEST(Connect, TheModemIsSetUpBeforeTheDial) {
   folder.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", "1");
   MainWindow w;
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return backend.ras->CountOf("Dial") == 1; }));
   EXPECT_EQ(phone.AtLines("AT+CGDCONT="), std::vector<std::string>{"AT+CGDCONT=1,\"IP\",\"internet\",\"\""});
   EXPECT_EQ(phone.AtLines("AT+CGEQREQ="), std::vector<std::string>{"AT+CGEQREQ=1,2,128,2048,0,0,0,1500"});
   EXPECT_EQ(backend.ras->CountOf("Dial"), 1);
@@ -111,6 +116,7 @@ TEST(Connect, AFailedSetUpIsTold) {
     MainWindow w;
     AnswerBoxes(IDOK, 2);
     ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+    ASSERT_TRUE(vt::WaitUntil([&] { return !AnsweredNotices().empty(); }));
     vt::PumpFor(50);
     EXPECT_EQ(Notices(), std::vector<std::string>{folder.English("DATA_ERROR_NO_SERVICE")});
   }
@@ -119,9 +125,54 @@ TEST(Connect, AFailedSetUpIsTold) {
   MainWindow w;
   AnswerBoxes(IDOK, 2);
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !AnsweredNotices().empty(); }));
   vt::PumpFor(50);
   EXPECT_EQ(Notices(), std::vector<std::string>{folder.English("MAIN_CONN_FAIL_TITLE_STR")});
   EXPECT_EQ(backend.ras->CountOf("Dial"), 0);
+}
+
+// The modem's set-up before the dial shows that it connects, and its
+// button is Cancel from the first click: with the set-up's AT+CGDCONT
+// unanswered, "Not connected" comes at once after the click (the set-up
+// waited 10 s for the answer and took no input meanwhile); the click never
+// becomes a dial, not when the answer comes late either; and the next
+// Connect sets the modem up and dials.
+TEST(Connect, TheModemsSetUpShowsTheDialAndTakesCancelAtOnce) {
+  DialerFolder folder;
+  ScriptedBackend backend;
+  Phone phone(folder);
+  folder.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", "1");
+  phone.sim.Silence(BK_AT_PDP_CONTEXT);
+  MainWindow w;
+  CWanLinkerDlg& d = *w.dlg;
+  AnswerBoxes(IDOK, 2);  // a failure told is answered, and seen below
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !phone.AtLines("AT+CGDCONT=").empty(); }));
+  vt::PumpFor(50);
+  EXPECT_EQ(w.Text(d.m_stStatus), folder.English("DATA_STR_CONNECTINGSTA"));
+  EXPECT_EQ(w.Text(d.m_stHint), folder.English("DATA_STR_CONNECTING"));
+  EXPECT_EQ(Utf8(d.ConnectButtonKey()), "UI_NET_BT_DATA_CANCEL");
+
+  const auto clicked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return w.Text(d.m_stStatus) == folder.English("DATA_STR_DISCONNECTSTA"); }, 30000));
+  // Bounds the 10 s the set-up waited for the modem's answer.
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(5));
+  EXPECT_EQ(w.Text(d.m_stHint), folder.English("DATA_STR_CONNNET"));
+  EXPECT_EQ(Utf8(d.ConnectButtonKey()), "UI_NET_BT_DATA_CONNECT");
+  EXPECT_EQ(d.Phase(), PHASE_NONE);
+
+  phone.sim.Silence(BK_AT_PDP_CONTEXT, false);
+  vt::PumpFor(300);
+  EXPECT_EQ(backend.ras->CountOf("Dial"), 0);
+  EXPECT_TRUE(phone.AtLines("AT+CGEQREQ=").empty()) << "the set-up went on";
+  EXPECT_EQ(phone.AtLines("AT+CGDCONT=").size(), 1u);
+  EXPECT_TRUE(Notices().empty()) << "the user's own cancel";
+
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return backend.ras->CountOf("Dial") == 1; }));
+  EXPECT_EQ(phone.AtLines("AT+CGEQREQ=").size(), 1u);
+  EXPECT_TRUE(Notices().empty());
 }
 
 // The dial errors' texts, and the no-service notice only once the user has
@@ -316,6 +367,86 @@ TEST_F(PppdDial, CancelDuringADialTheModemDoesNotAnswerEndsItAtOnce) {
 
   phone_.sim.Silence(0, false);
   Connect();
+}
+
+namespace {
+
+// A number of this process's status file ("Threads:", "VmSize:").
+long StatusNumber(const char* field) {
+  const std::string status = velmar::test::ReadFile("/proc/self/status");
+  const size_t at = status.find(field);
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(field));
+}
+
+}  // namespace
+
+// Connections the network ends (NO CARRIER while connected), ten in a row,
+// each told and each followed by the next: nothing of them stays with the
+// dial-up service, neither a thread nor its stack (8 MiB of address space
+// each), once the first has settled what the process keeps.
+TEST_F(PppdDial, TenNetworkEndsLeaveNoThreadNorAddressSpace) {
+  CWanLinkerDlg& d = *w_->dlg;
+  int calls = 0;
+  auto connectAndLoseIt = [&] {
+    Connect();
+    ++calls;
+    ASSERT_TRUE(phone_.sim.WaitForCalls(calls, 1, 10000));
+    AnswerBoxes(IDOK, 1);
+    phone_.sim.EndCalls();
+    ASSERT_TRUE(vt::WaitUntil([&] { return d.Phase() == PHASE_NONE && !AnsweredNotices().empty(); }, 15000));
+    EXPECT_EQ(Notices().size(), 1u);
+  };
+  connectAndLoseIt();
+  const long threads = StatusNumber("Threads:");
+  const long kib = StatusNumber("VmSize:");
+  ASSERT_GT(threads, 0);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NO_FATAL_FAILURE(connectAndLoseIt());
+  }
+  // The threads that ended the last connection may still be on their way out.
+  EXPECT_TRUE(vt::WaitUntil([&] { return StatusNumber("Threads:") <= threads; }))
+      << StatusNumber("Threads:") << " threads, " << threads << " before";
+  // One thread's stack left per end would be 80 MiB.
+  EXPECT_LT(StatusNumber("VmSize:") - kib, 40 * 1024) << kib << " KiB before";
+}
+
+// The phone's modem port goes away while the dial waits for the modem's
+// answer to ATD (the phone unplugged, its link closed): the dial ends at
+// once and the user is told that the phone's link ended, not that the
+// remote end did not answer.
+TEST_F(PppdDial, TheModemGoneMidDialNamesThePhonesLink) {
+  phone_.sim.Silence(0);  // ATD, as in the cancel above
+  CWanLinkerDlg& d = *w_->dlg;
+  ASSERT_TRUE(vt::ClickButton(w_->hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !phone_.AtLines("ATD").empty(); }, 30000));
+  ASSERT_EQ(d.Phase(), PHASE_CONNECTING);
+  AnswerBoxes(IDOK, 2);
+  phone_.sim.DropLinks();
+  ASSERT_TRUE(vt::WaitUntil([&] { return !AnsweredNotices().empty(); }, 15000)) << "nothing told";
+  EXPECT_TRUE(vt::WaitUntil([&] { return d.Phase() == PHASE_NONE; }));
+  vt::PumpFor(50);
+  EXPECT_EQ(Notices(), std::vector<std::string>{folder_.English("DATA_ERROR_STR_630")});
+  EXPECT_EQ(w_->Ras().m_eDataState, DATA_DISCONNECTED);
+  EXPECT_EQ(w_->Text(d.m_stStatus), folder_.English("DATA_STR_DISCONNECTSTA"));
+}
+
+// Started by a process that ignores SIGCHLD (its children reaped by the
+// kernel at once), the dial still connects (pppd sees how chat ended) and
+// Disconnect ends it.
+TEST_F(PppdDial, ADialStartedWithSigchldIgnoredConnectsAndHangsUp) {
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGCHLD, &ignore, &old);
+  AnswerBoxes(IDOK, 2);  // a failure told ends the wait for the link
+  Connect();
+  CWanLinkerDlg& d = *w_->dlg;
+  ASSERT_TRUE(vt::ClickButton(w_->hwnd(), IDC_BT_CONNECT));
+  EXPECT_TRUE(vt::WaitUntil([&] { return d.Phase() == PHASE_NONE; }, 15000));
+  EXPECT_TRUE(phone_.sim.WaitForCalls(1, 0, 10000)) << "DTR dropped";
+  sigaction(SIGCHLD, &old, nullptr);
+  vt::PumpFor(50);
+  EXPECT_TRUE(Notices().empty());
 }
 
 // A profile typed into an empty profile file for an operator outside the APN

@@ -42,7 +42,7 @@ class DialModelTest : public ::testing::Test {
   }
   // A dial that gets up: the service's own states, then the connected one.
   void ConnectAndUp() {
-    ASSERT_TRUE(model_->PressConnect());
+    ASSERT_EQ(model_->PressConnect(), DialModel::Press::Connect);
     model_->Dial();
     Enter(DATA_CONNECTTING);
     link_->SetState(DATA_CONNECTED);
@@ -80,7 +80,7 @@ TEST_F(DialModelTest, OneRecordPerConnectionAndNoneForADialThatNeverGotUp) {
   EXPECT_FALSE(model_->Tick()) << "no sample while disconnected";
 
   // Cancelled while dialling: no record.
-  ASSERT_TRUE(model_->PressConnect());
+  ASSERT_EQ(model_->PressConnect(), DialModel::Press::Connect);
   model_->Dial();
   Enter(DATA_CONNECTTING);
   Enter(DATA_CANCELING);
@@ -101,10 +101,44 @@ TEST_F(DialModelTest, TheConnectButtonByTheDataState) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.state);
     link_->Service().m_eDataState = r.state;
-    EXPECT_EQ(model_->PressConnect(), r.starts);
+    EXPECT_EQ(model_->PressConnect() == DialModel::Press::Connect, r.starts);
     EXPECT_TRUE(model_->ConnectPressed());
     EXPECT_EQ(model_->MayQuit(), r.state == DATA_DISCONNECTED);
   }
+}
+
+// While the modem is set up before a dial, the window shows the dial as
+// under way and the button is its Cancel: a click stops the set-up, a
+// second one does nothing more, and no dial follows even a set-up that
+// succeeded after the click. A failure the service's no-service notice
+// told needs no text of its own.
+TEST_F(DialModelTest, AClickDuringTheModemsSetUpStopsItAndNeverDials) {
+  using End = DialModel::SetUpEnd;
+  ASSERT_EQ(model_->PressConnect(), DialModel::Press::Connect);
+  model_->SetUpStarted();
+  EXPECT_EQ(model_->ShownState(), DATA_CONNECTTING);
+  EXPECT_EQ(model_->PressConnect(), DialModel::Press::StopSetUp);
+  EXPECT_EQ(model_->PressConnect(), DialModel::Press::Nothing);
+  EXPECT_EQ(model_->ShownState(), DATA_CONNECTTING) << "until the set-up has let the modem go";
+  EXPECT_EQ(model_->SetUpEnded(true), End::Stopped);
+  EXPECT_EQ(model_->ShownState(), DATA_DISCONNECTED);
+  EXPECT_EQ(backend_.ras->CountOf("Dial"), 0);
+
+  const struct {
+    bool succeeded;
+    bool noServiceTold;
+    End end;
+  } rows[] = {{true, false, End::Dial}, {false, false, End::Failed}, {false, true, End::FailedAndTold}};
+  for (const auto& r : rows) {
+    model_->SetUpStarted();
+    if (r.noServiceTold) model_->NoServiceTold();
+    EXPECT_EQ(model_->SetUpEnded(r.succeeded), r.end);
+    EXPECT_FALSE(model_->SettingUp());
+  }
+  // The notice outside a set-up marks no later one as told.
+  model_->NoServiceTold();
+  model_->SetUpStarted();
+  EXPECT_EQ(model_->SetUpEnded(false), End::Failed);
 }
 
 // A dial event with an error while the line still counts as up: connected,

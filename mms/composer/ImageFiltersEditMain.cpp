@@ -99,7 +99,16 @@ CImageFiltersEditMain::~CImageFiltersEditMain() {
   if (m_hWnd) DestroyWindow();
 }
 
-void CImageFiltersEditMain::SetImagePath(const CString& path) { m_imagePath = path; }
+void CImageFiltersEditMain::SetImagePath(const CString& path) {
+  m_imagePath = path;
+  m_given = path.GetString();
+}
+
+CImageFiltersEditMain::Result CImageFiltersEditMain::GetResult() const {
+  // Not saved, the caller keeps the picture it gave.
+  const bool nothing = m_saved ? m_savedShowsNothing : !m_given.empty() && m_showsNothing == m_given;
+  return {m_saved, m_state.WorkingFile(), m_imagePath, m_state.Counter(), nothing};
+}
 
 BOOL CImageFiltersEditMain::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -211,6 +220,10 @@ void CImageFiltersEditMain::OnOpen() {
   picker.m_ofn.Flags &= ~static_cast<DWORD>(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
   if (picker.DoModal() != IDOK) return;
   const CString chosen = picker.GetPathName();
+  // What the editor holds now, back if a GIF chosen turns out to show
+  // nothing once it is read; while one is read, what it held before that.
+  BeforeOpen before{chosen, m_state.WorkingFile(), m_state.Counter(), m_imagePath, m_gifMode, m_gif};
+  if (m_beforeOpen) before = *m_beforeOpen, before.chosen = chosen;
   switch (m_state.OpenFile(chosen)) {
     case PictureEditState::Opened::kUnreadable: Tell(u"UI_MMS_PIC_EDIT_READ_FAILED", chosen); return;
     case PictureEditState::Opened::kUnwritable:
@@ -220,7 +233,12 @@ void CImageFiltersEditMain::OnOpen() {
     case PictureEditState::Opened::kDone: break;
   }
   m_imagePath = chosen;
+  m_beforeOpen.reset();
   if (IsGifFile(m_state.WorkingFile())) {
+    // Refused, if it is, by the decoder that reads it to show it, off the
+    // window's thread (the blocks walked here before missed what the
+    // decoder refuses, and read the whole file again on this thread).
+    m_beforeOpen = before;
     ShowGif(m_state.WorkingFile());
   } else {
     HideGif();
@@ -233,7 +251,11 @@ void CImageFiltersEditMain::OnOpen() {
 void CImageFiltersEditMain::OnSave() {
   // Nothing was given and nothing opened: there is no picture to hand back.
   if (m_state.WorkingFile().IsEmpty()) return OnClose();
+  // Whether the GIF shows anything is known once it is read.
+  if (GifWaited()) return;
+  const bool nothing = !m_showsNothing.empty() && m_state.WorkingFile() == CString(m_showsNothing.c_str());
   if (!WriteWorkingFile()) return;
+  m_savedShowsNothing = nothing;
   m_saved = true;
   m_state.SetCounter(m_state.Counter() + 1);
   HideGif();
@@ -404,6 +426,8 @@ void CImageFiltersEditMain::ShowGif(const CString& path) {
   m_stPicture.Show(nullptr);
   m_stPicture.ShowLoading(GetString(u"UI_MMS_PIC_EDIT_LOADING"));
   m_waitedGif = path.GetString();
+  m_gif.reset();
+  m_btSave.EnableWindow(FALSE);
   m_gifs.Load(m_waitedGif);
   EnableEditing(false);
   // No panel stays open beside a GIF: its Apply would change the pictures
@@ -419,14 +443,43 @@ void CImageFiltersEditMain::ShowGif(const CString& path) {
 void CImageFiltersEditMain::GifRead(const std::u16string& path, const pictureview::PictureLoader::Shown& shown) {
   if (!m_gifMode || path.empty() || path != m_waitedGif) return;
   m_waitedGif.clear();
-  m_stPicture.Show(shown.empty() ? nullptr : shown[0]);
+  m_btSave.EnableWindow(TRUE);
+  m_gif = shown.empty() ? nullptr : shown[0];
+  // The decoder found nothing to show in it: no frame, a frame without
+  // colours, codes it refuses.
+  if (!m_gif && m_beforeOpen) return RefuseOpenedGif();
+  if (!m_gif) m_showsNothing = path;
+  m_beforeOpen.reset();
+  m_stPicture.Show(m_gif);
   Redraw();
+}
+
+void CImageFiltersEditMain::RefuseOpenedGif() {
+  const BeforeOpen before = std::move(*m_beforeOpen);
+  m_beforeOpen.reset();
+  m_state.TakeBackOpen(before.workingFile, before.counter);
+  m_imagePath = before.imagePath;
+  if (before.gifMode && before.gif) {
+    m_gif = before.gif;
+    m_stPicture.Show(m_gif);
+  } else if (before.gifMode) {
+    // It was still being read, or shows nothing itself: read again.
+    ShowGif(before.workingFile);
+  } else {
+    HideGif();
+    m_state.m_shownPicture = m_state.m_currentPicture;
+    EnableEditing(true);
+  }
+  Redraw();
+  Tell(u"UI_MMS_PIC_EDIT_READ_FAILED", before.chosen);
 }
 
 void CImageFiltersEditMain::HideGif() {
   m_gifMode = false;
   m_waitedGif.clear();
+  m_gif.reset();
   m_gifs.Load({});
+  if (m_btSave.m_hWnd) m_btSave.EnableWindow(TRUE);
   if (m_stPicture.m_hWnd) m_stPicture.Show(nullptr);
 }
 

@@ -22,6 +22,7 @@
 // the busy box on a large picture (a camera's 12 megapixels): the window's
 // thread only takes its result.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "mms/composer/FramePage.h"
@@ -71,14 +72,16 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   void SetFirstNumber(int number) { m_state.SetCounter(number); }
   // What the run made: after a Save, the edited picture's working file; the
   // file the user picked (or the one given); the number of the next working
-  // file.
+  // file; whether the picture the run hands back (the one saved, or else
+  // the one given) is a GIF the editor read and found to show nothing.
   struct Result {
     bool saved = false;
     CString file;
     CString source;
     int nextNumber = 0;
+    bool showsNothing = false;
   };
-  Result GetResult() const { return {m_saved, m_state.WorkingFile(), m_imagePath, m_state.Counter()}; }
+  Result GetResult() const;
   // The size chosen in the last resize; 0 until then.
   int m_newWidth = 0;
   int m_newHeight = 0;
@@ -111,7 +114,7 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   CColorStatic m_stTitle;
   // A GIF is shown: only Open, Save and Close act.
   bool m_gifMode = false;
-  // The GIF shown is still being read.
+  // The GIF shown is still being read (Save waits for it: off meanwhile).
   bool GifWaited() const { return !m_waitedGif.empty(); }
 
  private:
@@ -154,6 +157,9 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   // area empty).
   void ShowGif(const CString& path);
   void GifRead(const std::u16string& path, const pictureview::PictureLoader::Shown& shown);
+  // The GIF chosen with Open shows nothing: said, and what the editor
+  // held before it comes back.
+  void RefuseOpenedGif();
   // Leaves GIF mode: the area shows the picture being edited again.
   void HideGif();
   void EnableEditing(bool enable);
@@ -168,6 +174,24 @@ class CImageFiltersEditMain : public CDialog, public CCommonManager {
   // The GIF's frames, read off the window's thread; the one asked for.
   pictureview::PictureLoader m_gifs{1};
   std::u16string m_waitedGif;
+  // The frames of the GIF shown.
+  std::shared_ptr<const pictureview::ShownPicture> m_gif;
+  // A GIF chosen with Open and still being read: the file chosen, and what
+  // the editor held before it, back if the decoder finds nothing to show.
+  struct BeforeOpen {
+    CString chosen;
+    CString workingFile;
+    int counter = 0;
+    CString imagePath;
+    bool gifMode = false;
+    std::shared_ptr<const pictureview::ShownPicture> gif;
+  };
+  std::optional<BeforeOpen> m_beforeOpen;
+  // The picture given, the working file of the last GIF read that shows
+  // nothing, and whether the file saved was that one.
+  std::u16string m_given;
+  std::u16string m_showsNothing;
+  bool m_savedShowsNothing = false;
   toolkit::WindowNotices m_notices{*this};
   // The busy box of an effect, owned by the editor.
   toolkit::WindowNotices m_effectNotices{*this, this};

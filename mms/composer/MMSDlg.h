@@ -201,12 +201,14 @@ class CMMSDlg : public CDialog, public CCommonManager {
   void ReactToSizeLimit();
   bool SelectCurrentSlide();
   // The picture editor on `path`: after a Save the edited file and the file
-  // the user picked (or `path`), else nothing.
+  // the user picked (or `path`), else no file; whether the picture it hands
+  // back (that file, or else `path`) is a GIF it read that shows nothing.
   struct EditedPicture {
     std::u16string file;
     std::u16string source;
+    bool showsNothing = false;
   };
-  std::optional<EditedPicture> RunPictureEditor(const std::u16string& path);
+  EditedPicture RunPictureEditor(const std::u16string& path);
   // `path` kept under the next "temp<n>" name of the Image folder; empty
   // when it cannot be written.
   std::u16string KeepPicture(const std::u16string& path);

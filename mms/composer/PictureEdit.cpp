@@ -8,7 +8,6 @@
 #include "mms/slides/PictureKind.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
-#include "platform/gdi/pictureheader.h"
 #include "ui/toolkit/ComposerLink.h"
 
 namespace composer {
@@ -42,14 +41,6 @@ CString ExtensionOf(const CString& path) {
 
 bool IsGifFile(const CString& path) {
   return !path.IsEmpty() && mmsslides::DetectPictureFile(Utf8(path)) == mmsslides::PictureKind::kGif;
-}
-
-bool IsBlankGifFile(const CString& path) {
-  if (!IsGifFile(path)) return false;
-  const velmar::BoundedRead read = velmar::ReadRegularFile(Utf8(path), velmar::gdi::kMaxPictureFileBytes);
-  if (read.status != velmar::BoundedRead::kRead) return true;
-  const auto* data = reinterpret_cast<const unsigned char*>(read.bytes.data());
-  return velmar::gdi::ReadPictureHeader(data, read.bytes.size()).wholeFrames == 0;
 }
 
 CString NextWorkingFile(const std::string& folder, const CString& current, int counter) {
@@ -137,9 +128,6 @@ PictureEditState::Opened PictureEditState::OpenFile(const CString& path) {
   // Checked without blocking: a FIFO is never opened for a copy.
   if (std::FILE* source = velmar::OpenRegularFileForRead(Utf8(path))) std::fclose(source);
   else return Opened::kUnreadable;
-  // Opened, it showed an empty area without a word, and Save put it on
-  // the slide.
-  if (IsBlankGifFile(path)) return Opened::kUnreadable;
   std::error_code ec;
   fs::create_directories(m_workFolder, ec);
   const CString next = NextWorkingFile(m_workFolder, path, m_counter);
@@ -153,6 +141,14 @@ PictureEditState::Opened PictureEditState::OpenFile(const CString& path) {
   ++m_counter;
   if (!IsGifFile(next)) LoadPicture(next);
   return Opened::kDone;
+}
+
+void PictureEditState::TakeBackOpen(const CString& workingFile, int counter) {
+  // Never a result: the copy of a picture that was refused.
+  std::error_code ec;
+  if (m_workingFile != workingFile) fs::remove(Utf8(m_workingFile), ec);
+  m_workingFile = workingFile;
+  m_counter = counter;
 }
 
 void PictureEditState::Settle(const CImageFiltersP& result) {

@@ -46,10 +46,6 @@ int PictureKilobytes(int width, int height);
 // only copied; anything else is read as a picture (a JPEG named ".gif"
 // would otherwise go through the animation's decoder, many times slower).
 bool IsGifFile(const CString& path);
-// The file holds a GIF that shows nothing: not one whole frame before a
-// byte that starts no block of a GIF, or before its first empty frame. It
-// is refused as a picture that cannot be read.
-bool IsBlankGifFile(const CString& path);
 // The text after the last "." of `path`, or the whole path without one.
 CString ExtensionOf(const CString& path);
 // `folder` + "/img" + counter + "." + extension of the current working
@@ -97,9 +93,14 @@ class PictureEditState {
   // A file the user chose becomes the next working file, byte for byte; a
   // picture that is not a GIF is then read from it. Nothing changes when
   // the file is no regular file that reads (a FIFO, a folder, a missing
-  // file) or the copy could not be written.
+  // file) or the copy could not be written. A GIF is read by the window,
+  // off its thread, and may still be refused: TakeBackOpen.
   enum class Opened { kDone, kUnreadable, kUnwritable };
   Opened OpenFile(const CString& path);
+  // The file opened last, found to show nothing once it was read: its copy
+  // goes, and `workingFile` and `counter`, the working file and number
+  // before it, come back.
+  void TakeBackOpen(const CString& workingFile, int counter);
 
   // The panels' changes. Each Apply works on the current picture and keeps
   // a snapshot its panel's Reset returns to; every change keeps the

@@ -102,10 +102,16 @@ void CMMSDlg::EditPicture() {
   // A refusal names the file the user chose, never a work copy.
   std::u16string chosen = picture;
   RemoveSlidePicture(m_current);
-  if (std::optional<EditedPicture> edited = RunPictureEditor(picture)) {
-    picture = edited->file;
-    chosen = edited->source.empty() ? picture : edited->source;
+  const EditedPicture edited = RunPictureEditor(picture);
+  if (!edited.file.empty()) {
+    picture = edited.file;
+    chosen = edited.source.empty() ? picture : edited.source;
   }
+  // The editor read the GIF to play it, off the window's thread: one that
+  // shows nothing to its decoder is refused as a picture that cannot be
+  // read (by the blocks alone, a frame without colours, or codes a decoder
+  // refuses, still went on the slide).
+  if (edited.showsNothing) picture.clear();
   ShowSlidePicture(picture);
   std::u16string name;
   if (!picture.empty()) {
@@ -114,7 +120,8 @@ void CMMSDlg::EditPicture() {
     if (name.empty()) name = picture;
   }
   std::u16string copy;
-  if (const int set = SetSlidePicture(name, &copy); set == -1 || set == kNotAPicture || set == kPictureTooLarge) {
+  if (const int set = edited.showsNothing ? -1 : SetSlidePicture(name, &copy);
+      set == -1 || set == kNotAPicture || set == kPictureTooLarge) {
     // The slide holds no picture now: neither does its display.
     ShowSlidePicture({});
     m_preview->SetPicture(CString());

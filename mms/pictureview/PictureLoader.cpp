@@ -23,18 +23,31 @@ int64_t BytesOf(const PictureLoader::Shown& shown) {
 // window closed): a job's thread is joined when the job ends, which would
 // hold the closing window until the decode was over (a GIF 80 s). Each ends
 // here once its decode has, on the thread that started it, or with the
-// thread.
+// thread: the list's end ends them, each waiting for its thread.
 struct LetGoJob {
   std::unique_ptr<toolkit::Job> job;
   std::shared_ptr<std::atomic<int>> decoding;
 };
 
+// Set once this thread's list has gone. A thread's objects go before the
+// process's statics, so a loader that is a static itself (the preview's
+// dialog is one) goes after the list of its thread: its job, parked in a
+// list already gone, would be neither ended nor joined, and its decode
+// would run on through the statics' end.
+thread_local bool letGoJobsGone = false;
+
+struct LetGoList {
+  std::vector<LetGoJob> jobs;
+  ~LetGoList() { letGoJobsGone = true; }
+};
+
 std::vector<LetGoJob>& LetGoJobs() {
-  thread_local std::vector<LetGoJob> jobs;
-  return jobs;
+  thread_local LetGoList list;
+  return list.jobs;
 }
 
 void EndLetGoJobs() {
+  if (letGoJobsGone) return;
   std::erase_if(LetGoJobs(), [](const LetGoJob& g) { return g.decoding->load() == 0; });
 }
 
@@ -53,7 +66,10 @@ PictureLoader::~PictureLoader() {
   if (decoding_->load() > 0) {
     // Nothing of it reaches this loader any more.
     job_->OnEnd(nullptr);
-    LetGoJobs().push_back({std::move(job_), decoding_});
+    // No list to leave it in: the decode, asked to end, is waited for here
+    // (a GIF's ends at once), so that no thread outlives the process's end.
+    if (letGoJobsGone) job_.reset();
+    else LetGoJobs().push_back({std::move(job_), decoding_});
   }
 }
 

@@ -3,6 +3,8 @@
 // picture as one frame through gdk-pixbuf.
 #include "platform/gdi/animation.h"
 
+#include <algorithm>
+
 #include "platform/core/paths.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/pictureheader.h"
@@ -94,29 +96,42 @@ bool PictureFrames::Load(const std::string& path, const std::atomic<bool>* stop)
   auto data = std::make_unique<Data>();
   const bool gifFile = bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0;
   if (gifFile) {
-    std::vector<int> fileDelays;
-    std::vector<size_t> frameEnds;
+    std::vector<GifFrameBlock> walked;
+    ReadGifFrames(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), walked);
     // The decoder is handed the frames the walk followed and nothing after
     // them: a byte that starts no block, or an empty frame, ends them, and
     // what follows is never decoded (80,000 tiny frames behind a stray byte
     // held the decoder before this one for half a minute). A GIF without
     // one whole frame shows nothing.
-    if (!ReadGifTimings(bytes, fileDelays, &frameEnds)) return false;
+    const auto cut = std::find_if(walked.begin(), walked.end(), [](const GifFrameBlock& f) { return !f.complete; });
+    walked.erase(cut, walked.end());
+    if (walked.empty()) return false;
     // Every frame is decoded whole, as its descriptor declares it, and then
     // composed to the whole picture: too many of them for any bound, and
-    // only the first is kept, the rest of the file never decoded.
-    const int64_t count = static_cast<int64_t>(fileDelays.size());
+    // only the first is kept, the rest of the file never decoded. A frame
+    // that is to be undone keeps what it covers meanwhile: the largest such
+    // area is held beside the frames, and each is copied out and back.
+    const int64_t count = static_cast<int64_t>(walked.size());
     const int64_t composed = header.width * header.height * count;
-    if (count > kMaxFrames || composed * 4 > kMaxFramesBytes ||
-        header.allFramePixels + kComposeCost * composed > kMaxFramesWork) {
-      frameEnds.resize(1);
-      fileDelays.resize(1);
+    const auto clipped = [](int64_t at, int64_t side, int64_t screen) {
+      return std::clamp(at + side, int64_t{0}, screen) - std::min(at, screen);
+    };
+    int64_t undone = 0, undoneWork = 0;
+    for (int64_t i = 0; i + 1 < count; ++i) {
+      const GifFrameBlock& f = walked[static_cast<size_t>(i)];
+      if (f.disposal != kGifRestorePrevious) continue;
+      const int64_t covered = clipped(f.left, f.width, header.width) * clipped(f.top, f.height, header.height);
+      undone = std::max(undone, covered);
+      undoneWork += covered;
     }
-    bytes.resize(frameEnds.back());
+    if (count > kMaxFrames || (composed + undone) * 4 > kMaxFramesBytes ||
+        header.allFramePixels + kComposeCost * (composed + undoneWork) > kMaxFramesWork)
+      walked.resize(1);
+    bytes.resize(walked.back().end);
     bytes.push_back('\x3B');
     std::vector<GifFrame> frames;
     SIZE size{0, 0};
-    if (!DecodeGifFrames(bytes, fileDelays.size(), stop, frames, size)) return false;
+    if (!DecodeGifFrames(bytes, walked.size(), stop, frames, size)) return false;
     data->size = size;
     // One frame is a still picture, without a time.
     for (const GifFrame& frame : frames) data->Add(frame.bitmap, frames.size() > 1 ? frame.delayMs : 0);

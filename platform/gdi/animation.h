@@ -19,14 +19,16 @@ class PictureFrames {
   PictureFrames(const PictureFrames&) = delete;
   PictureFrames& operator=(const PictureFrames&) = delete;
 
-  // The most memory the composed frames of one picture take. An animation
-  // whose frames would take more (a GIF of a few kilobytes can compose 200
-  // frames of 2000 x 2000) shows its first frame only.
+  // The most memory the composed frames of one picture take, with what a
+  // frame that is to be undone keeps of the screen while it shows. An
+  // animation whose frames would take more (a GIF of a few kilobytes can
+  // compose 200 frames of 2000 x 2000) shows its first frame only.
   static constexpr int64_t kMaxFramesBytes = 128LL << 20;
   // The most work of loading one animation, counted in pixels decoded:
   // each frame is decoded whole, as its descriptor declares it (a frame
   // past the screen is decoded and then clipped), and then composed to the
-  // whole picture, which costs about four times as much a pixel. Four of
+  // whole picture, which costs about four times as much a pixel (and so
+  // does keeping and putting back what a frame to be undone covers). Four of
   // the largest pictures, about a second: a GIF of 1,400 frames of
   // 2000 x 2000 on a small screen would decode for a minute, one of 32
   // frames of 1000 x 1000 compose for two seconds. Past this it shows its

@@ -238,10 +238,11 @@ std::string ResourceFile(UINT id);
 
 // GIF frames (gifframes.cpp): up to `most` frames of the GIF in `bytes`,
 // each composed to its logical screen (`size`) by its offsets, transparent
-// colour and the disposal of the one before, with its display time. The
-// frames before one that cannot be shown (no colours, no data) stand, and a
-// frame whose data fails partway is the last, its rows so far drawn. False
-// when no frame shows, or once `stop` is set.
+// colour and the disposal of the one before, with its display time. `most`
+// counts the frames of the file: a frame without colours is passed over
+// (the frames after it show); the frames before one without data stand,
+// and a frame whose data fails partway is the last, its rows so far drawn.
+// False when no frame shows, or once `stop` is set.
 struct GifFrame {
   std::shared_ptr<BitmapObj> bitmap;
   int delayMs = 0;

@@ -77,6 +77,36 @@ std::shared_ptr<BitmapObj> GifScreen(SIZE size, BitmapObj* from) {
   return screen;
 }
 
+// The pixels of `area` of a bitmap, row after row, and back: what a frame
+// that is to be undone covers, kept while it shows (the frame's own area,
+// not the whole screen: a copy of the screen per frame took a screen's
+// memory past the bound the frames are held to).
+std::vector<uint32_t> KeepArea(BitmapObj& screen, const GifArea& area) {
+  GifPixels from(screen);
+  const size_t width = area.RowBytes() / 4;
+  std::vector<uint32_t> kept(width * static_cast<size_t>(area.bottom - area.top));
+  for (int y = area.top; y < area.bottom; ++y)
+    std::memcpy(kept.data() + width * static_cast<size_t>(y - area.top), from.Row(y) + area.left, area.RowBytes());
+  return kept;
+}
+
+void RestoreArea(BitmapObj& screen, const GifArea& area, const std::vector<uint32_t>& kept) {
+  GifPixels to(screen);
+  const size_t width = area.RowBytes() / 4;
+  for (int y = area.top; y < area.bottom; ++y)
+    std::memcpy(to.Row(y) + area.left, kept.data() + width * static_cast<size_t>(y - area.top), area.RowBytes());
+}
+
+// Passes over the image data giflib stands at without decoding it.
+bool SkipGifImage(GifFileType* gif) {
+  int codeSize = 0;
+  GifByteType* block = nullptr;
+  if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR) return false;
+  while (block)
+    if (DGifGetCodeNext(gif, &block) == GIF_ERROR) return false;
+  return true;
+}
+
 enum class GifDrawn { kNothing, kSome, kWhole };
 
 // Decodes the image giflib stands at onto `screen`, row by row (an
@@ -131,7 +161,9 @@ bool DecodeGifFrames(const std::string& bytes, size_t most, const std::atomic<bo
   if (!screen) return false;
   const GraphicsControlBlock plain{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
   GraphicsControlBlock control = plain;
-  while (frames.size() < most) {
+  // The frames of the file, shown or passed over.
+  size_t images = 0;
+  while (images < most) {
     GifRecordType record;
     if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR || record == TERMINATE_RECORD_TYPE) break;
     if (record == EXTENSION_RECORD_TYPE) {
@@ -146,28 +178,38 @@ bool DecodeGifFrames(const std::string& bytes, size_t most, const std::atomic<bo
       continue;
     }
     if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif.get()) == GIF_ERROR) break;
+    const bool last = ++images == most;
     const GifImageDesc& desc = gif->Image;
+    // A frame without colours of its own or of the screen shows nothing and
+    // is passed over: the frames after it, with colours of their own, show
+    // (it used to end the frames).
+    if (!desc.ColorMap && !gif->SColorMap) {
+      const bool skipped = SkipGifImage(gif.get());
+      if (source.Stopped()) return false;
+      if (!skipped) break;
+      control = plain;
+      continue;
+    }
     const GifArea area{std::clamp(desc.Left, 0, static_cast<int>(size.cx)),
                        std::clamp(desc.Top, 0, static_cast<int>(size.cy)),
                        std::clamp(desc.Left + desc.Width, 0, static_cast<int>(size.cx)),
                        std::clamp(desc.Top + desc.Height, 0, static_cast<int>(size.cy))};
-    // What a frame that says so covers comes back after it.
-    std::shared_ptr<BitmapObj> under;
-    if (control.DisposalMode == DISPOSE_PREVIOUS && area.RowBytes() > 0) under = GifScreen(size, screen.get());
+    // What a frame that says so covers comes back after it; after the last
+    // nothing follows.
+    std::vector<uint32_t> under;
+    const bool restores = control.DisposalMode == DISPOSE_PREVIOUS && !last && area.RowBytes() > 0;
+    if (restores) under = KeepArea(*screen, area);
     const GifDrawn drawn = DrawGifImage(gif.get(), control, area, *screen, source);
     if (source.Stopped()) return false;
-    // A frame without colours or data is not shown; one whose data fails
-    // partway shows the rows it has. Either is the last: what follows it
-    // cannot be found.
+    // A frame without data is not shown; one whose data fails partway shows
+    // the rows it has. Either is the last: what follows it cannot be found.
     if (drawn == GifDrawn::kNothing) break;
     frames.push_back(GifFrame{screen, GifDelayMs(control.DelayTime)});
-    if (drawn != GifDrawn::kWhole || frames.size() == most) break;
+    if (drawn != GifDrawn::kWhole || last) break;
     std::shared_ptr<BitmapObj> next = GifScreen(size, screen.get());
     if (!next) break;
-    if (under) {
-      GifPixels to(*next), from(*under);
-      for (int y = area.top; y < area.bottom; ++y)
-        std::memcpy(to.Row(y) + area.left, from.Row(y) + area.left, area.RowBytes());
+    if (restores) {
+      RestoreArea(*next, area, under);
     } else if (control.DisposalMode == DISPOSE_BACKGROUND) {
       // Cleared to nothing, as the screen was before the first frame.
       GifPixels to(*next);

@@ -176,16 +176,17 @@ bool ReadGifFrames(const unsigned char* data, size_t size, std::vector<GifFrameB
       if (n == 0) return pos <= b.size;
     }
   };
-  int pendingDelay = 0;
+  int pendingDelay = 0, pendingDisposal = 0;
   while (pos < b.size) {
     const int kind = at(pos++);
     if (kind == 0x3B) break;
     if (kind == 0x21) {
       const int label = at(pos++);
       if (label == 0xF9 && at(pos) >= 4) {
-        const int lo = at(pos + 2), hi = at(pos + 3);
-        if (lo < 0 || hi < 0) break;
+        const int packed = at(pos + 1), lo = at(pos + 2), hi = at(pos + 3);
+        if (packed < 0 || lo < 0 || hi < 0) break;
         pendingDelay = lo | hi << 8;
+        pendingDisposal = (packed >> 2) & 7;
       }
       if (label < 0 || !skipBlocks()) break;
       continue;
@@ -193,6 +194,7 @@ bool ReadGifFrames(const unsigned char* data, size_t size, std::vector<GifFrameB
     if (kind != 0x2C || !b.Has(pos, 9)) break;  // not a block of a GIF: what came before stands
     GifFrameBlock frame;
     frame.delayCs = pendingDelay;
+    frame.disposal = pendingDisposal;
     frame.left = b.Le16(pos);
     frame.top = b.Le16(pos + 2);
     frame.width = b.Le16(pos + 4);
@@ -209,7 +211,7 @@ bool ReadGifFrames(const unsigned char* data, size_t size, std::vector<GifFrameB
     if (!skipBlocks()) break;
     frames.back().end = pos;
     frames.back().complete = true;
-    pendingDelay = 0;
+    pendingDelay = pendingDisposal = 0;
   }
   return true;
 }

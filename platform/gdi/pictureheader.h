@@ -68,9 +68,15 @@ int64_t JpegScanLimit(int64_t pixels);
 // counted) and its coefficients.
 bool WithinPictureBounds(const PictureHeader& header);
 
+// The disposal of a GIF frame after which what lay beneath it comes back.
+inline constexpr int kGifRestorePrevious = 3;
+
 // One frame of a GIF as its blocks declare it.
 struct GifFrameBlock {
   int delayCs = 0;  // display time in hundredths of a second, as stored
+  // What becomes of it after its time, as its control block says
+  // (kGifRestorePrevious: a decoder keeps what it covers while it shows).
+  int disposal = 0;
   int64_t left = 0, top = 0, width = 0, height = 0;
   size_t end = 0;         // offset just past the frame's data
   bool complete = false;  // its data is all there

@@ -51,6 +51,8 @@ constexpr CodeText kCodeTexts[] = {
      "Das Telefonbuch konnte nicht geschrieben werden."},
     {ERROR_CANNOT_FIND_PHONEBOOK_ENTRY, "The connection was not found in the phone book.",
      "Die Verbindung wurde im Telefonbuch nicht gefunden."},
+    {ERROR_HARDWARE_FAILURE, "The link to the phone has ended: its modem went away.",
+     "Die Verbindung zum Telefon ist beendet: sein Modem ist nicht mehr vorhanden."},
     {ERROR_USER_DISCONNECTION, "The connection was ended by the user.",
      "Die Verbindung wurde vom Benutzer beendet."},
     {ERROR_PORT_ALREADY_OPEN, "The modem is already in use.", "Das Modem wird bereits verwendet."},

@@ -59,6 +59,7 @@ constexpr DWORD ERROR_INVALID_NAME = 123;             // not a usable entry name
 constexpr DWORD ERROR_CANNOT_FIND_PHONEBOOK_ENTRY = 623;
 constexpr DWORD ERROR_CANNOT_WRITE_PHONEBOOK = 621;
 constexpr DWORD ERROR_PORT_DISCONNECTED = 619;        // the line went down while dialling
+constexpr DWORD ERROR_HARDWARE_FAILURE = 630;         // the modem went away: the link to the phone ended
 constexpr DWORD ERROR_USER_DISCONNECTION = 631;       // hung up by the user
 constexpr DWORD ERROR_PORT_ALREADY_OPEN = 633;        // the modem is in use
 constexpr DWORD ERROR_LINE_BUSY = 676;

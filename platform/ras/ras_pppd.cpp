@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -35,15 +36,27 @@ extern char** environ;
 namespace velmar::ras {
 
 struct PppdRas::Link {
+  // A dial refused before pppd ran leaves only this to close.
+  ~Link() {
+    if (portNode >= 0) close(portNode);
+  }
   HRASCONN handle = nullptr;
   std::u16string entryName;
   std::u16string deviceName;
   std::string port;
+  // The port's file as it was at the dial (O_PATH: the device is not
+  // opened), so that it can be told whether it went away; -1 when unknown.
+  int portNode = -1;
   HWND window = nullptr;
   UINT message = 0;
-  // pppd, leader of the dial's process group (its connect script's too);
-  // -1 once it is about to be reaped, so no signal reaches another group.
+  // pppd, leader of the dial's process group (its connect script's too).
+  // Its id names the group only while pppd is seen unreaped: -1 once it is
+  // about to be reaped, or was reaped by someone else (the kernel, in a
+  // process that ignores SIGCHLD), so no signal by it reaches another group.
   pid_t pid = -1;
+  // pppd's pidfd (-1 where the kernel has none): a signal through it never
+  // reaches a process that took pppd's id after it.
+  int pidfd = -1;
   int out = -1;  // pppd's log
   std::string workDir;
   std::string optionsFile;  // holds the password until pppd has read it
@@ -147,6 +160,46 @@ void Wipe(std::string& s) {
 // for it declares it without C linkage.
 int PidFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
+// waitid on pppd itself: through its pidfd where it has one (never a process
+// that took its id), else by its id. 0, or -1 with errno (ECHILD: reaped).
+int WaitForPppd(pid_t pid, int pidfd, siginfo_t& info, int options) {
+#ifndef P_PIDFD
+  constexpr idtype_t P_PIDFD = static_cast<idtype_t>(3);
+#endif
+  int rc;
+  while ((rc = pidfd >= 0 ? waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, options)
+                          : waitid(P_PID, static_cast<id_t>(pid), &info, options)) < 0 &&
+         errno == EINTR) {
+  }
+  return rc;
+}
+
+// pidfd_send_signal's flag for the process group the pidfd's process leads
+// (Linux 6.9); older headers lack it.
+constexpr unsigned kPidfdSignalProcessGroup = 1u << 2;
+
+bool SignalByPidFd(int pidfd, int sig, unsigned flags) {
+  return syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, flags) == 0;
+}
+
+// Whether the kernel reaps this process's children as they exit (SIGCHLD
+// ignored, or SA_NOCLDWAIT): their ids are free at once.
+bool KernelReapsChildren() {
+  struct sigaction now {};
+  return sigaction(SIGCHLD, nullptr, &now) == 0 && (now.sa_handler == SIG_IGN || (now.sa_flags & SA_NOCLDWAIT));
+}
+
+// Whether the modem's port went away since `node` was taken (the phone
+// unplugged, or the link that carried its modem closed): its file removed,
+// or another in its place (a pseudo-terminal's number taken again). The
+// node held keeps its inode from being given to another file meanwhile.
+bool PortGone(const std::string& port, int node) {
+  struct stat was {}, now {};
+  if (node < 0 || fstat(node, &was) != 0) return false;
+  if (was.st_nlink == 0 || stat(port.c_str(), &now) != 0) return true;
+  return now.st_dev != was.st_dev || now.st_ino != was.st_ino;
+}
+
 ULONGLONG ReadCounter(const std::string& path) {
   std::ifstream in(path);
   unsigned long long v = 0;
@@ -244,9 +297,41 @@ PppdSettings PppdSettings::FromEnvironment() {
 }
 
 PppdRas::PppdRas() : PppdRas(PppdSettings::FromEnvironment()) {}
-PppdRas::PppdRas(PppdSettings settings) : settings_(std::move(settings)) {}
+namespace {
+
+std::mutex g_liveLock;  // taken before a backend's own lock
+std::set<PppdRas*>& Live() {
+  static auto* live = new std::set<PppdRas*>();
+  return *live;
+}
+
+}  // namespace
+
+PppdRas::PppdRas(PppdSettings settings) : settings_(std::move(settings)) {
+  static const bool watched = std::at_quick_exit(&PppdRas::EndEveryDialAtQuickExit) == 0;
+  (void)watched;
+  std::lock_guard<std::mutex> g(g_liveLock);
+  Live().insert(this);
+}
+
+void PppdRas::EndEveryDialAtQuickExit() {
+  std::lock_guard<std::mutex> live(g_liveLock);
+  for (PppdRas* ras : Live()) {
+    std::lock_guard<std::mutex> g(ras->lock_);
+    for (auto& [handle, link] : ras->links_) {
+      if (!link->ended) ras->SignalDial(*link, SIGTERM);
+      // The password's file goes with pppd's first line, which no one reads now.
+      std::error_code ignored;
+      std::filesystem::remove_all(link->workDir, ignored);
+    }
+  }
+}
 
 PppdRas::~PppdRas() {
+  {
+    std::lock_guard<std::mutex> g(g_liveLock);
+    Live().erase(this);
+  }
   std::vector<HRASCONN> handles;
   {
     std::lock_guard<std::mutex> g(lock_);
@@ -312,6 +397,7 @@ DWORD PppdRas::Dial(const DialParams& params, HWND window, UINT message, HRASCON
   link->entryName = params.entryName;
   link->deviceName = entry.deviceName;
   link->port = port;
+  link->portNode = open(port.c_str(), O_PATH | O_CLOEXEC);
   link->window = window;
   link->message = message;
   link->workDir = dirTemplate;
@@ -361,6 +447,9 @@ DWORD PppdRas::Dial(const DialParams& params, HWND window, UINT message, HRASCON
   sigaddset(&defaults, SIGTERM);
   sigaddset(&defaults, SIGHUP);
   sigaddset(&defaults, SIGINT);
+  // A process that ignores SIGCHLD would have pppd ignore it too, and the
+  // kernel reap its connect script before pppd learns how chat ended.
+  sigaddset(&defaults, SIGCHLD);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   // A process group of the dial's own: a hang-up ends pppd and whatever it
   // started (chat still waiting for the modem) together, and nothing else.
@@ -382,6 +471,17 @@ DWORD PppdRas::Dial(const DialParams& params, HWND window, UINT message, HRASCON
     return ERROR_CANNOT_START;
   }
   link->pid = pid;
+  link->pidfd = PidFd(pid);
+  if (link->pidfd >= 0) {
+    // Taken after the spawn: where the kernel reaps pppd at once, its id may
+    // name another process by now, which then is no child of ours.
+    siginfo_t info{};
+    if (WaitForPppd(pid, link->pidfd, info, WEXITED | WNOWAIT | WNOHANG) < 0 && errno == ECHILD) {
+      close(link->pidfd);
+      link->pidfd = -1;
+      link->pid = -1;
+    }
+  }
   link->out = pipeFds[0];
   {
     std::lock_guard<std::mutex> g(lock_);
@@ -469,16 +569,20 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
 
   // The dial's group keeps pppd's pid as its id while pppd is unreaped: it
   // is seen to exit without being reaped, so the group can still be ended.
+  // A pppd that cannot be seen so (the kernel reaped it: this process
+  // ignores SIGCHLD) has left its id free for any other process, a child of
+  // ours among them: pppd is waited for through its pidfd where it has one.
   const pid_t pid = link->pid;
-  auto exited = [pid](bool wait) {
+  const int pidfd = link->pidfd;
+  auto exited = [&](bool wait) {
     siginfo_t info{};
-    int rc;
-    while ((rc = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (wait ? 0 : WNOHANG))) < 0 &&
-           errno == EINTR) {
+    if (WaitForPppd(pid, pidfd, info, WEXITED | WNOWAIT | (wait ? 0 : WNOHANG)) < 0) {
+      std::lock_guard<std::mutex> g(lock_);
+      link->pid = -1;
+      return true;
     }
-    return rc < 0 || info.si_pid == pid;
+    return info.si_pid == pid;
   };
-  const int pidfd = PidFd(pid);
   using Clock = std::chrono::steady_clock;
   std::optional<Clock::time_point> exitedAt;
   bool groupEnded = false;
@@ -509,7 +613,8 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
     if (!exitedAt) {
       if (exited(false)) exitedAt = Clock::now();
     } else if (Clock::now() >= *exitedAt + leftover && !groupEnded) {
-      kill(-pid, SIGKILL);
+      std::lock_guard<std::mutex> g(lock_);
+      SignalDial(*link, SIGKILL);
       groupEnded = true;
     } else if (groupEnded && Clock::now() >= *exitedAt + 2 * leftover) {
       break;  // held open from outside the dial's group
@@ -517,16 +622,24 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
   }
   if (!pending.empty()) take(pending);
   close(link->out);
-  if (pidfd >= 0) close(pidfd);
   // pppd closed its log and runs on: a hang-up may still signal its group.
   if (!exitedAt) exited(true);
   {
     std::lock_guard<std::mutex> g(lock_);
     link->pid = -1;
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  // pppd's exit status, unless the kernel reaped it already.
+  siginfo_t reaped{};
+  const bool known = WaitForPppd(pid, pidfd, reaped, WEXITED) == 0 && reaped.si_pid == pid;
+  const int exitCode = known && reaped.si_code == CLD_EXITED ? reaped.si_status : -1;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (link->pidfd >= 0) close(link->pidfd);
+    link->pidfd = -1;
   }
+  const bool portGone = PortGone(link->port, link->portNode);
+  if (link->portNode >= 0) close(link->portNode);
+  link->portNode = -1;
   forgetPassword();
   std::filesystem::remove_all(link->workDir);
   // The name servers go with the link (resolved forgets an interface that
@@ -545,10 +658,13 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
     link->ended = true;
     state = link->state;
     if (!link->connected && !link->hungUp) {
-      error = link->cause ? link->cause : PppdExitError(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+      error = link->cause ? link->cause : PppdExitError(exitCode);
       report = true;
     }
     if (link->connected && !link->hungUp) error = link->cause;
+    // Whatever chat or pppd made of a modem that went away (no answer, a
+    // hang-up), the phone's link ended.
+    if (!link->hungUp && portGone) error = ERROR_HARDWARE_FAILURE;
     link->error = link->hungUp ? ERROR_USER_DISCONNECTION : (error ? error : ERROR_PORT_DISCONNECTED);
     link->state = RASCS_Disconnected;
     events.swap(link->events);
@@ -571,6 +687,21 @@ void PppdRas::GiveNameServers(const std::shared_ptr<Link>& link, int ifindex) {
                  answer == NameServerAnswer::NoResolver ? RASCS_NameServersNoResolver : RASCS_NameServersNotSet, 0);
 }
 
+// The dial's group, and no other: through pppd's pidfd where the kernel
+// can (the group pppd led, whoever is left of it once pppd has gone), else
+// by its id, which names the group only while pppd is seen unreaped; where
+// the kernel reaps pppd at once (this process ignores SIGCHLD) the id may be
+// another's between a look and the signal, so pppd alone is signalled then.
+void PppdRas::SignalDial(Link& link, int sig) {
+  if (link.pidfd >= 0) {
+    if (SignalByPidFd(link.pidfd, sig, kPidfdSignalProcessGroup)) return;
+    if (errno == ESRCH) return;  // nothing is left of the group
+  }
+  if (link.pid <= 0) return;
+  if (!KernelReapsChildren()) kill(-link.pid, sig);
+  else if (link.pidfd >= 0) SignalByPidFd(link.pidfd, sig, 0);
+}
+
 DWORD PppdRas::HangUp(HRASCONN handle) {
   std::shared_ptr<Link> link = Find(handle);
   if (!link) return ERROR_INVALID_HANDLE;
@@ -579,16 +710,22 @@ DWORD PppdRas::HangUp(HRASCONN handle) {
     link->hungUp = true;
     // The dial's whole group: pppd ends its connect script on SIGTERM, and
     // chat hears it itself too, whatever plays pppd.
-    if (!link->ended && link->pid > 0) {
-      kill(-link->pid, SIGTERM);
-      if (!link->endedCv.wait_for(g, std::chrono::milliseconds(settings_.hangUpWaitMs), [&] { return link->ended; }) &&
-          link->pid > 0)
-        kill(-link->pid, SIGKILL);
+    if (!link->ended) {
+      SignalDial(*link, SIGTERM);
+      if (!link->endedCv.wait_for(g, std::chrono::milliseconds(settings_.hangUpWaitMs), [&] { return link->ended; }))
+        SignalDial(*link, SIGKILL);
     }
   }
-  if (link->follower.joinable() && link->follower.get_id() != std::this_thread::get_id()) link->follower.join();
-  std::lock_guard<std::mutex> g(lock_);
-  links_.erase(handle);
+  // Two hang-ups of one connection may meet (the user's, and the release of
+  // a connection that ended by itself): the one that takes it off the list
+  // joins its follower.
+  bool taken = false;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    taken = links_.erase(handle) > 0;
+  }
+  if (taken && link->follower.joinable() && link->follower.get_id() != std::this_thread::get_id())
+    link->follower.join();
   return ERROR_SUCCESS;
 }
 

@@ -61,6 +61,8 @@ class PppdRas : public RasApi {
   explicit PppdRas(PppdSettings settings);
   // Hangs up every connection it dialled.
   ~PppdRas() override;
+  PppdRas(const PppdRas&) = delete;
+  PppdRas& operator=(const PppdRas&) = delete;
 
   DWORD EnumConnections(std::vector<Connection>& out) override;
   DWORD EnumDevices(std::vector<Device>& out) override;
@@ -83,6 +85,8 @@ class PppdRas : public RasApi {
   struct Link;
   std::shared_ptr<Link> Find(HRASCONN handle);
   void Follow(std::shared_ptr<Link> link);
+  // Signals the dial's process group and nothing else; with the lock held.
+  void SignalDial(Link& link, int sig);
   // The entry's own name servers to the resolver for the link's interface;
   // a refusal is posted as RASCS_NameServersNotSet, no resolver as
   // RASCS_NameServersNoResolver, while the link is up.
@@ -90,6 +94,12 @@ class PppdRas : public RasApi {
   bool Counters(const Link& link, ULONGLONG& sent, ULONGLONG& received);
   // The interface's index (its "ifindex" in sysClassNet); 0 when unknown.
   int InterfaceIndex(const std::string& iface);
+  // Every backend of the process: a process that ends through quick_exit
+  // (its display lost) runs no destructor, and its dials would go on
+  // holding the modem and the link. This sends each dial's group the
+  // hang-up's SIGTERM and removes its folder (the password's file with
+  // it), waiting for nothing.
+  static void EndEveryDialAtQuickExit();
 
   PppdSettings settings_;
   std::mutex lock_;

@@ -4,8 +4,12 @@
 #include <X11/Xatom.h>
 #include <pthread.h>
 
+#include <unistd.h>
+
+#include <cerrno>  // program_invocation_short_name
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/controls/clipboard.h"
@@ -22,6 +26,34 @@ namespace {
 // A request on a window that went away meanwhile is normal between threads;
 // Xlib's default would end the program.
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// The X server is gone for this program: a logout, a server that ended, or
+// another client that killed our connection. Xlib calls this on whichever
+// thread found out (the event thread, or a window thread drawing) and
+// exit()s if it returns. The program ends here instead, with a line on
+// stderr and status 1, through quick_exit:
+// - exit() would run the static destructors on this thread while the
+//   window threads go on using those objects (one that owns a thread ended
+//   the program with an abort);
+// - the end cannot be handed to the main thread: Xlib holds the display's
+//   lock for this thread from here on, so the next thread that touches the
+//   screen waits for good, and a program's own quit may ask the user, who
+//   sees nothing any more;
+// - nothing waits to be saved: stores, settings and traces are written as
+//   they change (a store's transaction cut short is rolled back at its next
+//   open), and what must not outlive the program (a dial-up link) is ended
+//   by its library's at_quick_exit handler.
+int DisplayLost(Display* dpy) {
+  char line[512];
+  const int n = std::snprintf(line, sizeof line, "%s: lost the connection to the X server %s; the program ends\n",
+                              program_invocation_short_name, DisplayString(dpy));
+  if (n > 0) {
+    const size_t size = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
+    if (write(STDERR_FILENO, line, size) < 0) {
+    }
+  }
+  std::quick_exit(1);
+}
 
 void SurfaceDrawnHook(HWND top, const RECT& area) { Screen::Instance()->SurfaceDrawn(top, area); }
 
@@ -41,6 +73,7 @@ bool Screen::Connect(const char* display) {
   if (!ctype || !strstr(ctype, "UTF-8")) {
     if (!setlocale(LC_CTYPE, "") || !strstr(setlocale(LC_CTYPE, nullptr), "UTF-8")) setlocale(LC_CTYPE, "C.UTF-8");
   }
+  XSetIOErrorHandler(&DisplayLost);
   dpy_ = XOpenDisplay(display);
   if (!dpy_) return false;
   XSetErrorHandler(&IgnoreError);

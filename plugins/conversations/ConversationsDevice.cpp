@@ -45,6 +45,13 @@ class FacadeDevice final : public ConversationsDevice {
     return facade_.Call<O::MEC_SendMessage>(MEC_ERROR_NOT_STARTED, &record);
   }
 
+  std::optional<int> PhoneClockAhead() override {
+    int seconds = 0;
+    if (facade_.Call<O::MEC_GetPhoneClockOffset>(MEC_ERROR_NOT_STARTED, &seconds) != MEC_ERROR_SUCCESS)
+      return std::nullopt;
+    return seconds;
+  }
+
   std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) override {
     std::vector<ContactFields> read;
     cards::CardLibrary& cards = cards::CardLibrary::Get();

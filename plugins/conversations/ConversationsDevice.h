@@ -6,6 +6,7 @@
 // ChatMessage that owns its texts; no record of the facade leaves it. Tests
 // put a device of their own in its place.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ class ConversationsDevice {
   // MEC_SendMessage: the device layer writes the result into `record`
   // (status, box, index, time) and files it in the PC store's mirror.
   virtual _MEC_ERROR SendSms(_MEC_MSG_MESSAGE& record) = 0;
+  // How many seconds the phone's clock stood ahead of the PC's as the link
+  // was made (MEC_GetPhoneClockOffset); nothing when it is not known.
+  virtual std::optional<int> PhoneClockAhead() { return std::nullopt; }
   // The contacts the device layer holds for `location` (MEC_GetFirstContact
   // and MEC_GetNextContact), up to the first answer that is not a record;
   // none by default.

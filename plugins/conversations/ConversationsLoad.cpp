@@ -54,6 +54,7 @@ ConversationsLoad::Result ConversationsLoad::ReloadMessageCache(bool loadDue) {
     }
   }
   result.cache = ReadCache();
+  result.phoneClockAhead = PhoneClockAhead();
   return result;
 }
 

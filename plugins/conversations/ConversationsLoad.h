@@ -7,6 +7,7 @@
 // own: at its end the list window takes the cache on its own thread
 // (the job's end delegate, TakeResult) and builds the conversations there. A stop
 // ends the load at its next record; what was read by then is still taken.
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -27,6 +28,8 @@ class ConversationsLoad final : public toolkit::LoadJob {
     bool phoneLoaded = false;  // the phone was mirrored (a load was due and not stopped)
     bool cancelled = false;    // stopped while the phone was mirrored: it stays due
     std::vector<ChatMessage> cache;
+    // How far the phone's clock stands ahead of the PC's (ConversationsModel::Build).
+    std::optional<int64_t> phoneClockAhead;
   };
 
   ConversationsLoad();

@@ -110,6 +110,11 @@ bool ClearAllStores(bool twoSims) {
   return true;
 }
 
+std::optional<int64_t> PhoneClockAhead() {
+  const std::optional<int> ahead = Device().PhoneClockAhead();
+  return ahead ? std::optional<int64_t>(*ahead) : std::nullopt;
+}
+
 std::vector<ChatMessage> ReadCache() {
   std::vector<ChatMessage> cache;
   for (_MEC_LOCATION location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2}) {
@@ -158,10 +163,11 @@ _MEC_DATE_TIME Today() {
 
 // ------------------------------------------------------------ the model
 
-void ConversationsModel::Build(std::vector<ChatMessage> cache) {
+void ConversationsModel::Build(std::vector<ChatMessage> cache, std::optional<int64_t> phoneClockAhead) {
   // Newest first; equal times keep the order they were read in.
   std::stable_sort(cache.begin(), cache.end(), [](const ChatMessage& a, const ChatMessage& b) { return IsNewerMessage(a, b); });
   m_cache = std::move(cache);
+  m_phoneClockAhead = phoneClockAhead;
   m_conversations.clear();
   m_groupOf.assign(m_cache.size(), 0);
 
@@ -212,33 +218,46 @@ void ConversationsModel::Build(std::vector<ChatMessage> cache) {
 }
 
 void ConversationsModel::FindCopies() {
-  // One message held by two stores (copied to the PC, still on the phone)
-  // is one message of its conversation: the same numbers, text and time.
+  // One message held by several stores (copied to the PC, still on the
+  // phone) is one message of its conversation: the same numbers, text and
+  // time. A store holds one copy of a message: a second one alike in the
+  // same store (a text that came twice in one second) is a message of its
+  // own, with copies of its own.
   m_sameAs.assign(m_cache.size(), 0);
   std::vector<bool> paired(m_cache.size(), false);
+  // For the first copy of each message, the stores its copies are in.
+  std::vector<uint32_t> storesOf(m_cache.size(), 0);
+  auto storeBit = [](int32_t location) { return location >= 0 && location < 31 ? 1u << location : 1u << 31; };
   std::unordered_map<std::u16string, std::vector<size_t>> byContent;
   for (size_t i = 0; i < m_cache.size(); ++i) {
     const ChatMessage& m = m_cache[i];
     std::u16string key = ContentKey(m);
     for (int field : {m.time.uYear, m.time.uMonth, m.time.uDay, m.time.uHour, m.time.uMinute, m.time.uSecond})
       key += static_cast<char16_t>(field);
-    std::vector<size_t>& same = byContent[key];
+    std::vector<size_t>& firsts = byContent[key];
+    const uint32_t store = storeBit(m.location);
     m_sameAs[i] = i;
-    for (size_t j : same) {
-      if (m_cache[j].location != m.location) {
+    for (size_t j : firsts) {
+      if (!(storesOf[j] & store)) {
         m_sameAs[i] = j;
+        storesOf[j] |= store;
         paired[i] = paired[j] = true;
         break;
       }
     }
-    same.push_back(i);
+    if (m_sameAs[i] == i) {
+      storesOf[i] = store;
+      firsts.push_back(i);
+    }
   }
 
   // A message the PC sent keeps two copies whose times differ: the phone
-  // stamps its copy when it sends, the PC its own once the phone has
-  // answered, which a slow phone or network puts seconds later. So a PC copy
-  // left without a partner above has its phone copy at or shortly before it
-  // (within kSendStampWindow); one stamped after it only by the two clocks'
+  // stamps its copy by its own clock when it sends, the PC its own by the
+  // PC's once the phone has answered, which a slow phone or network puts
+  // seconds later. So, read on the PC's clock (the phone's stamp less the
+  // distance the link measured between the clocks), a PC copy left without
+  // a partner above has its phone copy at or shortly before it (within
+  // kSendStampWindow); one after it only by what is left of the clocks'
   // difference (kClockSkew) is taken where none before it is. Each PC copy
   // takes the nearest one free, each copy pairs once: a text sent twice
   // stays two, and the same text sent from the phone itself, before or
@@ -261,12 +280,16 @@ void ConversationsModel::FindCopies() {
       return std::tie(after, apart, pc, phone) < std::tie(o.after, o.apart, o.pc, o.phone);
     }
   };
+  const int64_t ahead = m_phoneClockAhead.value_or(0);
   for (auto& [key, sides] : lone) {
     if (sides.pc.empty() || sides.phone.empty()) continue;
-    // The cache is newest first: oldest first from the back, for the range
-    // of phone copies near each PC copy.
+    // The phone copies by their time on the PC's clock, oldest first, for
+    // the range near each PC copy. Sorted here: the cache's order is that of
+    // the stamps' fields, which a field out of its range (a minute 81) puts
+    // elsewhere than its time.
     std::vector<std::pair<int64_t, size_t>> phone;
-    for (auto q = sides.phone.rbegin(); q != sides.phone.rend(); ++q) phone.push_back({SecondsOf(m_cache[*q].time), *q});
+    for (size_t q : sides.phone) phone.push_back({SecondsOf(m_cache[q].time) - ahead, q});
+    std::sort(phone.begin(), phone.end());
     std::vector<Candidate> candidates;
     for (size_t p : sides.pc) {
       const int64_t at = SecondsOf(m_cache[p].time);
@@ -317,6 +340,7 @@ void ConversationsModel::Filter(const std::u16string& text, int matchLength) {
 }
 
 void ConversationsModel::Clear() {
+  m_phoneClockAhead.reset();
   m_cache.clear();
   m_groupOf.clear();
   m_sameAs.clear();

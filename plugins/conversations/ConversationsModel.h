@@ -11,6 +11,7 @@
 // blink; the result is the one a pairwise scan gives.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,14 @@ int64_t SecondsOf(const _MEC_DATE_TIME& time);
 // when it sent it; the rest is room for the two clocks.
 inline constexpr int64_t kSendStampWindow = 180;
 // How long after the PC's copy its phone copy may be stamped: only the two
-// clocks' difference puts it there.
+// clocks' difference puts it there, what is left of it once the distance
+// the link measured is taken off (or all of it, where none was measured).
 inline constexpr int64_t kClockSkew = 10;
+
+// How many seconds the phone's clock stood ahead of the PC's when the link
+// was made (negative: behind); nothing when the phone did not tell its time
+// or no phone is linked.
+std::optional<int64_t> PhoneClockAhead();
 
 // Whether the list takes a message: an SMS received (read or unread), sent
 // or unsent.
@@ -114,9 +121,12 @@ class ConversationsModel {
   // Takes a fresh cache: sorts it newest first (equal times keep their
   // order), groups it into conversations, newest conversation first, and
   // counts each conversation's messages by number ("+86" forms included).
-  void Build(std::vector<ChatMessage> cache);
-  // Build from the device's lists.
-  void Rebuild() { Build(ReadCache()); }
+  // `phoneClockAhead`: how far the phone's clock stands ahead of the PC's,
+  // by which a sent message's phone copy is told from the PC's copy (today's
+  // stamps compared as they stand without it).
+  void Build(std::vector<ChatMessage> cache, std::optional<int64_t> phoneClockAhead = std::nullopt);
+  // Build from the device's lists and its measure of the phone's clock.
+  void Rebuild() { Build(ReadCache(), PhoneClockAhead()); }
   // The search over the conversations as built last: keeps those whose
   // newest message holds `text` (upper-cased) in its numbers or its text, or
   // whose contact's name (found as the rows find it) holds it, and counts
@@ -149,6 +159,7 @@ class ConversationsModel {
   // another store (the PC's copy of a phone message): counted once.
   std::vector<size_t> m_sameAs;
   std::vector<Conversation> m_conversations;
+  std::optional<int64_t> m_phoneClockAhead;
 
   // Fills m_sameAs from the sorted cache.
   void FindCopies();

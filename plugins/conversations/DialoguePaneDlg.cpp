@@ -383,7 +383,7 @@ bool CDialoguePaneDlg::TakeLoadResult() {
   std::optional<ConversationsLoad::Result> result = m_load.TakeResult();
   if (!result) return false;
   if (!result->cancelled) m_bLoadPending = 0;
-  m_model.Build(std::move(result->cache));
+  m_model.Build(std::move(result->cache), result->phoneClockAhead);
   Fill();
   UpdateButtons();
   return true;

@@ -1,8 +1,11 @@
 // The program as the user starts it: a real process, one per user.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/core/utf.h"
@@ -114,6 +117,45 @@ TEST(MainProgram, AGivenUpLoginEndsTheProgramWithZeroAfterTheNotice) {
   std::vector<std::string> facade = folder.FacadeJournal();
   ASSERT_FALSE(facade.empty());
   EXPECT_EQ(facade.back(), "Shutdown");
+}
+
+// The X server drops the program's connection (a logout, a server that
+// ends, another client's XKillClient) while its main window shows: it ends
+// with a line on its standard error and a non-zero status, neither an abort
+// nor a core, and a start after it comes up as the one instance.
+TEST(MainProgram, ALostDisplayEndsItWithALineAndANonZeroStatus) {
+  velmar::test::Xvfb screen;
+  ASSERT_FALSE(screen.display().empty()) << "Xvfb did not start";
+  shelltest::ShellFolder folder;
+  std::filesystem::copy_file(velmar::test::BuildBinDir() / "VelmarScreen.so", folder.path() / "VelmarScreen.so");
+  const std::string program = (velmar::test::BuildBinDir() / "Velmar").string();
+  const std::filesystem::path errors = folder.path() / "errors.txt";
+  // The main window has started the device layer by the end of its
+  // initialisation.
+  auto startups = [&] {
+    size_t n = 0;
+    for (const auto& line : folder.FacadeJournal()) n += line.rfind("Startup", 0) == 0;
+    return n;
+  };
+  velmar::test::ScopedEnv display("DISPLAY", screen.display());
+  {
+    velmar::test::StartedProgram velmar({program}, errors);
+    ASSERT_GT(velmar.pid(), 0);
+    ASSERT_TRUE(vt::WaitUntil([&] { return startups() == 1 && !VisibleWindows(u"Velmar").empty(); }, 60000));
+    ASSERT_TRUE(vt::WaitUntil([&] { return screen.KillClientOf("Velmar"); }, 60000));
+    const std::optional<int> status = velmar.Ended(60000);
+    ASSERT_TRUE(status.has_value()) << "the program runs on";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << ": " << velmar::test::ReadFile(errors);
+    EXPECT_NE(WEXITSTATUS(*status), 0);
+    EXPECT_NE(velmar::test::ReadFile(errors).find("Velmar: lost the connection to the X server " + screen.display()),
+              std::string::npos)
+        << velmar::test::ReadFile(errors);
+  }
+  // Its instance went with it: the next start is the one instance, which
+  // goes on to start its device layer (a second copy would end at once).
+  velmar::test::StartedProgram again({program}, errors);
+  EXPECT_TRUE(vt::WaitUntil([&] { return startups() == 2; }, 60000));
+  EXPECT_FALSE(again.Ended(0).has_value());
 }
 
 }  // namespace

@@ -50,18 +50,6 @@ bool ParseData(const std::string& v, const std::string& baseDir, std::string& ou
   return false;
 }
 
-void Now(uint16_t t[6]) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  t[0] = static_cast<uint16_t>(tm.tm_year + 1900);
-  t[1] = static_cast<uint16_t>(tm.tm_mon + 1);
-  t[2] = static_cast<uint16_t>(tm.tm_mday);
-  t[3] = static_cast<uint16_t>(tm.tm_hour);
-  t[4] = static_cast<uint16_t>(tm.tm_min);
-  t[5] = static_cast<uint16_t>(tm.tm_sec);
-}
-
 Time WireTime(const uint16_t t[6]) {
   Time w;
   std::copy_n(t, 6, w.f);
@@ -144,14 +132,20 @@ SimMessage MessageStore::Receive(uint32_t memory, const std::string& address, co
   for (const SimMessage& other : messages_)
     if (other.memory == memory) m.index = std::max(m.index, other.index);
   ++m.index;
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const int fields[6] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
-  for (int i = 0; i < 6; ++i) m.time[i] = static_cast<uint16_t>(fields[i]);
+  ClockNow(m.time);
   messages_.push_back(m);
   indexed_ = false;
   return m;
+}
+
+void MessageStore::SetClockAhead(int64_t seconds) { clockAhead_ = seconds; }
+
+void MessageStore::ClockNow(uint16_t t[6]) const {
+  const std::time_t now = std::time(nullptr) + static_cast<std::time_t>(clockAhead_.load());
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int fields[6] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+  for (int i = 0; i < 6; ++i) t[i] = static_cast<uint16_t>(fields[i]);
 }
 
 void MessageStore::AddBox(SimBox box) {
@@ -372,7 +366,7 @@ WriteReply MessageStore::Write(const WriteRequest& request) {
   std::string data = std::move(pending_.data);
   pending_ = PendingWrite{};
   uint16_t now[6];
-  Now(now);
+  ClockNow(now);
 
   if (!save) {
     sent_.push_back(SentMessage{memory, kind, first.dataKind, address, addressLength, subject, data});

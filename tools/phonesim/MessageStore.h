@@ -30,6 +30,7 @@
 //
 // Statuses the store answers with: 0 done, 1 a request it cannot take
 // (memory, offsets), 2 no such message.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -96,6 +97,12 @@ class MessageStore {
   // (its first box of box type 1, else its first box) at the next free
   // index, with the time of now; the stored message.
   SimMessage Receive(uint32_t memory, const std::string& address, const std::string& text);
+  // The phone's clock: the machine's local time moved `seconds` ahead
+  // (negative: behind). The phone stamps by it what it sends, saves without
+  // a time or receives, and tells it when asked (0x4102).
+  void SetClockAhead(int64_t seconds);
+  // The phone's local date and time now, by its clock.
+  void ClockNow(uint16_t t[6]) const;
   void AddBox(SimBox box);
   void Clear();
   // Bytes of message data the phone puts in one read reply (1 to 3600).
@@ -144,6 +151,7 @@ class MessageStore {
   size_t endlessExtra_ = 0;
   PendingWrite pending_;
   std::vector<SentMessage> sent_;
+  std::atomic<int64_t> clockAhead_{0};
 };
 
 }  // namespace phonesim

@@ -127,6 +127,13 @@ void PhoneSim::InstallDefaultHandlers() {
     answer.text = line + '\0';
     return Reply{1, diagwire::EncodePayload(answer)};
   };
+  // The phone's clock: u32 status 0, then its local date and time.
+  shapes_[BK_CMD_CLOCK_QUERY] = {BK_KIND_DIAG, BK_CLASS_COMMAND};
+  handlers_[BK_CMD_CLOCK_QUERY] = [this](const phoneproto::Frame&) -> std::optional<Reply> {
+    diagwire::ClockReply answer;
+    messages_.ClockNow(answer.time.f);
+    return Reply{1, diagwire::EncodePayload(answer)};
+  };
   // Non-volatile item read: the request comes back with the item's 128 data
   // bytes and a u16 status at 131 (0 read, 5 no such item).
   handlers_[BK_CMD_NV_ITEM_READ] = [this](const phoneproto::Frame& f) -> std::optional<Reply> {

@@ -62,6 +62,10 @@ class PhoneSim {
   PhoneFileSystem& Files() { return files_; }
   // The message store (phone memory, SIM, second SIM) behind 0x0E20-0x0E27.
   MessageStore& Messages() { return messages_; }
+  // The phone's clock, `seconds` ahead of the machine's local time (negative:
+  // behind): the time its messages are stamped with and its answer to the
+  // clock query 0x4102.
+  void SetClockAhead(int64_t seconds) { messages_.SetClockAhead(seconds); }
   // The record stores and field capacities behind 0x2A01-0x2A06.
   RecordStore& Records() { return records_; }
   // The phone's USB modes for the updater's device detection (off until

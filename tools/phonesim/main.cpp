@@ -39,6 +39,9 @@
 //   server-id TEXT                                  the phone-side server answers this
 //                                                   device id (another phone's)
 //   messages                                        the message store and what the phone sent
+//   clock [SECONDS]                                 the phone's clock SECONDS ahead of this
+//                                                   machine's (negative: behind); alone, the
+//                                                   phone's time
 //   usb normal | usb storage | usb diag | usb none  the phone's USB mode (with --usb): an adb
 //                                                   device, its installer disk, its flashing
 //                                                   port, unplugged
@@ -51,8 +54,10 @@
 // played. Another phone-side server on the port PCs once forwarded by
 // default is "phonesim FIXTURE --tcp 14913"; a serial longer than 39
 // characters is "adb connect 127.000000000000000000000000000000.0.1:<port>".
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -203,6 +208,23 @@ bool RunControl(phonesim::PhoneSim& sim, const std::string& line) {
     for (const auto& s : sim.Messages().Sent())
       std::cout << "sent memory " << s.memory << " to \"" << s.address << "\" " << s.data.size() << " bytes\n";
     std::cout << std::flush;
+  } else if (cmd == "clock") {
+    if (in >> arg) {
+      // A day either way is far more than any phone's clock is off by.
+      char* end = nullptr;
+      errno = 0;
+      const long long seconds = std::strtoll(arg.c_str(), &end, 10);
+      if (errno || end == arg.c_str() || *end || seconds < -86400 || seconds > 86400) {
+        std::cerr << "clock [SECONDS], -86400 to 86400\n";
+        return true;
+      }
+      sim.SetClockAhead(seconds);
+    }
+    uint16_t t[6];
+    sim.Messages().ClockNow(t);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t[0], t[1], t[2], t[3], t[4], t[5]);
+    std::cout << "clock " << text << std::endl;
   } else if (cmd == "adb" && in >> arg) {
     if (arg == "shells") {
       for (const auto& c : sim.Adb().ShellCommands()) std::cout << "shell " << c << "\n";

@@ -230,10 +230,12 @@ class Counters {
 };
 
 // Runs the connect command as pppd does: through /bin/sh, standard input and
-// output on the port, standard error on the log. A signal that ends pppd
-// ends the script too, as pppd passes it on: to the script's own process
-// group, so chat hears it and not only the shell, and SIGKILL after two
-// seconds. Its exit status, or -1 (ended by a signal, or not run).
+// output on the port, standard error on the log, in the stand-in's own
+// process group, so whatever ends that group (the backend's hang-up, its
+// SIGKILL once pppd is gone) ends chat too. A signal that ends pppd ends the
+// script too, as pppd passes it on: to the group, so chat hears it and not
+// only the shell, and SIGKILL to the shell after two seconds. Its exit
+// status, or -1 (ended by a signal, or not run).
 int RunConnectScript(const std::string& connect, int port) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -246,9 +248,12 @@ int RunConnectScript(const std::string& connect, int port) {
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &g_ending);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  sigset_t defaults = g_ending;
+  // Ignored by whoever started the stand-in, SIGCHLD would have the kernel
+  // reap what the script starts before the script learns how it ended.
+  sigaddset(&defaults, SIGCHLD);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::string shell = "/bin/sh", dashC = "-c", command = connect;
   char* argv[] = {shell.data(), dashC.data(), command.data(), nullptr};
   pid_t pid = -1;
@@ -266,14 +271,15 @@ int RunConnectScript(const std::string& connect, int port) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
     if (n == 0) {
-      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
       continue;
     }
     if (p[0].revents & POLLIN) break;
     signalfd_siginfo info{};
     if (read(sigfd, &info, sizeof info) == sizeof info) {
       g_signal = static_cast<int>(info.ssi_signo);
-      kill(-pid, g_signal);
+      // The stand-in's own copy stays blocked and is never read again.
+      kill(0, g_signal);
       passedOn = true;
     }
   }
@@ -383,6 +389,10 @@ int PlayModem(const std::vector<std::string>& args, const std::string& port, int
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The backend starts pppd as the leader of a process group of its own;
+  // started otherwise, the stand-in makes one, so a signal it passes on to
+  // its group reaches nobody else.
+  if (getpgrp() != getpid()) setpgid(0, 0);
   sigemptyset(&g_ending);
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&g_ending, sig);
   sigprocmask(SIG_BLOCK, &g_ending, nullptr);

@@ -177,22 +177,36 @@ std::vector<int> StoredRows(int height, bool interlaced) {
   return rows;
 }
 
-// The screen and its global colour table, padded to a power of two;
-// `bits` its code size (at least 2).
+// The bits of the colour indexes of a table of `colours`: its size as a
+// power of two.
+int TableBits(size_t colours) {
+  int bits = 1;
+  while ((1u << bits) < colours && bits < 8) ++bits;
+  return bits;
+}
+
+// A colour table of `bits`, padded with black.
+std::string ColourTable(const std::vector<uint32_t>& palette, int bits) {
+  std::string table;
+  for (size_t i = 0; i < (1u << bits); ++i) {
+    const uint32_t c = i < palette.size() ? palette[i] : 0;
+    table.push_back(static_cast<char>(c >> 16));
+    table.push_back(static_cast<char>(c >> 8));
+    table.push_back(static_cast<char>(c));
+  }
+  return table;
+}
+
+// The screen and its global colour table (none for no colours), padded to
+// a power of two; `bits` its code size (at least 2).
 std::string GifHeader(int width, int height, const std::vector<uint32_t>& palette, int& bits) {
-  bits = 1;
-  while ((1u << bits) < palette.size() && bits < 8) ++bits;
+  bits = TableBits(palette.size());
   std::string gif = "GIF89a";
   Le16(gif, width);
   Le16(gif, height);
-  gif.push_back(static_cast<char>(0xF0 | (bits - 1)));
+  gif.push_back(static_cast<char>(palette.empty() ? 0x70 : 0xF0 | (bits - 1)));
   gif += std::string("\0\0", 2);
-  for (size_t i = 0; i < (1u << bits); ++i) {
-    const uint32_t c = i < palette.size() ? palette[i] : 0;
-    gif.push_back(static_cast<char>(c >> 16));
-    gif.push_back(static_cast<char>(c >> 8));
-    gif.push_back(static_cast<char>(c));
-  }
+  if (!palette.empty()) gif += ColourTable(palette, bits);
   bits = std::max(bits, 2);
   return gif;
 }
@@ -260,10 +274,16 @@ std::string EncodedGif(int width, int height, const std::vector<uint32_t>& palet
     Le16(gif, f.top);
     Le16(gif, f.width);
     Le16(gif, f.height);
-    gif.push_back(f.interlaced ? '\x40' : '\0');
+    const int ownBits = TableBits(f.palette.size());
+    gif.push_back(static_cast<char>((f.interlaced ? 0x40 : 0) | (f.palette.empty() ? 0 : 0x80 | (ownBits - 1))));
+    if (!f.palette.empty()) gif += ColourTable(f.palette, ownBits);
+    if (!f.data.empty()) {
+      gif += f.data;
+      continue;
+    }
     const std::vector<int> rows = StoredRows(f.height, f.interlaced);
     size_t row = 0, column = 0;
-    gif += Lzw(bits, static_cast<int64_t>(f.width) * f.height, [&] {
+    gif += Lzw(f.palette.empty() ? bits : std::max(ownBits, 2), static_cast<int64_t>(f.width) * f.height, [&] {
       const uint8_t index = f.indexes[static_cast<size_t>(rows[row]) * static_cast<size_t>(f.width) + column];
       if (++column == static_cast<size_t>(f.width)) column = 0, ++row;
       return index;
@@ -271,6 +291,24 @@ std::string EncodedGif(int width, int height, const std::vector<uint32_t>& palet
   }
   gif.push_back('\x3B');
   return gif;
+}
+
+std::vector<NamedGif> GifsThatShowNothing() {
+  EncodedGifFrame frame;
+  frame.width = frame.height = 4;
+  frame.indexes.assign(16, 1);
+  const std::vector<uint32_t> palette = {0x000000, 0xFF0000};
+  std::vector<CraftedGifFrame> behindAByte(1, {4, 4});
+  behindAByte[0].before = std::string(1, '\0');
+  EncodedGifFrame wide = frame, badFirst = frame;
+  // The codes of the frame's pixels, each of one colour and 13 bits wide.
+  wide.data = std::string("\x0C\x0A", 2) + std::string(10, '\x01') + std::string(1, '\0');
+  // Code size 2: the first code, 7, is none the table holds yet.
+  badFirst.data = std::string("\x02\x01\x07\x00", 4);
+  return {{"a byte that starts no block before its frame", CraftedGif(4, 4, behindAByte)},
+          {"no colour table", EncodedGif(4, 4, {}, {frame})},
+          {"a code size of 12", EncodedGif(4, 4, palette, {wide})},
+          {"a first code not in the table", EncodedGif(4, 4, palette, {badFirst})}};
 }
 
 std::string NoiseGif(int width, int height, uint32_t seed) {

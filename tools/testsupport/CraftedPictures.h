@@ -59,14 +59,25 @@ struct EncodedGifFrame {
   int transparent = -1;
   // Its rows stored in the four passes of an interlaced GIF.
   bool interlaced = false;
+  // Colours of its own (a local colour table) in place of the screen's.
+  std::vector<uint32_t> palette;
+  // Its image data as stored (the code size, then the sub-blocks) in place
+  // of its indexes coded: data a decoder refuses.
+  std::string data;
 };
 
 // A GIF89a of a `width` x `height` screen, a global colour table of
-// `palette` (0xRRGGBB each) and these frames, LZW coded as an encoder codes
-// any picture: the longest string in the table, a string table grown to
-// 4,096 codes and cleared.
+// `palette` (0xRRGGBB each; none when empty) and these frames, LZW coded as
+// an encoder codes any picture: the longest string in the table, a string
+// table grown to 4,096 codes and cleared.
 std::string EncodedGif(int width, int height, const std::vector<uint32_t>& palette,
                        const std::vector<EncodedGifFrame>& frames);
+
+// GIFs of one whole 4 x 4 frame, every block where it belongs, that no
+// decoder shows: a byte that starts no block before the frame, no colour
+// table at all, data of a code size above the 11 bits a decoder takes
+// (12), a first code that is not in the table.
+std::vector<NamedGif> GifsThatShowNothing();
 
 // What a converter writes for a photograph reduced to 256 colours: one frame
 // of `width` x `height` pixels of noise, every pixel one of 256 colours.

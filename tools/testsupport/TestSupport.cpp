@@ -459,9 +459,13 @@ std::vector<int> RunningProcessesWith(const std::string& text) {
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
     const int pid = std::atoi(entry.path().filename().c_str());
     if (pid <= 0) continue;
-    std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
-    const std::string words((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    std::string line = words;
+    std::string line;
+    try {
+      std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+      line.assign(std::istreambuf_iterator<char>(cmdline), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+      continue;  // it ended while it was read
+    }
     std::replace(line.begin(), line.end(), '\0', ' ');
     if (line.find(text) == std::string::npos) continue;
     // "pid (name) state ...": the state follows the name's last parenthesis.
@@ -472,6 +476,59 @@ std::vector<int> RunningProcessesWith(const std::string& text) {
     found.push_back(pid);
   }
   return found;
+}
+
+StartedProgram::StartedProgram(const std::vector<std::string>& argv, const std::filesystem::path& errors) {
+  if (argv.empty()) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) pid_ = pid;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ <= 0 || status_) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::optional<int> StartedProgram::Ended(int timeoutMs) {
+  if (pid_ <= 0 || status_) return status_;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) return status_ = status;
+    if (r < 0 && errno != EINTR) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+bool Xvfb::KillClientOf(const std::string& className) const {
+  if (display_.empty()) return false;
+  const std::vector<std::string> tool{"env", "DISPLAY=" + display_, "timeout", "30", "xdotool"};
+  auto run = [&](std::vector<std::string> args, std::string& output) {
+    args.insert(args.begin(), tool.begin(), tool.end());
+    return RunProgram(args, output);
+  };
+  std::string ids;
+  run({"search", "--onlyvisible", "--classname", className}, ids);
+  std::istringstream lines(ids);
+  for (std::string id; std::getline(lines, id);) {
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string said;
+    return run({"windowkill", id}, said) == 0;
+  }
+  return false;
 }
 
 Xvfb::Xvfb() {

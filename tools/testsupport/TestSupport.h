@@ -214,6 +214,26 @@ inline std::ostream& operator<<(std::ostream& out, const ThreadTurns& t) {
 // `text`, by id: what a test's program started and must have ended.
 std::vector<int> RunningProcessesWith(const std::string& text);
 
+// A program started with its standard error kept in a file (its standard
+// output is this process's); killed (SIGKILL) and reaped with the object
+// when it has not ended by then.
+class StartedProgram {
+ public:
+  StartedProgram(const std::vector<std::string>& argv, const std::filesystem::path& errors);
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  // -1 when it could not be started.
+  int pid() const { return pid_; }
+  // Its wait status once it has ended (as waitpid gives it); none when it
+  // has not ended within `timeoutMs`.
+  std::optional<int> Ended(int timeoutMs);
+
+ private:
+  int pid_ = -1;
+  std::optional<int> status_;
+};
+
 // A private X server for a test or a benchmark: Xvfb on a display number it
 // picks itself (-displayfd), so programs run side by side; stopped with the
 // object.
@@ -225,6 +245,11 @@ class Xvfb {
   Xvfb& operator=(const Xvfb&) = delete;
   // ":N", empty when the server did not come up.
   const std::string& display() const { return display_; }
+  // Kills the connection of the client that shows a window whose class
+  // name is `className` (XKillClient from a connection of its own, as
+  // `xdotool windowkill` does): what that client meets when its X server
+  // goes. False when no such window shows.
+  bool KillClientOf(const std::string& className) const;
 
  private:
   int pid_ = -1;

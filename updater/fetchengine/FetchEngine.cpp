@@ -18,6 +18,17 @@ using namespace updater;
 
 class Agent : public IFetchEngine {
  public:
+  Agent() { fetch::GlobalInit(); }
+  // The agent lives as long as the library: a process that ends (or lets
+  // the library go) without UnInit ends the agent's work here. The sink is
+  // let go first, as the updater's object behind it may be gone by now.
+  ~Agent() {
+    SetSink(nullptr);
+    Stop();
+  }
+  Agent(const Agent&) = delete;
+  Agent& operator=(const Agent&) = delete;
+
   int32_t SetFilePath(const char* settingsFile) override {
     std::lock_guard<std::mutex> g(lock_);
     settingsFile_ = settingsFile ? settingsFile : "";

@@ -20,12 +20,12 @@
 
 namespace fetch {
 
-namespace {
-
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+namespace {
 
 // The parts of `text` between `separator`s.
 std::vector<std::string> Split(const std::string& text, char separator) {

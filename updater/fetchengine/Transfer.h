@@ -14,6 +14,12 @@
 
 namespace fetch {
 
+// libcurl's one-time start (and with it TLS's), once per process; every
+// transfer makes it. The agent makes it as it is made, on the thread that
+// loads it: the libraries' own clean-ups at exit, set up here, then come
+// after the agent's end, which ends the transfers still running.
+void GlobalInit();
+
 struct Package {
   std::string filename;  // a package file name (checked before anything is fetched)
   std::string url;

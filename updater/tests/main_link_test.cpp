@@ -4,9 +4,11 @@
 // process matters, the window in the test's process where the timing does.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 
 #include "platform/core/launch.h"
 #include "platform/core/sync.h"
@@ -148,6 +150,41 @@ class MainProgramProcess {
   fs::path journal_;
   pid_t pid_ = 0;
 };
+
+// The X server drops the updater's connection (a logout, a server that
+// ends, another client's XKillClient) after its agent has started a check
+// on a thread of its own: the updater ends with a line on its standard
+// error and a non-zero status, neither an abort nor a core.
+TEST(LostDisplay, TheUpdaterEndsWithALineAndANonZeroStatus) {
+  velmar::test::Xvfb screen;
+  ASSERT_FALSE(screen.display().empty()) << "Xvfb did not start";
+  UpdaterFolder folder(UpdaterFolder::Libraries::Build);
+  folder.SetConfig("ADB_SECTION", "ADB_PATH", "/bin/false");  // no phone
+  fs::copy_file(velmar::test::BuildBinDir() / "VelmarScreen.so", folder.path() / "VelmarScreen.so");
+  // Nothing listens there: the check ends at once, its thread left to the agent.
+  velmar::test::ScopedEnv server("VELMAR_UPDATE_SERVER",
+                                 "http://127.0.0.1:" + std::to_string(velmar::test::FreeTcpPort()) + "/check");
+  FakeMainProgram main;
+  const fs::path errors = folder.path() / "errors.txt";
+  std::optional<velmar::test::StartedProgram> updater;
+  {
+    velmar::test::ScopedEnv display("DISPLAY", screen.display());
+    updater.emplace(std::vector<std::string>{Runner(), main.Argument()}, errors);
+  }
+  ASSERT_GT(updater->pid(), 0);
+  ASSERT_TRUE(vt::WaitUntil([&] { return main.Count(updater::UPDATER_NOTICE_REGISTER) > 0; }, kEventBoundMs));
+  const HWND window = velmar::HwndFromValue(static_cast<DWORD>(main.Notices().front().value));
+  // Answered once the agent was asked; the user's check shows the window.
+  Send(window, updater::UPDATER_COMMAND_UPDATE, updater::UPDATER_CHECK_BY_USER);
+  ASSERT_TRUE(vt::WaitUntil([&] { return screen.KillClientOf("UpgradeRunner"); }, kEventBoundMs));
+  const std::optional<int> status = updater->Ended(kEventBoundMs);
+  ASSERT_TRUE(status.has_value()) << "the updater runs on";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << ": " << velmar::test::ReadFile(errors);
+  EXPECT_NE(WEXITSTATUS(*status), 0);
+  EXPECT_NE(velmar::test::ReadFile(errors).find("UpgradeRunner: lost the connection to the X server " + screen.display()),
+            std::string::npos)
+      << velmar::test::ReadFile(errors);
+}
 
 TEST(MainProgramRole, AnswersUntilEnded) {
   const char* journal = std::getenv(kMainRole);

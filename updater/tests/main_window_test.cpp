@@ -194,8 +194,7 @@ TEST_F(MainWindowTest, TheResultsOfTheProcessWindowSetTheHintAndShowTheWindow) {
   updater.OnWindowThread([&] { process->SetStepState(1); });
   process->SetDownloadResult(0, updater::DOWNLOAD_FAILURE_NO_ROOM);
   ASSERT_TRUE(vt::WaitUntil([&] { return process->StepState() == 4; }));
-  updater.OnWindowThread([] {});
-  SendMessageW(updater.hwnd(), updater::WM_UPDATER_RESULT, 5, 0);
+  updater.OnWindowThread([&] { process->OnOK(); });
   EXPECT_EQ(updater.Label(IDC_MAIN_HINT),
             Text("UPDATER_CHECKSTATE_DOWNLOADFAILED_STR") + u" " + Text("UPDATER_REASON_NO_ROOM"));
   // A run cancelled once it had switched the phone: the outcome says that

@@ -326,6 +326,38 @@ namespace {
 // The main program switches the language while the offer is on screen:
 // the main window, the confirmation, the choice with its rows and the
 // process window name things in the new language; the offer's own texts stay.
+// A run that failed says why as it ends; an offer turned down afterwards is
+// told as cancelled alone, whether the run failed or was cancelled with the
+// phone left in its flashing mode.
+TEST_F(OfferTest, ADeclinedOfferCarriesNoReasonOfAnEarlierRun) {
+  updater_ = std::make_unique<RunningUpdater>(std::vector<std::string>{main_.Argument()});
+  ASSERT_TRUE(updater_->up());
+  CUpdateProcessDlg* process = updater_->dlg().ProcessWindow();
+  const std::u16string declined = Text("UPDATER_CANCELDOWNLOAD_STR");
+  updater_->OnWindowThread([&] { process->SetStepState(1); });
+  process->SetDownloadResult(0, updater::DOWNLOAD_FAILURE_DAMAGED);
+  ASSERT_TRUE(vt::WaitUntil([&] { return process->StepState() == 4; }));
+  updater_->OnWindowThread([&] { process->OnOK(); });
+  EXPECT_TRUE(HintBecomes(Text("UPDATER_CHECKSTATE_DOWNLOADFAILED_STR") + u" " + Text("UPDATER_REASON_DAMAGED")));
+  Offer();
+  updater_->OnWindowThread([&] { Confirm().SendMessage(WM_COMMAND, IDCANCEL, 0); });
+  EXPECT_TRUE(HintBecomes(declined)) << velmar::Utf16ToUtf8(updater_->Label(IDC_MAIN_HINT));
+
+  updater_->OnWindowThread([&] {
+    process->SetStepState(12);
+    process->Process().PhoneSwitched();
+    process->OnOK();
+  });
+  EXPECT_TRUE(HintBecomes(Text("UPDATER_UPDATE_FIRMWARE_CANCELED_STR") + u" " +
+                          Text("UPDATER_REASON_LEFT_IN_FLASH_MODE")));
+  Offer();
+  updater_->OnWindowThread([&] {
+    Confirm().OnNext();
+    Choice().SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_TRUE(HintBecomes(declined)) << velmar::Utf16ToUtf8(updater_->Label(IDC_MAIN_HINT));
+}
+
 TEST_F(OfferTest, ALanguageSwitchOfTheMainProgramReachesTheOpenUpdateWindows) {
   updater_ = std::make_unique<RunningUpdater>(std::vector<std::string>{main_.Argument()});
   ASSERT_TRUE(updater_->up());

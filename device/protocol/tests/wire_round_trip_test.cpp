@@ -175,7 +175,7 @@ using Payloads = ::testing::Types<
     filewire::HandleRequest, filewire::ErrorReply, filewire::ReadFileRequest, filewire::ReadFileReply,
     filewire::WriteFileRequest, filewire::WriteFileReply, filewire::PathRequest, filewire::ReadDirRequest,
     filewire::ReadDirReply, filewire::FileInfoReply, filewire::FileSystemInfoReply, filewire::LogicDirRequest,
-    filewire::LogicDirReply, diagwire::TextReply, diagwire::NvItem, diagwire::ModemSettings,
+    filewire::LogicDirReply, diagwire::TextReply, diagwire::ClockReply, diagwire::NvItem, diagwire::ModemSettings,
     diagwire::ModemSettingsReply, diagwire::ModemSettingsWrite, diagwire::ModemSettingsWritten>;
 TYPED_TEST_SUITE(PayloadRoundTrip, Payloads);
 

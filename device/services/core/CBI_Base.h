@@ -100,6 +100,11 @@ class CBI_Base {
   // speaks of a link that went before the present one was made.
   bool LinkLossReported() const;
   void InitFields();
+  // How far the phone's clock stood ahead of the PC's as the link was made
+  // (the start-up object's measure).
+  _MEC_ERROR GetPhoneClockOffset(int* secondsAhead) {
+    return Forward(&CBI_Init_Base::GetPhoneClockOffset, secondsAhead);
+  }
 
   // ---- the record's values
 

@@ -34,9 +34,9 @@ std::u16string Field(const WCHAR* field, size_t capacity) {
 // Delivers a message to `window` and waits until it was handled. A window of
 // this process gets it in turn with what was posted to it before; a window of
 // another process as a plain send. Gives up waiting when `stop` is set, and
-// a message given up on is never delivered later.
-void Deliver(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, const std::atomic<bool>& stop) {
-  if (!window) return;
+// a message given up on is never delivered later. True once it was handled.
+bool Deliver(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, const std::atomic<bool>& stop) {
+  if (!window) return false;
   struct Pending {
     std::mutex lock;
     bool abandoned = false;
@@ -54,7 +54,7 @@ void Deliver(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, const std::ato
   });
   if (!queued) {
     SendMessageW(window, msg, wParam, lParam);
-    return;
+    return true;
   }
   // A task dropped unrun (the window's thread ended) breaks the promise,
   // which also ends the wait.
@@ -62,8 +62,14 @@ void Deliver(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, const std::ato
     if (stop) {
       std::lock_guard<std::mutex> g(pending->lock);
       pending->abandoned = true;
-      return;
+      return false;
     }
+  }
+  try {
+    done.get();
+    return true;
+  } catch (const std::future_error&) {
+    return false;
   }
 }
 
@@ -370,7 +376,7 @@ void CBIRas::MonitorThread(HRASCONN handle, HANDLE event) {
         velmar::ras::ConnectionStatus status;
         DIAL_LOG(DIAL_LOG_ERROR, "disconnection notice refused %d times: %lu", failures, static_cast<unsigned long>(rc));
         if (m_ras->GetConnectStatus(handle, status) != ERROR_SUCCESS || status.state == RASCS_Disconnected)
-          Deliver(m_hWnd, m_uDisconnectedMsg, 0, 0, m_bStop);
+          if (Deliver(m_hWnd, m_uDisconnectedMsg, 0, 0, m_bStop)) ReleaseEnded(handle);
         return;
       }
       WaitForSingleObject(m_hStop, kNotificationRetryMs);
@@ -380,9 +386,21 @@ void CBIRas::MonitorThread(HRASCONN handle, HANDLE event) {
     HANDLE both[2] = {event, m_hStop};
     DWORD w = WaitForMultipleObjects(2, both, FALSE, INFINITE);
     if (w == WAIT_OBJECT_0) {
-      Deliver(m_hWnd, m_uDisconnectedMsg, 0, 0, m_bStop);
+      if (Deliver(m_hWnd, m_uDisconnectedMsg, 0, 0, m_bStop)) ReleaseEnded(handle);
       return;
     }
     if (w == WAIT_OBJECT_0 + 1) return;
   }
+}
+
+// A connection that ended by itself (the network's end, the modem gone) is
+// still known to the dial-up service, with what it kept of it, until it is
+// hung up: once the window has read why it ended, it is released here. One
+// that a hang-up of ours ended is gone already.
+void CBIRas::ReleaseEnded(HRASCONN handle) {
+  if (m_bStop) return;
+  velmar::ras::ConnectionStatus status;
+  if (m_ras->GetConnectStatus(handle, status) != ERROR_SUCCESS || status.state != RASCS_Disconnected) return;
+  DWORD rc = m_ras->HangUp(handle);
+  DIAL_LOG(DIAL_LOG_INFO, "ended connection released: %lu", static_cast<unsigned long>(rc));
 }

@@ -16,8 +16,11 @@
 //
 // The two threads deliver their messages in turn after what was posted
 // before (so WM_DIAL_HANGUP always follows the WM_DIAL_STATE of the
-// hang-up) and wait until the window has handled them. The destructor hangs
-// up a connection still running, stops both threads and joins them.
+// hang-up) and wait until the window has handled them. A connection that
+// ended by itself is released (hung up) by the monitor once the window has
+// handled WM_DIAL_DISCONNECTED, so nothing of it stays with the dial-up
+// service. The destructor hangs up a connection still running, stops both
+// threads and joins them.
 //
 // Public operations run on one thread, the window's.
 #include <atomic>
@@ -189,6 +192,7 @@ class CBIRas {
   void StopThreads();
   void HangUpThread(HRASCONN handle);
   void MonitorThread(HRASCONN handle, HANDLE event);
+  void ReleaseEnded(HRASCONN handle);
 
   _MEC_ERROR GetModemName(WCHAR* name);
   _MEC_ERROR GetModemID(WCHAR* id);

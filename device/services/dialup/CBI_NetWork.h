@@ -11,8 +11,13 @@
 // runs its commands (each waits up to 10 s) and closes the port again, so
 // nothing stays open between calls. Operations run on the caller's thread,
 // one thread at a time.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
 #include "device/services/dialup/NetworkProfile.h"
 #include "device/types/MecTypes.h"
+#include "platform/jobrunner/BkRecords.h"
 
 class CBI_NetWork_Base {
  public:
@@ -59,6 +64,12 @@ class CBI_NetWork_AT_Base : public CBI_NetWork_Base {
   // MEC_ERROR_SUCCESS, or the first failure. WM_DIAL_NO_SERVICE is posted when the port cannot be found or
   // opened, not when the modem does not answer.
   _MEC_ERROR SetAPNCGEQREQ(_TYPE_CFG_NETWORK profile) override;
+  // The same for a user who may cancel it: once `stop` is set no command is
+  // sent any more, and the modem's answer still awaited is given up when
+  // StopWaiting is called (from any thread); the port is closed as always.
+  _MEC_ERROR SetAPNCGEQREQ(_TYPE_CFG_NETWORK profile, const std::atomic<bool>& stop);
+  // Ends the wait of every AT exchange whose stop flag is set.
+  static void StopWaiting();
 
   // With the port open:
   _MEC_ERROR GetSIMCardOperator(WCHAR* operatorCode, WCHAR* imsi);
@@ -75,6 +86,11 @@ class CBI_NetWork_AT_Base : public CBI_NetWork_Base {
   _MEC_ERROR DetectSimNetStatus();
   // "AT" up to four times, then the SIM and the network registration.
   _MEC_ERROR NwInitATCmd();
+  // One AT exchange under the stop flag of the running set-up, when it has one.
+  _MEC_ERROR SendAt(uint16_t id, uint8_t form, const std::vector<uint8_t>& payload, _BK_RES_T* reply = nullptr);
+
+ private:
+  const std::atomic<bool>* m_pStop = nullptr;
 };
 
 class CBI_NetWork_Diag_Base : public CBI_NetWork_Base {

@@ -23,7 +23,7 @@ void PutText(std::vector<uint8_t>& v, size_t off, size_t width, const std::strin
 }
 
 _MEC_ERROR Send(uint32_t kind, uint16_t id, uint8_t arg, const std::vector<uint8_t>& payload, int timeoutMs,
-                _BK_RES_T* reply) {
+                _BK_RES_T* reply, const std::atomic<bool>* stop) {
   auto cmd = std::make_unique<_BK_CMD_T>();
   auto res = std::make_unique<_BK_RES_T>();
   cmd->uKind = kind;
@@ -33,7 +33,8 @@ _MEC_ERROR Send(uint32_t kind, uint16_t id, uint8_t arg, const std::vector<uint8
   cmd->byArg = arg;
   cmd->uDataLen = static_cast<uint16_t>(payload.size());
   if (!payload.empty()) std::memcpy(cmd->byData, payload.data(), payload.size());
-  _MEC_ERROR rc = SendCmdToBack(cmd.get(), res.get(), timeoutMs, true);
+  _MEC_ERROR rc = stop ? SendCmdToBackUntil(cmd.get(), res.get(), timeoutMs, *stop)
+                       : SendCmdToBack(cmd.get(), res.get(), timeoutMs, true);
   if (rc != MEC_ERROR_SUCCESS) {
     DIAL_LOG(DIAL_LOG_ERROR, "command %u (kind %u): not answered, %d", id, kind, rc);
     return rc;
@@ -48,12 +49,13 @@ _MEC_ERROR Send(uint32_t kind, uint16_t id, uint8_t arg, const std::vector<uint8
 
 }  // namespace
 
-_MEC_ERROR SendAtCommand(uint16_t id, uint8_t form, const std::vector<uint8_t>& payload, _BK_RES_T* reply) {
-  return Send(BK_KIND_AT, id, form, payload, kAtTimeoutMs, reply);
+_MEC_ERROR SendAtCommand(uint16_t id, uint8_t form, const std::vector<uint8_t>& payload, _BK_RES_T* reply,
+                         const std::atomic<bool>* stop) {
+  return Send(BK_KIND_AT, id, form, payload, kAtTimeoutMs, reply, stop);
 }
 
 _MEC_ERROR SendDiagCommand(uint16_t id, const std::vector<uint8_t>& payload, _BK_RES_T& reply) {
-  return Send(BK_KIND_DIAG, id, 0, payload, kDiagTimeoutMs, &reply);
+  return Send(BK_KIND_DIAG, id, 0, payload, kDiagTimeoutMs, &reply, nullptr);
 }
 
 std::vector<uint8_t> PdpContextPayload(int32_t contextId, const std::string& pdpType, const std::string& apn,

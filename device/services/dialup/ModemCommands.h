@@ -3,6 +3,7 @@
 // port (kind 1; the command channel turns id, form and payload into AT text,
 // docs/phone-protocol.md) and the diagnostic modem-settings commands, with
 // the payloads of the PDP context and the requested quality of service.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,8 +20,11 @@ constexpr int kDiagTimeoutMs = 15000;
 // reply, taking the send lock. MEC_ERROR_SUCCESS with the reply in `reply`
 // (when given); the transport's MEC_ERROR_BUSY, _COMM_FAILURE or
 // _NOT_STARTED; MEC_ERROR_COMM_FAILURE when the phone's reply is not a
-// success.
-_MEC_ERROR SendAtCommand(uint16_t id, uint8_t form, const std::vector<uint8_t>& payload, _BK_RES_T* reply = nullptr);
+// success. With `stop`, nothing is sent once it is set and the wait ends
+// with MEC_ERROR_COMM_FAILURE when it is set and the senders are woken
+// (WakeSenders of the transport).
+_MEC_ERROR SendAtCommand(uint16_t id, uint8_t form, const std::vector<uint8_t>& payload, _BK_RES_T* reply = nullptr,
+                         const std::atomic<bool>* stop = nullptr);
 _MEC_ERROR SendDiagCommand(uint16_t id, const std::vector<uint8_t>& payload, _BK_RES_T& reply);
 
 // PDP context payload (354 bytes): i32 context id, PDP type (10 bytes), APN

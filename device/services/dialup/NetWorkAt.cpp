@@ -57,14 +57,19 @@ std::string FieldText(const WCHAR (&field)[N]) {
 
 }  // namespace
 
-_MEC_ERROR CBI_NetWork_AT_Base::InitAT() { return dialup::SendAtCommand(BK_AT_ATTENTION, BK_AT_FORM_ACTION, {}); }
+_MEC_ERROR CBI_NetWork_AT_Base::SendAt(uint16_t id, uint8_t form, const std::vector<uint8_t>& payload,
+                                       _BK_RES_T* reply) {
+  return dialup::SendAtCommand(id, form, payload, reply, m_pStop);
+}
+
+_MEC_ERROR CBI_NetWork_AT_Base::InitAT() { return SendAt(BK_AT_ATTENTION, BK_AT_FORM_ACTION, {}); }
 
 _MEC_ERROR CBI_NetWork_AT_Base::DetectSimIsReady() {
-  return dialup::SendAtCommand(BK_AT_SIM_READY, BK_AT_FORM_QUERY, {});
+  return SendAt(BK_AT_SIM_READY, BK_AT_FORM_QUERY, {});
 }
 
 _MEC_ERROR CBI_NetWork_AT_Base::DetectSimNetStatus() {
-  return dialup::SendAtCommand(BK_AT_NETWORK_REG, BK_AT_FORM_QUERY, {});
+  return SendAt(BK_AT_NETWORK_REG, BK_AT_FORM_QUERY, {});
 }
 
 _MEC_ERROR CBI_NetWork_AT_Base::NwInitATCmd() {
@@ -90,7 +95,7 @@ _MEC_ERROR CBI_NetWork_AT_Base::NwInitATCmd() {
 _MEC_ERROR CBI_NetWork_AT_Base::GetSIMCardOperator(WCHAR* operatorCode, WCHAR* imsi) {
   if (!operatorCode || !imsi) return MEC_ERROR_MISSING_ARGUMENT;
   auto reply = std::make_unique<_BK_RES_T>();
-  _MEC_ERROR rc = dialup::SendAtCommand(BK_AT_IMSI, BK_AT_FORM_ACTION, {}, reply.get());
+  _MEC_ERROR rc = SendAt(BK_AT_IMSI, BK_AT_FORM_ACTION, {}, reply.get());
   if (rc != MEC_ERROR_SUCCESS) return rc;
   size_t n = std::min<size_t>(reply->uDataLen, kImsiReplyBytes);
   const char* text = reinterpret_cast<const char*>(reply->byData);
@@ -122,7 +127,7 @@ _MEC_ERROR CBI_NetWork_AT_Base::SetAPN(_TYPE_CFG_NETWORK profile) {
       return MEC_ERROR_FAILURE;
     }
   }
-  return dialup::SendAtCommand(BK_AT_PDP_CONTEXT, BK_AT_FORM_SET,
+  return SendAt(BK_AT_PDP_CONTEXT, BK_AT_FORM_SET,
                                dialup::PdpContextPayload(contextId, fields[0].text, fields[1].text, fields[2].text));
 }
 
@@ -132,7 +137,7 @@ _MEC_ERROR CBI_NetWork_AT_Base::SendCGEQREQCommand(int rateChoice) {
     std::lock_guard<std::mutex> g(g_contextLock);
     contextText = g_contextId;
   }
-  return dialup::SendAtCommand(BK_AT_QOS_3G, BK_AT_FORM_SET,
+  return SendAt(BK_AT_QOS_3G, BK_AT_FORM_SET,
                                dialup::QosPayload(dialup::ContextIdOf(contextText), rateChoice));
 }
 
@@ -150,6 +155,15 @@ _MEC_ERROR CBI_NetWork_AT_Base::InitAndGetIMSI(WCHAR* operatorCode, WCHAR* imsi)
   return rc;
 }
 
+_MEC_ERROR CBI_NetWork_AT_Base::SetAPNCGEQREQ(_TYPE_CFG_NETWORK profile, const std::atomic<bool>& stop) {
+  m_pStop = &stop;
+  const _MEC_ERROR rc = SetAPNCGEQREQ(profile);
+  m_pStop = nullptr;
+  return rc;
+}
+
+void CBI_NetWork_AT_Base::StopWaiting() { WakeSenders(); }
+
 _MEC_ERROR CBI_NetWork_AT_Base::SetAPNCGEQREQ(_TYPE_CFG_NETWORK) {
   _MEC_ERROR rc = NwGetmdmPort(TRANSFER_MODE_MODEM);
   if (rc != MEC_ERROR_SUCCESS) {
@@ -164,6 +178,8 @@ _MEC_ERROR CBI_NetWork_AT_Base::SetAPNCGEQREQ(_TYPE_CFG_NETWORK) {
   rc = NwInitATCmd();
   if (rc != MEC_ERROR_SUCCESS) return rc;
   rc = SetAPN(m_stNetWorkCfg);
+  // A set-up stopped while the APN was written goes no further.
+  if (m_pStop && m_pStop->load()) return rc == MEC_ERROR_SUCCESS ? MEC_ERROR_COMM_FAILURE : rc;
   if (m_stNetWorkCfg.NetSetValue >= 0) {
     // A failed PDP context stays the result: the dial-up program must not
     // dial with an APN the phone did not take.

@@ -141,7 +141,8 @@
   X(97, MEC_GetFirstEMail)                  \
   X(98, MEC_GetNextEMail)                   \
   X(99, GetCurrentModem)                    \
-  X(100, SetCurrentModem)
+  X(100, SetCurrentModem)                   \
+  X(101, MEC_GetPhoneClockOffset)
 
 // The ordinals, each named after its function:
 // DeviceFacadeOrdinal::MEC_LoadMessages is 6.
@@ -202,6 +203,11 @@ DEVICE_FACADE_API(26, void, MEC_SetCurrentLanguage, (int language));
 DEVICE_FACADE_API(65, int, MEC_GetMeCurrentLan, ());
 // 64: 1 null record, 22 size below 5268, 9 no device object.
 DEVICE_FACADE_API(64, _MEC_ERROR, MEC_GetFieldSizes, (_MEC_FIELD_SIZES * sizes));
+// 101: how many seconds the phone's clock stood ahead of the PC's (negative:
+// behind) when the link was made, so that the phone's stamp of a message and
+// the PC's stamp of the same message can be compared. 9 no device object, 1
+// null argument, 7 the link not up, 5 the phone did not tell its time.
+DEVICE_FACADE_API(101, _MEC_ERROR, MEC_GetPhoneClockOffset, (int* secondsAhead));
 
 // ---- messages
 DEVICE_FACADE_API(6, _MEC_ERROR, MEC_LoadMessages, (_MEC_LOCATION location));

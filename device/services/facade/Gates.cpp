@@ -307,6 +307,15 @@ _MEC_ERROR MEC_GetFieldSizes(_MEC_FIELD_SIZES* sizes) {
   return ObjectGate([&](CBI_Base& b) { return b.GetFieldSizes(sizes); });
 }
 
+// The measure belongs to the link it was made on.
+_MEC_ERROR MEC_GetPhoneClockOffset(int* secondsAhead) {
+  std::shared_ptr<CBI_Base> base = Base();
+  if (!base) return MEC_ERROR_NOT_STARTED;
+  if (!secondsAhead) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!Connected(*base)) return MEC_ERROR_COMM_FAILURE;
+  return base->GetPhoneClockOffset(secondsAhead);
+}
+
 // ---- bookmarks
 
 _MEC_ERROR MEC_LoadBookMarks(_MEC_LOCATION location) {

@@ -4,7 +4,8 @@
 //   CBI_Init_Base       opens the link: the phone-side server of an Android
 //                       phone through adb ("ADB"), or a serial port
 //   CBI_Init_Diag_Base  the same, and a phone on a diagnostic port must answer
-//                       the model query before the link counts; an Android
+//                       the model query before the link counts; the phone's
+//                       clock is read as the link is made; an Android
 //                       phone's server is stopped when the link is closed
 //
 // The link is the process's command channel (PhoneTransport). An Android
@@ -14,6 +15,7 @@
 // PCSUITE_PC_PORT (the PC side of the forward; default 0, a free port the
 // system picks), PCSUITE_CONNECT_TIMEOUT (ms per attempt, default 3000) and
 // PCSUITE_CONNECT_ATTEMPTS (default 10).
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -55,10 +57,26 @@ class CBI_Init_Base {
   const std::string& Port() const { return m_port; }
   bool IsAdbLink() const;
 
+  // How many seconds the phone's clock stood ahead of the PC's (negative:
+  // behind) when the present link was made: the distance between the
+  // phone's stamp and the PC's of one moment. MEC_ERROR_MISSING_ARGUMENT
+  // without a place for it; MEC_ERROR_NOT_SUPPORTED when the phone did not
+  // tell its time (or this class asks nothing of the phone).
+  _MEC_ERROR GetPhoneClockOffset(int* secondsAhead);
+
  protected:
+  // What the last start measured; forgotten by every start.
+  void SetPhoneClockOffset(int secondsAhead);
+  void ForgetPhoneClockOffset() { m_clockKnown = false; }
+
   std::string m_port;
   int m_commandVersion = 0;
   bool m_linked = false;
+
+ private:
+  // Read by the windows' threads while a start may write it.
+  std::atomic<int> m_clockAhead{0};
+  std::atomic<bool> m_clockKnown{false};
 };
 
 class CBI_Init_Diag_Base : public CBI_Init_Base {
@@ -69,8 +87,14 @@ class CBI_Init_Diag_Base : public CBI_Init_Base {
   // The phone must answer the model query within 3 s: a serial port opens
   // whether a phone listens on it or not. MEC_ERROR_SUCCESS;
   // MEC_ERROR_COMM_FAILURE: no answer, or the phone refused it; the
-  // transport's MEC_ERROR_BUSY or MEC_ERROR_NOT_STARTED.
+  // transport's MEC_ERROR_BUSY or MEC_ERROR_NOT_STARTED. Then the phone is
+  // asked its clock (0x4102); a phone that refuses it, does not answer
+  // within 2 s or tells no sound time still links, its clock's distance
+  // unknown.
   _MEC_ERROR CreatConnect() override;
   // An Android phone's server is asked to stop, then the link is closed.
   _MEC_ERROR CloseConnect() override;
+
+ private:
+  void ReadPhoneClock();
 };

@@ -37,6 +37,18 @@ bool CBI_Init_Base::IsAdbLink() const {
 
 _MEC_ERROR CBI_Init_Base::CreatConnect() { return MEC_ERROR_SUCCESS; }
 
+_MEC_ERROR CBI_Init_Base::GetPhoneClockOffset(int* secondsAhead) {
+  if (!secondsAhead) return MEC_ERROR_MISSING_ARGUMENT;
+  if (!m_clockKnown) return MEC_ERROR_NOT_SUPPORTED;
+  *secondsAhead = m_clockAhead;
+  return MEC_ERROR_SUCCESS;
+}
+
+void CBI_Init_Base::SetPhoneClockOffset(int secondsAhead) {
+  m_clockAhead = secondsAhead;
+  m_clockKnown = true;
+}
+
 _MEC_ERROR CBI_Init_Base::CloseConnect() {
   if (m_linked) INIT_LOG(INIT_LOG_INFO, "closing the link on %s", m_port.c_str());
   CloseComPort();
@@ -54,6 +66,8 @@ _MEC_ERROR CBI_Init_Base::Startup(const char* port, _MEC_CONNECT_TYPE connectTyp
   if (connectType != MEC_CONNECT_USB) return MEC_ERROR_NOT_SUPPORTED;
   m_port.assign(port, strnlen(port, 39));
   m_commandVersion = commandVersion;
+  // A distance measured on an earlier link may be another phone's.
+  ForgetPhoneClockOffset();
   _MEC_ERROR result;
   if (IsAdbLink()) {
     int attempts = 1;

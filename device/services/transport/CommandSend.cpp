@@ -43,6 +43,7 @@ struct Waiter {
   bool done;    // the reply was copied into `reply`
   bool gone;    // the link went: no reply will come
   bool frame;   // a command on the link, not an adb request
+  const std::atomic<bool>* stop;  // the sender no longer wants the reply once set (may be null)
 };
 
 std::mutex g_waitLock;
@@ -66,11 +67,12 @@ uint64_t NewToken() {
 }
 
 // Lists a sender under a fresh token; 0 when there is no memory for it.
-uint64_t ListWaiter(void* reply, std::condition_variable* wake, bool frame) {
+uint64_t ListWaiter(void* reply, std::condition_variable* wake, bool frame,
+                    const std::atomic<bool>* stop = nullptr) {
   uint64_t token = NewToken();
   try {
     std::lock_guard<std::mutex> g(g_waitLock);
-    g_waiters[token] = Waiter{reply, wake, false, false, frame};
+    g_waiters[token] = Waiter{reply, wake, false, false, frame, stop};
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -85,7 +87,9 @@ _MEC_ERROR AwaitAndForget(uint64_t token, std::condition_variable& wake, Clock::
   auto it = g_waiters.find(token);
   if (it == g_waiters.end()) return MEC_ERROR_COMM_FAILURE;
   Waiter& w = it->second;  // stays put while listed: the table is not changed under a waiter's key
-  wake.wait_until(g, deadline, [&w] { return w.done || w.gone; });
+  // The stop flag is read under the table's lock, which WakeSenders takes to
+  // wake: a flag set before that wake is never missed.
+  wake.wait_until(g, deadline, [&w] { return w.done || w.gone || (w.stop && w.stop->load()); });
   // A reply that came in between the time-out and this line was written
   // whole and counts.
   _MEC_ERROR result = w.done ? MEC_ERROR_SUCCESS : MEC_ERROR_COMM_FAILURE;
@@ -136,7 +140,8 @@ enum class Via { Frames, Adb };
 // lock is held for the whole round trip: a single command keeps the line to
 // itself, as AT text (whose answer carries no token) and adb requests must.
 _MEC_ERROR SendAndWait(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int timeoutMs, bool useSendLock,
-                       Via via, bool log) {
+                       Via via, bool log, const std::atomic<bool>* stop = nullptr) {
+  if (stop && stop->load()) return MEC_ERROR_COMM_FAILURE;
   if (useSendLock) {
     JR_RESULT ret = TakeSendLock(channel);
     if (ret != JR_OK) {
@@ -148,7 +153,7 @@ _MEC_ERROR SendAndWait(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int
   if (cmd) {
     RegisterCallbacks(*channel);
     std::condition_variable wake;
-    uint64_t token = ListWaiter(reply, &wake, via == Via::Frames);
+    uint64_t token = ListWaiter(reply, &wake, via == Via::Frames, stop);
     if (!token) {
       if (log) PT_LOG(PT_LOG_ERROR, "MEC_ERROR_COMM_FAILURE");
       if (useSendLock) ReleaseSendLock(channel);
@@ -283,6 +288,17 @@ _MEC_ERROR SendCmdToBack(_BK_CMD_T* cmd, void* reply, int timeoutMs, bool useSen
   std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel();
   if (!channel) return MEC_ERROR_NOT_STARTED;
   return SendAndWait(channel.get(), cmd, reply, timeoutMs, useSendLock, Via::Frames, true);
+}
+
+_MEC_ERROR SendCmdToBackUntil(_BK_CMD_T* cmd, void* reply, int timeoutMs, const std::atomic<bool>& stop) {
+  std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel();
+  if (!channel) return MEC_ERROR_NOT_STARTED;
+  return SendAndWait(channel.get(), cmd, reply, timeoutMs, true, Via::Frames, true, &stop);
+}
+
+void WakeSenders() {
+  std::lock_guard<std::mutex> g(g_waitLock);
+  for (auto& [token, w] : g_waiters) w.wake->notify_all();
 }
 
 _MEC_ERROR SendCmdToBackEx(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int timeoutMs, bool useSendLock) {

@@ -7,6 +7,7 @@
 // The library exports these C functions by ordinal (the number beside each,
 // and PhoneTransportOrdinal below); code inside the suite may also link it
 // and call them by name.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -259,6 +260,18 @@ void RemoveChannelWatcher(uint64_t id) __asm__("RemoveChannelWatcher");
 // True while the process has a command channel (a port or link opened and
 // not closed).
 bool HasCurrentChannel() __asm__("HasCurrentChannel");
+
+// ---- a command its sender may stop waiting for
+
+// As SendCmdToBack with the send lock, for a sender whose user may stop it
+// (a set-up the user cancels): nothing is sent once `stop` is set, and a
+// wait for the reply ends with MEC_ERROR_COMM_FAILURE (the reply dropped
+// when it comes) as soon as `stop` is set and WakeSenders is called after.
+_MEC_ERROR SendCmdToBackUntil(_BK_CMD_T* cmd, void* reply, int timeoutMs, const std::atomic<bool>& stop)
+    __asm__("SendCmdToBackUntil");
+// Every sender waiting for a reply looks at its stop flag again; the others
+// wait on.
+void WakeSenders() __asm__("WakeSenders");
 
 // ---- several commands in flight, for loads and transfers
 

@@ -313,31 +313,41 @@ TEST_F(LoadingTest, AStoredPngPictureIsRestoredAsOneAndSavedAgainWithItsType) {
 }
 
 // A stored page's picture of no kind known keeps no picture's extension
-// (it was written as "img_0.Invalid"); one GIF that shows nothing (a byte
-// that starts no block before its frame) is refused when the picture
-// editor hands it back, with the notice of a picture that cannot be read:
-// before, it went on the slide, which showed nothing and counted its bytes.
+// (it was written as "img_0.Invalid"). A stored GIF that shows nothing to
+// the picture editor's decoder, which reads it to play it, is taken off its
+// slide when the editor ends, saved or closed, with the notice of a picture
+// that cannot be read: before, only one whose blocks held no whole frame
+// was, and one without colours or with codes a decoder refuses stayed on
+// the slide, which showed nothing and counted its bytes.
 TEST_F(LoadingTest, APictureOfNoKindKeepsNoExtensionAndAGifThatShowsNothingLeavesTheSlide) {
   CMMSDlg& unknown = Open(Encode({{1000, u"", "no picture at all", "image/jpeg"}}));
   EXPECT_EQ(unknown.Model().Slides().Record(0)->picture, (Work() / "Image" / "img_0").u16string());
   unknown.DestroyWindow();
 
-  std::vector<velmar::test::CraftedGifFrame> frames(1);
-  frames[0].before = std::string(1, '\0');
-  CMMSDlg& dlg = Open(Encode({{1000, u"", velmar::test::CraftedGif(4, 4, frames), "image/gif"}}));
-  EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, (Work() / "Image" / "img_0.GIF").u16string());
-  vt::Answer save;
-  save.threadId = GetCurrentThreadId();
-  save.drive = [](HWND editor) { ASSERT_TRUE(vt::ClickButton(editor, kIdEditSave)); };
-  vt::AnswerNext(save);
-  CollectBox();
-  ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture));
-  ASSERT_EQ(boxes_.size(), 1u);
   CString said = Text(u"UI_MMS_MEDIA_UNREADABLE");
   said.Replace(u"%s", u"img_0.GIF");
-  EXPECT_NE(boxes_[0].find(Utf8(said)), std::string::npos) << boxes_[0];
-  EXPECT_EQ(GetMediaName(dlg.Model().Slides().Slide(0), MEDIA_IMAGE), u"");
-  EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, u"");
+  for (const auto& c : velmar::test::GifsThatShowNothing()) {
+    for (const int button : {kIdEditSave, kIdEditClose}) {
+      CMMSDlg& dlg = Open(Encode({{1000, u"", c.bytes, "image/gif"}}));
+      EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, (Work() / "Image" / "img_0.GIF").u16string()) << c.name;
+      vt::Answer editor;
+      editor.threadId = GetCurrentThreadId();
+      editor.drive = [button](HWND e) {
+        // Save waits for the GIF to be read.
+        ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowEnabled(GetDlgItem(e, kIdEditSave)); }));
+        ASSERT_TRUE(vt::ClickButton(e, button));
+      };
+      vt::AnswerNext(editor);
+      boxes_.clear();
+      CollectBox();
+      ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture)) << c.name;
+      ASSERT_EQ(boxes_.size(), 1u) << c.name << ", " << button;
+      EXPECT_NE(boxes_[0].find(Utf8(said)), std::string::npos) << c.name << ": " << boxes_[0];
+      EXPECT_EQ(GetMediaName(dlg.Model().Slides().Slide(0), MEDIA_IMAGE), u"") << c.name << ", " << button;
+      EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, u"") << c.name << ", " << button;
+      dlg.DestroyWindow();
+    }
+  }
 }
 
 TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {

@@ -498,33 +498,72 @@ TEST_F(PictureEditorTest, AGifAnimatesWithEditingOffAndSavesItsOwnBytes) {
   EXPECT_EQ(editor.GetResult().nextNumber, 3);
 }
 
-// A GIF that shows nothing (a byte that starts no block of a GIF before its
-// first frame) is refused at Open as a picture that cannot be read, and the
-// picture before stays; before, the editor showed an empty area without a
-// word, and its Save put the GIF on the slide.
+// A GIF that shows nothing is refused at Open as a picture that cannot be
+// read once its decoder, off the window's thread, finds nothing to show,
+// and what the editor showed before comes back: a picture to edit, or a
+// GIF that plays. Before, only a GIF whose blocks held no whole frame was
+// refused (its blocks walked again on the window's thread); one without
+// colours, or with codes the decoder refuses, opened as an empty area
+// without a word, and its Save put it on the slide.
 TEST_F(PictureEditorTest, AGifThatShowsNothingIsRefusedAtOpen) {
   const std::string jpeg = Jpeg("slide.jpg", 8, 6);
+  const std::string good = Gif();
+  for (const auto& c : velmar::test::GifsThatShowNothing()) {
+    const std::string blank = dir_.File("blank.gif");
+    velmar::test::WriteFile(blank, c.bytes);
+    for (const std::string& start : {jpeg, good}) {
+      boxes_.clear();
+      CImageFiltersEditMain editor;
+      editor.SetImagePath(W(start));
+      RunEditor(editor, [&](CImageFiltersEditMain& e) {
+        ASSERT_TRUE(vt::WaitUntil([&] { return !e.GifWaited(); }));
+        const CString before = e.m_state.WorkingFile();
+        CollectBox();
+        OpenChosen(e, blank);
+        EXPECT_FALSE(e.m_btSave.IsWindowEnabled()) << c.name << ": saved before it is read";
+        ASSERT_TRUE(vt::WaitUntil([&] { return !boxes_.empty(); })) << c.name;
+        CString said = Text(u"UI_MMS_PIC_EDIT_READ_FAILED");
+        said.Replace(u"%s", W(blank));
+        EXPECT_NE(boxes_[0].find(Utf8(said)), std::string::npos) << c.name << ": " << boxes_[0];
+        EXPECT_EQ(e.m_state.WorkingFile(), before) << c.name;
+        EXPECT_EQ(e.m_state.Counter(), 0) << c.name;
+        EXPECT_FALSE(fs::exists(Working(0, ".gif"))) << c.name << ": its copy is gone";
+        EXPECT_TRUE(e.m_btSave.IsWindowEnabled()) << c.name;
+        if (start == jpeg) {
+          EXPECT_FALSE(e.m_gifMode) << c.name;
+          EXPECT_EQ(e.m_state.m_shownPicture.IsEmptyOrNot(), 1) << c.name;
+          EXPECT_TRUE(e.m_btUndo.IsWindowEnabled()) << c.name;
+        } else {
+          EXPECT_TRUE(e.m_gifMode) << c.name;
+          EXPECT_TRUE(e.m_stPicture.Showing()) << c.name << ": the GIF before plays again";
+        }
+        e.OnSave();
+      });
+      EXPECT_EQ(boxes_.size(), 1u) << c.name;
+      ASSERT_TRUE(editor.GetResult().saved) << c.name;
+      EXPECT_FALSE(editor.GetResult().showsNothing) << c.name;
+      EXPECT_TRUE(SameBytes(start, Utf8Of(editor.GetResult().file))) << c.name << ": the picture before is saved";
+      fs::remove_all(ImgFolder());
+    }
+  }
+}
+
+// The editor opened on a GIF that shows nothing (a slide's, from a stored
+// message) says so to its caller, saved or closed.
+TEST_F(PictureEditorTest, AGifGivenThatShowsNothingIsToldToTheCaller) {
   const std::string blank = dir_.File("blank.gif");
-  std::vector<velmar::test::CraftedGifFrame> frames(1);
-  frames[0].before = std::string(1, '\0');
-  velmar::test::WriteFile(blank, velmar::test::CraftedGif(4, 4, frames));
-  CImageFiltersEditMain editor;
-  editor.SetImagePath(W(jpeg));
-  RunEditor(editor, [&](CImageFiltersEditMain& e) {
-    const CString before = e.m_state.WorkingFile();
-    CollectBox();
-    OpenChosen(e, blank);
-    ASSERT_EQ(boxes_.size(), 1u);
-    CString said = Text(u"UI_MMS_PIC_EDIT_READ_FAILED");
-    said.Replace(u"%s", W(blank));
-    EXPECT_NE(boxes_[0].find(Utf8(said)), std::string::npos) << boxes_[0];
-    EXPECT_FALSE(e.m_gifMode);
-    EXPECT_EQ(e.m_state.WorkingFile(), before);
-    EXPECT_EQ(e.m_state.m_shownPicture.IsEmptyOrNot(), 1);
-    EXPECT_TRUE(e.m_btUndo.IsWindowEnabled());
-  });
-  EXPECT_FALSE(editor.GetResult().saved);
-  EXPECT_FALSE(fs::exists(Working(1, ".gif")));
+  velmar::test::WriteFile(blank, velmar::test::GifsThatShowNothing()[1].bytes);
+  for (const bool save : {true, false}) {
+    CImageFiltersEditMain editor;
+    editor.SetImagePath(W(blank));
+    RunEditor(editor, [&](CImageFiltersEditMain& e) {
+      ASSERT_TRUE(vt::WaitUntil([&] { return !e.GifWaited(); }));
+      EXPECT_FALSE(e.m_stPicture.Showing());
+      if (save) e.OnSave();
+    });
+    EXPECT_EQ(editor.GetResult().saved, save);
+    EXPECT_TRUE(editor.GetResult().showsNothing) << save;
+  }
 }
 
 // The editor closes at once while a GIF is still being read, and goes at

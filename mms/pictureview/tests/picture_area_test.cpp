@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -328,4 +329,60 @@ TEST_F(LoaderTest, StopAndAnotherFileNeverWaitForADecodeUnderWay) {
   EXPECT_EQ(ready_[0].path, small);
   vt::PumpFor(50);
   EXPECT_EQ(ready_.size(), 1u);
+}
+
+namespace {
+
+// The threads of this process.
+int ThreadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// Made before a static loader, so gone after it at the process's end: the
+// process ends with 1 when a thread is left that was not there when it was
+// made.
+struct NoThreadLeftAtTheEnd {
+  const int before = ThreadCount();
+  ~NoThreadLeftAtTheEnd() {
+    if (ThreadCount() > before) std::_Exit(1);
+  }
+};
+
+// As the preview's dialog holds its loader: a static that goes at the
+// process's end, after the thread's own objects, while it reads `file`.
+[[noreturn]] void EndWhileAStaticLoaderReads(const std::u16string& file) {
+  // What the window layer and the picture libraries start once for good
+  // (the window layer's messages thread) is there before the count.
+  {
+    PictureLoader first;
+    first.SetSizes({{40, 30}});
+    bool read = false;
+    first.OnReady([&](const std::u16string&, const PictureLoader::Shown&) { read = true; });
+    first.Load(file);
+    if (!vt::WaitUntil([&] { return read; }, 120000)) std::_Exit(2);
+  }
+  static NoThreadLeftAtTheEnd check;
+  static PictureLoader loader;
+  loader.SetSizes({{40, 30}});
+  loader.Load(file);
+  std::exit(0);
+}
+
+}  // namespace
+
+// A loader that goes with the process's statics while its decode is under
+// way ends that decode's thread before the process is over: a GIF's decode
+// ends at once, any other runs to its end. Before, its job was parked in
+// its thread's list of jobs let go, which was gone already, and the thread
+// was never joined.
+TEST(LoaderAtExitTest, AStaticLoaderLeavesNoThreadOfADecodeUnderWay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  velmar::test::TempDir dir("exit");
+  dir.Write("long.gif", velmar::test::LongestReadGif());
+  dir.Write("progressive.jpg", velmar::test::CraftedProgressiveJpeg(4000, 3000, 100));
+  for (const char* name : {"long.gif", "progressive.jpg"})
+    EXPECT_EXIT(EndWhileAStaticLoaderReads(velmar::Utf8ToUtf16(dir.File(name))), testing::ExitedWithCode(0), "")
+        << name;
 }

@@ -863,3 +863,140 @@ TEST(GdiAnimatedPicture, EmptyFramesAfterAGoodOneShowTheGoodOneQuietly) {
   gdi_test::WriteFile(dir.Path("blank.gif"), blank);
   EXPECT_FALSE(frames.Load(dir.Path("blank.gif")));
 }
+
+// A frame without a colour table, its own or the screen's, is passed over:
+// the frames after it that have colours of their own show. Before, it ended
+// the frames, those after it too. A GIF whose only frame has none, or whose
+// codes a decoder refuses, shows nothing although its blocks hold a whole
+// frame: ImageMagick refuses those codes as well (a frame without colours
+// it draws in colours of its own choosing).
+TEST(GdiAnimatedPicture, AFrameWithoutColoursIsPassedOverAndRefusedCodesShowNothing) {
+  using Frame = velmar::test::EncodedGifFrame;
+  auto flat = [](uint8_t index, std::vector<uint32_t> own = {}) {
+    Frame f;
+    f.width = f.height = 2;
+    f.indexes.assign(4, index);
+    f.palette = std::move(own);
+    return f;
+  };
+  const std::vector<uint32_t> screen = {0x000000, 0xFF0000};
+  const struct {
+    const char* name;
+    std::string gif;
+    std::vector<COLORREF> shown;  // each frame's colour
+  } cases[] = {
+      {"none, then a frame with its own", velmar::test::EncodedGif(2, 2, {}, {flat(1), flat(1, {0, 0x00FF00})}), {kGreen}},
+      {"red, none, then one with its own",
+       velmar::test::EncodedGif(2, 2, {}, {flat(1, {0, 0xFF0000}), flat(1), flat(1, {0, 0x0000FF})}),
+       {kRed, kBlue}},
+      {"its own, then the screen's", velmar::test::EncodedGif(2, 2, screen, {flat(1, {0, 0x00FF00}), flat(1)}),
+       {kGreen, kRed}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    gdi_test::WriteFile(dir.Path("colours.gif"), c.gif);
+    velmar::gdi::PictureFrames frames;
+    ASSERT_TRUE(frames.Load(dir.Path("colours.gif"))) << c.name;
+    ASSERT_EQ(frames.FrameCount(), static_cast<int>(c.shown.size())) << c.name;
+    for (size_t i = 0; i < c.shown.size(); ++i)
+      EXPECT_EQ(FramePixels(frames, static_cast<int>(i)), std::vector<COLORREF>(4, c.shown[i])) << c.name << ", frame " << i;
+  }
+
+  std::vector<velmar::test::NamedGif> nothing = velmar::test::GifsThatShowNothing();
+  // Every code size past the 8 bits of a colour index.
+  for (int bits = 9; bits <= 11; ++bits) {
+    Frame wide = flat(1);
+    wide.data = std::string(1, static_cast<char>(bits)) + std::string("\x04\x01\x01\x01\x01\0", 6);
+    nothing.push_back({"a code size of " + std::to_string(bits), velmar::test::EncodedGif(2, 2, screen, {wide})});
+  }
+  for (const auto& c : nothing) {
+    const std::string file = dir.Path("nothing.gif");
+    gdi_test::WriteFile(file, c.bytes);
+    const velmar::gdi::PictureHeader header =
+        velmar::gdi::ReadPictureHeader(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
+    velmar::gdi::PictureFrames frames;
+    EXPECT_FALSE(frames.Load(file)) << c.name;
+    if (header.wholeFrames == 0) continue;
+    std::string out;
+    const bool magickRefuses = velmar::test::RunProgram({"convert", file, "null:"}, out) != 0;
+    EXPECT_EQ(magickRefuses, c.name != "no colour table") << c.name << ": " << out;
+  }
+}
+
+// The sanitizers' allocator calls these on every block it gives and takes
+// back (in a build without them, there is none to ask).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void*) __attribute__((weak));
+
+namespace {
+
+// The memory held in blocks of a megabyte and more (a frame's pixels, what
+// a frame keeps of the screen), counted from its start, and the most of it
+// at any time since.
+constexpr size_t kLargeBlock = 1 << 20;
+std::atomic<bool> g_counting{false};
+std::atomic<int64_t> g_held{0}, g_mostHeld{0};
+
+void CountGiven(const volatile void*, size_t size) {
+  if (!g_counting.load(std::memory_order_relaxed) || size < kLargeBlock) return;
+  const int64_t held = g_held.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
+  int64_t most = g_mostHeld.load();
+  while (held > most && !g_mostHeld.compare_exchange_weak(most, held)) {
+  }
+}
+
+void CountTaken(const volatile void* block) {
+  if (!g_counting.load(std::memory_order_relaxed) || !block) return;
+  const size_t size = __sanitizer_get_allocated_size(block);
+  if (size >= kLargeBlock) g_held.fetch_sub(static_cast<int64_t>(size));
+}
+
+// The most memory `load` held at once in large blocks; nothing without the
+// sanitizers' allocator.
+std::optional<int64_t> MostHeldWhile(const std::function<void()>& load) {
+  static const bool counted = __sanitizer_install_malloc_and_free_hooks &&
+                              __sanitizer_install_malloc_and_free_hooks(CountGiven, CountTaken) != 0;
+  if (!counted) return std::nullopt;
+  g_held = 0, g_mostHeld = 0;
+  g_counting = true;
+  load();
+  g_counting = false;
+  return g_mostHeld.load();
+}
+
+}  // namespace
+
+// A frame that says what lay beneath it comes back after it keeps, while it
+// shows, what it covers, and that counts toward the frames' memory. Before,
+// it kept a copy of the whole screen, which the bound did not count: two
+// frames of one pixel on a screen at the composing limit (a GIF of a
+// hundred bytes) held 144 MB, one frame of a camera's size 192 MB.
+TEST(GdiAnimatedPicture, FramesThatBringBackWhatWasBeneathStayWithinTheFrameMemory) {
+  using Frame = velmar::test::EncodedGifFrame;
+  Frame dot;
+  dot.indexes = {1};
+  dot.disposal = 3;
+  Frame whole = dot;
+  whole.width = 6000, whole.height = 4000;
+  whole.indexes.assign(6000 * 4000, 1);
+  const struct {
+    const char* name;
+    std::string gif;
+    int shown;
+  } cases[] = {
+      {"two dots on a screen at the composing limit", velmar::test::EncodedGif(3999, 3000, {0, 0xFF0000}, {dot, dot}), 2},
+      {"one frame of a camera's size", velmar::test::EncodedGif(6000, 4000, {0, 0xFF0000}, {whole}), 1},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    gdi_test::WriteFile(dir.Path("beneath.gif"), c.gif);
+    velmar::gdi::PictureFrames frames;
+    bool loaded = false;
+    const std::optional<int64_t> most = MostHeldWhile([&] { loaded = frames.Load(dir.Path("beneath.gif")); });
+    ASSERT_TRUE(loaded) << c.name;
+    EXPECT_EQ(frames.FrameCount(), c.shown) << c.name;
+    if (!most) GTEST_SKIP() << "no allocator to count the memory with";
+    EXPECT_LE(*most, velmar::gdi::PictureFrames::kMaxFramesBytes) << c.name;
+  }
+}

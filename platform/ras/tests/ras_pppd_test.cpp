@@ -6,7 +6,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,17 +62,19 @@ const char kPrivateDevScript[] =
     "shift 2\nexec \"$@\"\n";
 
 // A program started with its argument vector, its standard output and
-// error on a pipe of ours.
+// error on a pipe of ours; with `ownGroup` as the leader of a process group
+// of its own, as the dial-up backend starts pppd.
 struct Started {
   pid_t pid = -1;
   int out = -1;
 };
-Started Start(std::vector<std::string> args) {
+Started Start(std::vector<std::string> args, bool ownGroup = false) {
   Started started;
   int out[2];
   if (pipe(out) != 0) return started;
   started.pid = fork();
   if (started.pid == 0) {
+    if (ownGroup) setpgid(0, 0);
     dup2(out[1], 1);
     dup2(out[1], 2);
     close(out[0]);
@@ -202,6 +209,20 @@ class PppdDial : public ::testing::Test {
     ASSERT_TRUE(bus.up()) << "dbus-daemon and python3-dbusmock (tools/packages.txt)";
     ASSERT_TRUE(bus.Command("resolved"));
     velmar::test::WriteFile(settings_.sysClassNet + "/ppp7/ifindex", "42\n");
+  }
+  // A dial of the PAP entry by `ras`, its notices going to `w`; null when
+  // it did not start.
+  HRASCONN DialPap(PppdRas& ras, Window& w) {
+    HRASCONN h = nullptr;
+    EXPECT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
+    EXPECT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
+    return h;
+  }
+  // A dial of the PAP entry, once it has connected (or failed).
+  HRASCONN Connected(PppdRas& ras, Window& w) {
+    const HRASCONN h = DialPap(ras, w);
+    EXPECT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+    return h;
   }
   velmar::ras::DialParams Params() {
     velmar::ras::DialParams p;
@@ -348,11 +369,9 @@ TEST_F(PppdDial, NoticesFromTheLogAndTheExitStatus) {
 TEST_F(PppdDial, LineThatDropsSetsTheNoticeEvent) {
   velmar::test::ScopedEnv scenario("VELMAR_PPPD_SCENARIO", "drop");
   PppdRas ras(settings_);
-  ASSERT_EQ(ras.SetEntryProperties(u"Velmar", PapEntry()), ERROR_SUCCESS);
   Window w;
-  HRASCONN h = nullptr;
-  ASSERT_EQ(ras.Dial(Params(), w.hwnd, Window::kMessage, &h), ERROR_SUCCESS);
-  ASSERT_EQ(w.Until(RASCS_Connected).back(), Notice(RASCS_Connected, 0));
+  const HRASCONN h = Connected(ras, w);
+  ASSERT_FALSE(HasFailure());
   HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   ASSERT_EQ(ras.ConnectionNotification(h, ev), ERROR_SUCCESS);
   EXPECT_EQ(WaitForSingleObject(ev, 5000), WAIT_OBJECT_0);
@@ -367,6 +386,48 @@ TEST_F(PppdDial, LineThatDropsSetsTheNoticeEvent) {
   EXPECT_EQ(w.Settle().size(), 5u);
   EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
   CloseHandle(ev);
+}
+
+// A process that ends through quick_exit, as one whose display is lost
+// does, runs no destructor: its dial ends all the same (pppd would go on
+// holding the modem and the link) and the dial's folder goes. The process
+// is this program started again in the role of QuickExitRole.
+constexpr const char* kQuickExitRole = "VELMAR_RAS_TEST_QUICK_EXIT";
+
+TEST_F(PppdDial, QuickExitRole) {
+  const char* report = std::getenv(kQuickExitRole);
+  if (!report) GTEST_SKIP() << "the dialling process of another test";
+  velmar::test::ScopedEnv rec("VELMAR_PPPD_RECORD", record_.c_str());
+  PppdRas ras(settings_);
+  Window w;
+  Connected(ras, w);
+  ASSERT_FALSE(HasFailure());
+  const std::string chatFile = Recorded("chat-file ").at(0);
+  velmar::test::WriteFile(std::string(report) + ".part", port_ + "\n" + chatFile.substr(0, chatFile.rfind('/')) + "\n");
+  fs::rename(std::string(report) + ".part", report);
+  std::quick_exit(0);
+}
+
+TEST_F(PppdDial, ADialEndsWithAProcessThatEndsAtOnce) {
+  const std::string report = dir_.File("report");
+  std::optional<velmar::test::StartedProgram> dialler;
+  {
+    velmar::test::ScopedEnv role(kQuickExitRole, report);
+    dialler.emplace(std::vector<std::string>{fs::read_symlink("/proc/self/exe").string(),
+                                             "--gtest_filter=PppdDial.QuickExitRole"},
+                    dir_.File("dialler-errors"));
+  }
+  const std::optional<int> status = dialler->Ended(120000);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << velmar::test::ReadFile(dir_.File("dialler-errors"));
+  std::istringstream said(velmar::test::ReadFile(report));
+  std::string port, folder;
+  ASSERT_TRUE(std::getline(said, port) && std::getline(said, folder));
+  const bool ended =
+      velmar::testing::WaitUntil([&] { return velmar::test::RunningProcessesWith(port).empty(); }, 60000);
+  EXPECT_TRUE(ended) << "the dial outlived its process";
+  EXPECT_FALSE(fs::exists(folder));
+  for (int pid : velmar::test::RunningProcessesWith(port)) kill(pid, SIGKILL);
 }
 
 // What is left of a dial holds nothing: a hang-up ends the dial's whole
@@ -416,31 +477,212 @@ TEST_F(PppdDial, WhatIsLeftOfADialHoldsNothing) {
 
 // The stand-in, told to end while its connect script runs (chat waiting for
 // a modem that does not answer), ends the script as pppd does and exits at
-// once, for each signal that ends pppd.
+// once, for each signal that ends pppd; and chat runs in the stand-in's
+// process group, as pppd leaves it, so the SIGKILL the backend sends to the
+// dial's group ends chat with the stand-in (chat would otherwise hold the
+// modem's port until its own time-out).
 TEST(PppdStandIn, AnEndingSignalEndsTheConnectScript) {
   velmar::test::TempDir dir;
   const std::string chatFile = dir.File("chat");
   velmar::test::WriteFile(chatFile, "TIMEOUT 30\n'' 'AT'\nOK 'ATD*99#'\nCONNECT ''\n");
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
-    SCOPED_TRACE(sig);
+  const struct {
+    int sig;
+    bool toTheGroup;  // as the backend's hang-up and leftover kill send it
+  } rows[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGKILL, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.sig);
     const int modem = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(modem, 0);
     ASSERT_EQ(grantpt(modem), 0);
     ASSERT_EQ(unlockpt(modem), 0);
-    Started standIn = Start({kStandIn, ptsname(modem), "connect", "/usr/sbin/chat -v -f '" + chatFile + "'"});
+    Started standIn =
+        Start({kStandIn, ptsname(modem), "connect", "/usr/sbin/chat -v -f '" + chatFile + "'"}, r.toTheGroup);
     ASSERT_GE(standIn.pid, 0);
     // chat has sent its first line: the modem holds it unanswered.
     char said[64];
     ASSERT_GT(read(modem, said, sizeof said), 0);
-    ASSERT_EQ(kill(standIn.pid, sig), 0);
+    ASSERT_EQ(kill(r.toTheGroup ? -standIn.pid : standIn.pid, r.sig), 0);
     const auto start = std::chrono::steady_clock::now();
     const auto [exitCode, log] = Finish(standIn);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(exitCode, 5) << log;
-    EXPECT_NE(log.find("Terminating on signal " + std::to_string(sig)), std::string::npos) << log;
-    EXPECT_TRUE(velmar::test::RunningProcessesWith(chatFile).empty()) << "chat runs on";
+    if (r.sig != SIGKILL) {
+      EXPECT_EQ(exitCode, 5) << log;
+      EXPECT_NE(log.find("Terminating on signal " + std::to_string(r.sig)), std::string::npos) << log;
+    }
+    // Bounds chat's 30 s time-out.
+    EXPECT_TRUE(velmar::testing::WaitUntil([&] { return velmar::test::RunningProcessesWith(chatFile).empty(); }, 5000))
+        << "chat runs on";
     close(modem);
   }
+}
+
+// A modem port that went away during the dial (the phone unplugged, the link
+// that carried its modem closed) is told as the phone's link that ended,
+// whatever chat and pppd made of it (here pppd's exit status 8, a connect
+// script that failed, which otherwise reads as no answer); so is a port
+// whose name another file has taken by now, and a line that goes down while
+// connected. A port that is still there keeps the exit status's reason.
+TEST_F(PppdDial, AModemPortGoneEndsTheDialAsThePhonesLink) {
+  const std::string upLines =
+      "echo 'Serial connection established.'\necho 'Using interface ppp7'\necho 'Connect: ppp7 <--> port'\n"
+      "echo 'PAP authentication succeeded'\necho 'remote IP address 10.112.112.112'\nsleep 0.3\n";
+  const std::string gone = "rm -f '" + port_ + "'\n";
+  const std::string replaced = gone + "echo > '" + port_ + "'\n";
+  const std::string failed = "echo 'Connect script failed'\nexit 8\n";
+  const struct {
+    const char* what;
+    std::string pppd;
+    bool connects;
+    DWORD error;
+  } rows[] = {
+      {"port gone before chat gave up", gone + failed, false, ERROR_HARDWARE_FAILURE},
+      {"another file in its place", replaced + failed, false, ERROR_HARDWARE_FAILURE},
+      {"port still there", failed, false, ERROR_NO_ANSWER},
+      {"port gone while connected", upLines + gone + "echo 'Modem hangup'\nexit 16\n", true, ERROR_HARDWARE_FAILURE},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    velmar::test::WriteFile(port_, "");
+    PlayPppd(r.pppd);
+    PppdRas ras(settings_);
+    Window w;
+    const HRASCONN h = DialPap(ras, w);
+    ASSERT_NE(h, nullptr);
+    HANDLE ended = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_EQ(ras.ConnectionNotification(h, ended), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(ended, 10000), WAIT_OBJECT_0);
+    CloseHandle(ended);
+    const std::vector<Notice> notices = w.Settle();
+    ASSERT_FALSE(notices.empty());
+    if (r.connects) EXPECT_EQ(notices.back(), Notice(RASCS_Connected, 0));
+    else EXPECT_EQ(notices.back().second, static_cast<LPARAM>(r.error));
+    velmar::ras::ConnectionStatus status;
+    ASSERT_EQ(ras.GetConnectStatus(h, status), ERROR_SUCCESS);
+    EXPECT_EQ(status.error, r.error);
+    EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+  }
+}
+
+namespace {
+
+// SIGCHLD ignored (the kernel reaps this process's children at once) for
+// the life of the object.
+class SigchldIgnored {
+ public:
+  SigchldIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &old_);
+  }
+  ~SigchldIgnored() { sigaction(SIGCHLD, &old_, nullptr); }
+
+ private:
+  struct sigaction old_ {};
+};
+
+// Whether the process ignores SIGCHLD, by its status file's mask.
+bool IgnoresSigchld(const std::string& status) {
+  const size_t at = status.find("SigIgn:");
+  if (at == std::string::npos) return false;
+  return (std::stoull(status.substr(at + 7), nullptr, 16) >> (SIGCHLD - 1)) & 1;
+}
+
+int PidFdOf(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+}  // namespace
+
+// Started by a process that ignores SIGCHLD, pppd and what it starts take
+// the default (ignored, the kernel would reap pppd's connect script before
+// pppd learns how chat ended).
+TEST_F(PppdDial, StartedWithSigchldIgnoredPppdTakesTheDefault) {
+  const std::string status = dir_.File("status");
+  // No shell plays pppd here: the shell sets SIGCHLD back itself.
+  settings_.pppd = dir_.File("pppd.py");
+  velmar::test::WriteFile(settings_.pppd, "#!/usr/bin/python3\nimport shutil, sys\nshutil.copy('/proc/self/status', '" +
+                                              status + "')\nprint('Connect script failed', flush=True)\nsys.exit(8)\n");
+  fs::permissions(settings_.pppd, fs::perms::owner_all);
+  SigchldIgnored ignored;
+  PppdRas ras(settings_);
+  Window w;
+  const HRASCONN h = DialPap(ras, w);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(w.Until(RASCS_Connected).back().first, static_cast<WPARAM>(RASCS_OpenPort));
+  ASSERT_TRUE(IgnoresSigchld(velmar::test::ReadFile("/proc/self/status")));
+  const std::string pppds = velmar::test::ReadFile(status);
+  ASSERT_NE(pppds.find("SigIgn:"), std::string::npos) << pppds;
+  EXPECT_FALSE(IgnoresSigchld(pppds)) << pppds;
+  EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+}
+
+// A dial started with SIGCHLD ignored: the kernel reaps pppd as it exits, and
+// its id is free at once. pppd here leaves behind a process in a group of its
+// own that holds its log (as the stand-in's chat once did), so the backend
+// ends what is left of the dial and then a hang-up comes; meanwhile a
+// process of ours, leader of a group of its own, takes pppd's id. Neither
+// the leftover's end nor the hang-up may reach that group. Forcing the id
+// needs a private pid namespace: run as root, or in a user namespace where
+// the kernel gives one; the test runs itself again inside it.
+TEST_F(PppdDial, WithSigchldIgnoredNoOtherGroupIsSignalled) {
+  const char* inside = std::getenv("VELMAR_TEST_PID_NAMESPACE");
+  if (!inside) {
+    if (access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "no unshare (util-linux)";
+    const std::string started = dir_.File("started");
+    std::vector<std::string> run = {"/usr/bin/unshare"};
+    if (geteuid() != 0) run.insert(run.end(), {"--user", "--map-root-user"});
+    run.insert(run.end(), {"--pid", "--fork", "--mount-proc", fs::read_symlink("/proc/self/exe").string(),
+                           "--gtest_filter=PppdDial.WithSigchldIgnoredNoOtherGroupIsSignalled"});
+    velmar::test::ScopedEnv marker("VELMAR_TEST_PID_NAMESPACE", started);
+    Started test = Start(run);
+    ASSERT_GE(test.pid, 0);
+    const auto [exitCode, said] = Finish(test);
+    if (!velmar::FileExists(started)) {
+      if (geteuid() == 0) FAIL() << "no private pid namespace: " << said;
+      GTEST_SKIP() << "not root, and no user namespace with a pid namespace here: " << said;
+    }
+    EXPECT_EQ(exitCode, 0) << said;
+    EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+    return;
+  }
+  velmar::test::WriteFile(inside, "");
+  const std::string pppdPid = dir_.File("pppd.pid");
+  PlayPppd("echo $$ > '" + pppdPid + "'\nsetsid sleep 60 &\necho 'Connect script failed'\nexit 8\n");
+  settings_.hangUpWaitMs = 300;
+  settings_.leftoverWaitMs = 2000;  // time enough to take pppd's id first
+  SigchldIgnored ignored;
+  PppdRas ras(settings_);
+  Window w;
+  const HRASCONN h = DialPap(ras, w);
+  ASSERT_NE(h, nullptr);
+  pid_t pppd = 0;
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] {
+    pppd = std::atoi(velmar::test::ReadFile(pppdPid).c_str());
+    return pppd > 0 && !velmar::FileExists("/proc/" + std::to_string(pppd));
+  })) << "pppd was not reaped";
+
+  // Our process takes the id: the next one handed out follows the last.
+  pid_t other = -1;
+  for (int attempt = 0; attempt < 5 && other != pppd; ++attempt) {
+    if (other > 0) kill(other, SIGKILL);
+    velmar::test::WriteFile("/proc/sys/kernel/ns_last_pid", std::to_string(pppd - 1));
+    other = fork();
+    if (other == 0) {
+      setpgid(0, 0);
+      for (;;) pause();
+    }
+    ASSERT_GT(other, 0);
+  }
+  ASSERT_EQ(other, pppd) << "pppd's id not taken";
+  const int otherFd = PidFdOf(other);
+  ASSERT_GE(otherFd, 0);
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return getpgid(other) == other; }));
+
+  // The hang-up comes while the leftover holds the log; it returns once the
+  // backend has ended what is left of the dial.
+  EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+  pollfd ended{otherFd, POLLIN, 0};
+  EXPECT_EQ(poll(&ended, 1, 0), 0) << "the group that took pppd's id was signalled";
+  kill(other, SIGKILL);
+  close(otherFd);
 }
 
 // The real pppd, hung up while chat waits for a modem that does not answer:
@@ -664,7 +906,7 @@ TEST(RasErrorText, EveryCodeInEnglishAndGerman) {
                      ERROR_PORT_DISCONNECTED, ERROR_CANNOT_WRITE_PHONEBOOK, ERROR_CANNOT_FIND_PHONEBOOK_ENTRY,
                      ERROR_USER_DISCONNECTION, ERROR_PORT_ALREADY_OPEN, ERROR_LINE_BUSY, ERROR_NO_ANSWER,
                      ERROR_NO_CARRIER, ERROR_NO_DIALTONE, ERROR_AUTHENTICATION_FAILURE, ERROR_PORT_OR_DEVICE,
-                     ERROR_CANNOT_START, ERROR_PPP_TIMEOUT, ERROR_DEVICE_DOES_NOT_EXIST}) {
+                     ERROR_CANNOT_START, ERROR_PPP_TIMEOUT, ERROR_DEVICE_DOES_NOT_EXIST, ERROR_HARDWARE_FAILURE}) {
     SCOPED_TRACE(code);
     EXPECT_FALSE(velmar::ras::ErrorText(code, english).empty());
     EXPECT_NE(velmar::ras::ErrorText(code, german), velmar::ras::ErrorText(code, english));

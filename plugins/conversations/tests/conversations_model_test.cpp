@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,16 @@ std::vector<std::string> Summary(const ConversationsModel& model) {
   for (const auto& c : model.Conversations())
     out.push_back(U8(c.head.PeerKey()) + ":" + std::to_string(c.count) + ":" + U8(c.head.text));
   return out;
+}
+
+// The model holds one conversation that counts `count` messages, and as
+// many cache entries show (the copies of a message left out).
+void ExpectOneConversationOf(const ConversationsModel& model, int count, const char* what) {
+  ASSERT_EQ(model.Conversations().size(), 1u) << what;
+  EXPECT_EQ(model.Conversations()[0].count, count) << what;
+  int shown = 0;
+  for (size_t i = 0; i < model.Cache().size(); ++i) shown += model.IsCopy(i) ? 0 : 1;
+  EXPECT_EQ(shown, count) << what;
 }
 
 }  // namespace
@@ -252,12 +263,15 @@ TEST(ConversationsCounts, ASentMessageIsOneWhateverThePhonesDelay) {
       {"an hour apart: two", {sent(pc, 10, 0, 0), sent(phone, 9, 0, 0)}, {"10:00:00 pc", "09:00:00 phone"}},
       {"other texts: two", {sent(pc, 9, 0, 3), sent(phone, 9, 0, 0, u"see you!")}, {"09:00:03 pc", "09:00:00 phone"}},
   };
-  for (const Case& c : cases) {
-    ConversationsModel model;
-    model.Build(c.cache);
-    ASSERT_EQ(model.Conversations().size(), 1u) << c.what;
-    EXPECT_EQ(model.Conversations()[0].count, static_cast<int>(c.shown.size())) << c.what;
-    EXPECT_EQ(shown(model), c.shown) << c.what;
+  // Unmeasured clocks, and clocks measured equal, pair alike.
+  for (const std::optional<int64_t> ahead : {std::optional<int64_t>(), std::optional<int64_t>(0)}) {
+    for (const Case& c : cases) {
+      ConversationsModel model;
+      model.Build(c.cache, ahead);
+      ASSERT_EQ(model.Conversations().size(), 1u) << c.what;
+      EXPECT_EQ(model.Conversations()[0].count, static_cast<int>(c.shown.size())) << c.what;
+      EXPECT_EQ(shown(model), c.shown) << c.what << (ahead ? ", clocks measured equal" : "");
+    }
   }
   // Received messages keep their own time wherever they are copied: two
   // alike a few seconds apart are two messages.
@@ -267,6 +281,82 @@ TEST(ConversationsCounts, ASentMessageIsOneWhateverThePhonesDelay) {
   ConversationsModel model;
   model.Build({first, second});
   EXPECT_EQ(Summary(model), std::vector<std::string>{"5550003:2:ok"});
+}
+
+// The phone stamps its copy of a message sent from the PC by its own
+// clock, the PC its copy by the PC's: with the distance between the clocks
+// that the link measured, one message whichever clock is ahead, and a text
+// typed on the phone after the PC's send (its copy deleted) stays a message
+// of its own.
+TEST(ConversationsCounts, ASentMessageIsOneWhateverThePhonesClock) {
+  // Sent at 09:00:00 plus `seconds` (within the day).
+  auto at = [](int location, int seconds) {
+    const int t = 9 * 3600 + seconds;
+    ChatMessage m = Sms(u"", u"5550002", 0, u"see you", MEC_MSG_SENT, location);
+    m.time.uHour = static_cast<uint16_t>(t / 3600);
+    m.time.uMinute = static_cast<uint16_t>(t % 3600 / 60);
+    m.time.uSecond = static_cast<uint16_t>(t % 60);
+    return m;
+  };
+  const int pc = MEC_LOCATION_PC, phone = MEC_LOCATION_PHONE;
+  const struct {
+    const char* what;
+    int64_t ahead;
+    std::vector<ChatMessage> cache;
+    int count;
+  } cases[] = {
+      // The PC's copy stamped 3 s after the phone's send, on the PC's clock.
+      {"the phone 15 s ahead", 15, {at(pc, 603), at(phone, 600 + 15)}, 1},
+      {"the phone 60 s ahead", 60, {at(pc, 603), at(phone, 600 + 60)}, 1},
+      {"the phone 4 min ahead", 240, {at(pc, 603), at(phone, 600 + 240)}, 1},
+      {"the phone 4 min behind", -240, {at(pc, 603), at(phone, 600 - 240)}, 1},
+      {"the phone 4 min ahead, answered after two minutes", 240, {at(pc, 721), at(phone, 600 + 240)}, 1},
+      {"the phone 1 h behind, over the hour", -3600, {at(pc, 2), at(phone, -1 - 3600)}, 1},
+      {"clocks equal, the PC's copy alone, the text typed on the phone 87 s later", 0,
+       {at(pc, 600), at(phone, 687)}, 2},
+      {"the phone 60 s ahead, the text typed on it 87 s after the PC's send", 60,
+       {at(pc, 600), at(phone, 687 + 60)}, 2},
+      {"the phone 60 s ahead, sent twice, its first copy deleted", 60,
+       {at(pc, 603), at(pc, 607), at(phone, 604 + 60)}, 2},
+  };
+  for (const auto& c : cases) {
+    ConversationsModel model;
+    model.Build(c.cache, c.ahead);
+    ExpectOneConversationOf(model, c.count, c.what);
+  }
+}
+
+// Copies pair once per store: one PC copy and two messages alike of one
+// second on the phone are two messages; a message held by the PC, the phone
+// and the SIM is one. A stamp whose fields run out of their range (a minute
+// 81) still finds its copy, and nothing shows twice.
+TEST(ConversationsCounts, CopiesPairOncePerStoreWhateverTheirStampsFields) {
+  const int pc = MEC_LOCATION_PC, phone = MEC_LOCATION_PHONE, sim = MEC_LOCATION_SIM;
+  auto got = [](int location) { return Sms(u"5550004", u"", 7, u"ok", MEC_MSG_RECEIVED_READ, location); };
+  auto sent = [](int location, int hour, int minute, int second) {
+    ChatMessage m = Sms(u"", u"5550004", minute, u"ok", MEC_MSG_SENT, location);
+    m.time.uHour = static_cast<uint16_t>(hour);
+    m.time.uSecond = static_cast<uint16_t>(second);
+    return m;
+  };
+  const struct {
+    const char* what;
+    std::vector<ChatMessage> cache;
+    int count;
+  } cases[] = {
+      {"one PC copy, two alike on the phone", {got(pc), got(phone), got(phone)}, 2},
+      {"two alike on the phone, one PC copy read last", {got(phone), got(phone), got(pc)}, 2},
+      {"two alike on the phone, each with its PC copy", {got(pc), got(phone), got(phone), got(pc)}, 2},
+      {"one message in three stores", {got(pc), got(phone), got(sim)}, 1},
+      {"a sent message beside a phone text stamped 09:81:00",
+       {sent(pc, 10, 0, 3), sent(phone, 10, 0, 0), sent(phone, 9, 81, 0)}, 2},
+      {"a sent message whose phone copy is stamped 09:60:00", {sent(pc, 10, 0, 3), sent(phone, 9, 60, 0)}, 1},
+  };
+  for (const auto& c : cases) {
+    ConversationsModel model;
+    model.Build(c.cache);
+    ExpectOneConversationOf(model, c.count, c.what);
+  }
 }
 
 TEST(ConversationsNumbers, SameNumberAndMatchTail) {

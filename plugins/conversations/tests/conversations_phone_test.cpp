@@ -9,16 +9,19 @@
 #include <filesystem>
 #include <iterator>
 
+#include "device/protocol/Commands.h"
 #include "device/services/facade/DeviceFacade.h"
 #include "device/types/ContactEntry.h"
 #include "platform/controls/paint.h"
 #include "platform/tracesink/TraceSink.h"
 #include "plugins/conversations/ConversationRows.h"
+#include "plugins/conversations/ConversationsDevice.h"
 #include "plugins/conversations/ConversationsLoad.h"
 #include "plugins/conversations/ConversationsModel.h"
 #include "plugins/conversations/DialoguePaneDlg.h"
 #include "plugins/conversations/DialoguePaneNew.h"
 #include "plugins/conversations/DialoguePaneSingle.h"
+#include "plugins/conversations/SingleConversation.h"
 #include "platform/controls/ctl_testing.h"
 #include "plugins/conversations/tests/ConversationsFixture.h"
 #include "tools/phonelink/AndroidPhoneLink.h"
@@ -124,6 +127,64 @@ TEST(ConversationsWithThePhone, TheFixturesMessagesGroupByNumberAndNameTheirCont
     EXPECT_TRUE(velmar::RenderWindowToPng(host.GetSafeHwnd(), png));
   }
   MEC_Shutdown();
+}
+
+// A message sent from the PC on SIM 1 leaves two copies: the PC's stamped by
+// the PC's clock, the phone's sent box's by the phone's, here 4 min ahead or
+// behind. The link measures the distance as it is made, and the message is
+// one in its conversation. A phone that keeps silent about its clock links
+// all the same, the distance unknown.
+TEST(ConversationsWithThePhone, AMessageSentFromThePcIsOneWhateverThePhonesClock) {
+  for (const int ahead : {240, -240}) {
+    SCOPED_TRACE(ahead);
+    phonelink::AndroidPhoneLink link;
+    link.Phone().SetClockAhead(ahead);
+    StartWithThePhone(link);
+    if (HasFatalFailure()) return;
+    int measured = 0;
+    ASSERT_EQ(MEC_GetPhoneClockOffset(&measured), MEC_ERROR_SUCCESS);
+    EXPECT_NEAR(measured, ahead, 2);
+
+    const std::u16string text = ahead > 0 ? u"Running late" : u"Running early";
+    OutgoingSms sms(u"+4930123456", text, 1);
+    sms.record.eLocation = MEC_LOCATION_PC;
+    ASSERT_EQ(Device().SendSms(sms.record), MEC_ERROR_SUCCESS);
+    ConversationsLoad job;
+    ConversationsLoad::Result loaded = job.ReloadMessageCache(true);
+    ASSERT_TRUE(loaded.phoneClockAhead);
+    EXPECT_EQ(*loaded.phoneClockAhead, measured);
+    ConversationsModel model;
+    model.Build(loaded.cache, loaded.phoneClockAhead);
+    std::vector<size_t> copies;
+    for (size_t i = 0; i < model.Cache().size(); ++i)
+      if (model.Cache()[i].text == text) copies.push_back(i);
+    ASSERT_EQ(copies.size(), 2u);
+    auto shown = [&] { return std::count_if(copies.begin(), copies.end(), [&](size_t i) { return !model.IsCopy(i); }); };
+    const ChatMessage& a = model.Cache()[copies[0]];
+    const ChatMessage& b = model.Cache()[copies[1]];
+    ASSERT_NE(a.location, b.location);
+    const ChatMessage& onPhone = a.location == MEC_LOCATION_PHONE ? a : b;
+    const ChatMessage& onPc = a.location == MEC_LOCATION_PC ? a : b;
+    // The phone's stamp is its clock's at the send, the PC's its own once
+    // the phone answered.
+    EXPECT_NEAR(SecondsOf(onPhone.time) - SecondsOf(onPc.time), ahead, 30);
+    EXPECT_EQ(shown(), 1);
+    // Compared as the stamps stand, the two copies would be two messages.
+    model.Build(loaded.cache);
+    EXPECT_EQ(shown(), 2);
+    MEC_Shutdown();
+  }
+  {
+    phonelink::AndroidPhoneLink link;
+    link.Phone().Silence(BK_CMD_CLOCK_QUERY);
+    StartWithThePhone(link);
+    if (HasFatalFailure()) return;
+    int measured = 0;
+    EXPECT_EQ(MEC_GetPhoneClockOffset(&measured), MEC_ERROR_NOT_SUPPORTED);
+    ConversationsLoad job;
+    EXPECT_FALSE(job.ReloadMessageCache(false).phoneClockAhead);
+    MEC_Shutdown();
+  }
 }
 
 // The reply as the user writes it: the conversation opened from the list

@@ -1,17 +1,22 @@
 // What the update agent's transfers allow: the addresses it fetches from,
-// how long a version check may take, and the package names it downloads.
+// how long a version check may take, and the package names it downloads;
+// and the agent that a process still holds when it ends.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/core/module.h"
 #include "tools/testsupport/TestSupport.h"
 #include "updater/fetchengine/Transfer.h"
 #include "updater/link/UpdaterInterfaces.h"
@@ -78,6 +83,8 @@ class DrippingServer {
     close(listener_);
   }
   int port() const { return port_; }
+  // Whether the request has come.
+  bool asked() const { return asked_; }
 
  private:
   void Serve() {
@@ -85,6 +92,7 @@ class DrippingServer {
     if (client < 0) return;
     char request[4096];
     (void)recv(client, request, sizeof request, 0);
+    asked_ = true;
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 100\r\n\r\n";
     bool open = send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
     while (open && !stop_) {
@@ -97,6 +105,7 @@ class DrippingServer {
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> asked_{false};
   std::thread thread_;
 };
 
@@ -130,6 +139,67 @@ TEST(DownloadSelection, ANameTheFolderCannotHoldFailsAsSuch) {
     EXPECT_FALSE(fetch::DownloadSelection(selection, folder.path().string(), cancel, {}, &failure));
     EXPECT_EQ(failure, row.failure);
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  }
+}
+
+// Records the agent's answers.
+class Sink : public updater::CMUpdaterInterface {
+ public:
+  void OnCheckFinished() override { finished = true; }
+  void OnStateChanged(int32_t) override {}
+  int32_t OnDownloadFinished(int32_t, int32_t) override { return 1; }
+  int32_t OnDownloadProgress(const char*, int32_t) override { return 1; }
+  void OnCheckResult(const char*) override { finished = true; }
+  void Reserved(void*) override {}
+  std::atomic<bool> finished{false};
+};
+
+// The agent lives as long as its library: a process that ends holding it,
+// without UnInit, once a check has ended or while one waits for the server,
+// ends with its own status. The process is this program started again in
+// the role of AgentRole.EndsWithoutUnInit.
+constexpr const char* kAgentRole = "VELMAR_FETCHENGINE_TEST_ROLE";
+
+TEST(AgentRole, EndsWithoutUnInit) {
+  const char* role = std::getenv(kAgentRole);
+  if (!role) GTEST_SKIP() << "the process of another test";
+  const bool underWay = std::string(role) == "under way";
+  HMODULE module = LoadLibraryW(updater::kFetchEngineFile);
+  ASSERT_NE(module, nullptr);
+  auto* sink = new Sink();  // the agent may call it up to its end
+  reinterpret_cast<updater::PFN_RegisterCMUpdaterInterface>(
+      GetProcAddress(module, updater::kRegisterCMUpdaterInterface))(sink);
+  updater::IFetchEngine* agent = reinterpret_cast<updater::PFN_GetFetchEngineInterface>(
+      GetProcAddress(module, updater::kGetFetchEngineInterface))();
+  ASSERT_NE(agent, nullptr);
+  // A server that never finishes its answer, or none at all (the check ends at once).
+  auto* server = new DrippingServer(50);
+  const int port = underWay ? server->port() : velmar::test::FreeTcpPort();
+  velmar::test::ScopedEnv address("VELMAR_UPDATE_SERVER", "http://127.0.0.1:" + std::to_string(port) + "/check");
+  agent->CheckNewVersion(1, "<clientinfo/>");
+  // The agent waits for the rest of the answer, or has its end.
+  while (underWay ? !server->asked() : !sink->finished) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::exit(0);
+}
+
+TEST(Agent, AProcessThatEndsHoldingItEndsWithItsOwnStatus) {
+  std::filesystem::copy_file(velmar::test::BuildBinDir() / "FetchEngine.so",
+                             velmar::test::ProgramDir() / "FetchEngine.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  velmar::test::TempDir dir("agent");
+  for (const char* check : {"ended", "under way"}) {
+    SCOPED_TRACE(check);
+    std::optional<velmar::test::StartedProgram> process;
+    {
+      velmar::test::ScopedEnv role(kAgentRole, check);
+      process.emplace(std::vector<std::string>{std::filesystem::read_symlink("/proc/self/exe").string(),
+                                               "--gtest_filter=AgentRole.EndsWithoutUnInit"},
+                      dir.File("errors"));
+    }
+    const std::optional<int> status = process->Ended(120000);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "status " << *status << ": " << velmar::test::ReadFile(dir.File("errors"));
   }
 }
 

@@ -8,15 +8,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "device/protocol/Commands.h"
+#include "device/protocol/DiagWire.h"
 #include "device/services/core/CBI_Base.h"
 #include "device/services/contacts/ContactLists.h"
 #include "device/services/transport/PhoneTransport.h"
@@ -254,13 +257,20 @@ TEST_F(AdbLinkLoss, OwnShutdownIsNotALostLink) {
   EXPECT_EQ(Calls(), 0u);
 }
 
-TEST_F(LinkLoss, SerialPhoneOnAPseudoTerminal) {
-  ProgramFolder folder({"App.Config.ini"});
-  phonesim::PhoneSim sim(phonesim::Fixture("diag_t62.phone"));
+// A phone on a pseudo-terminal in a program folder of its own, and the
+// record the device object starts it by.
+struct SerialPhone {
+  ProgramFolder folder{"App.Config.ini"};
+  phonesim::PhoneSim sim{phonesim::Fixture("diag_t62.phone")};
   std::string pty = sim.OpenPty();
-  ASSERT_FALSE(pty.empty());
-  _MEC_DEVICE_INFO d = Record(pty, 1, sim.Model().commandSet, sim.Model().model);
-  CBI_Base base(0, &d, MEC_CONNECT_USB);
+  _MEC_DEVICE_INFO record = Record(pty, 1, sim.Model().commandSet, sim.Model().model);
+};
+
+TEST_F(LinkLoss, SerialPhoneOnAPseudoTerminal) {
+  SerialPhone phone;
+  phonesim::PhoneSim& sim = phone.sim;
+  ASSERT_FALSE(phone.pty.empty());
+  CBI_Base base(0, &phone.record, MEC_CONNECT_USB);
   Register(base);
   ASSERT_EQ(base.Startup(), MEC_ERROR_SUCCESS);
   EXPECT_EQ(base.GetMeState(), MEC_ME_STATE_CONNECTED);
@@ -296,6 +306,58 @@ TEST_F(LinkLoss, APortWithNoPhoneBehindItIsNoLink) {
   EXPECT_EQ(base.GetMeState(), MEC_ME_STATE_DISCONNECTED);
   EXPECT_FALSE(HasCurrentChannel());
   EXPECT_EQ(Calls(), 0u);
+}
+
+// As the link is made the phone is asked its clock: how far it stands
+// ahead of the PC's, to the second. A phone that refuses the question, or
+// tells a time no clock shows, links all the same, the distance unknown;
+// each start measures anew and forgets the last start's measure.
+TEST_F(LinkLoss, ThePhonesClockIsMeasuredAsTheLinkIsMade) {
+  SerialPhone phone;
+  phonesim::PhoneSim& sim = phone.sim;
+  ASSERT_FALSE(phone.pty.empty());
+  CBI_Base base(0, &phone.record, MEC_CONNECT_USB);
+  auto answer = [&](uint32_t status, phonewire::Time time, size_t bytes = diagwire::ClockReply::kSize) {
+    return [&sim, status, time, bytes] {
+      diagwire::ClockReply reply;
+      reply.status = status;
+      reply.time = time;
+      phonesim::Reply canned{1, diagwire::EncodePayload(reply)};
+      canned.payload.resize(bytes);
+      sim.SetCannedReply(BK_CMD_CLOCK_QUERY, canned);
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void()> play;
+    std::optional<int> ahead;  // nothing: unknown
+  } rows[] = {
+      {"an hour ahead", [&] { sim.SetClockAhead(3600); }, 3600},
+      {"refused", [&] { sim.Refuse(BK_CMD_CLOCK_QUERY); }, std::nullopt},
+      {"90 s behind", [&] { sim.SetClockAhead(-90); }, -90},
+      {"a month 13", answer(0, {{2026, 13, 1, 9, 0, 0}}), std::nullopt},
+      {"a minute 81", answer(0, {{2026, 12, 1, 9, 81, 0}}), std::nullopt},
+      {"a status that is not 0", answer(1, {{2026, 12, 1, 9, 0, 0}}), std::nullopt},
+      {"a reply cut short", answer(0, {{2026, 12, 1, 9, 0, 0}}, 10), std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    sim.ClearBehaviour();
+    sim.SetClockAhead(0);
+    row.play();
+    ASSERT_EQ(base.Startup(), MEC_ERROR_SUCCESS);
+    int ahead = 0;
+    const _MEC_ERROR rc = base.GetPhoneClockOffset(&ahead);
+    if (row.ahead) {
+      EXPECT_EQ(rc, MEC_ERROR_SUCCESS);
+      // Within the phone's whole second and half the exchange's 2 s at most.
+      EXPECT_NEAR(ahead, *row.ahead, 2);
+    } else {
+      EXPECT_EQ(rc, MEC_ERROR_NOT_SUPPORTED);
+    }
+    EXPECT_EQ(base.Shutdown(), MEC_ERROR_SUCCESS);
+  }
+  EXPECT_EQ(base.GetPhoneClockOffset(nullptr), MEC_ERROR_MISSING_ARGUMENT);
 }
 
 TEST_F(LinkLoss, UsbWithoutAPortName) {

@@ -5,10 +5,13 @@
 // by ordinal.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "device/protocol/Commands.h"
 #include "device/services/dialup/CBI_NetWork.h"
@@ -191,6 +194,42 @@ TEST(ApnAndQos, ProfileTextsThatWouldSplitTheCommandLine) {
   }
   EXPECT_EQ(phone.sim.Modem().Contexts().at(1).apn, std::string(100, 'a'));
   EXPECT_TRUE(phone.sim.Complaints().empty());
+}
+
+// A set-up its user stops while the modem owes an answer (AT+CGDCONT
+// unanswered) ends at once, sends nothing more and closes the port; one
+// stopped before it began sends nothing at all.
+TEST(ApnAndQos, AStoppedSetUpEndsAtOnceAndSendsNothingMore) {
+  DialFolder folder;
+  Phone phone(folder);
+  folder.Profile(std::string(kProfile) + "Number=*99#\nNetSetValue=5\n");
+  CBI_NetWork_AT_Base net;
+  net.initNetWork();
+  phone.sim.Silence(BK_AT_PDP_CONTEXT);
+  std::atomic<bool> stop{false};
+  std::atomic<_MEC_ERROR> rc{MEC_ERROR_SUCCESS};
+  std::thread setUp([&] { rc = net.SetAPNCGEQREQ(net.m_stNetWorkCfg, stop); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (phone.sim.CommandsReceived(BK_AT_PDP_CONTEXT) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(phone.sim.CommandsReceived(BK_AT_PDP_CONTEXT), 1u);
+  const auto stopped = std::chrono::steady_clock::now();
+  stop = true;
+  CBI_NetWork_AT_Base::StopWaiting();
+  setUp.join();
+  // Bounds the 10 s the modem's answer is otherwise waited for.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
+  EXPECT_NE(rc.load(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_QOS_3G), 0u);
+  EXPECT_TRUE(NoChannelLeft());
+
+  phone.sim.Silence(BK_AT_PDP_CONTEXT, false);
+  const size_t attentions = phone.sim.CommandsReceived(BK_AT_ATTENTION);
+  EXPECT_NE(net.SetAPNCGEQREQ(net.m_stNetWorkCfg, stop), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_ATTENTION), attentions);
+  EXPECT_TRUE(NoChannelLeft());
+  // The same object without a stop flag sets the modem up as ever.
+  EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), MEC_ERROR_SUCCESS);
 }
 
 // "AT" is tried four times before the SIM and the network are asked.

@@ -170,7 +170,7 @@ class Facade : public ::testing::Test {
 TEST(Ordinals, EachOrdinalIsTheFunctionOfItsName) {
   HMODULE h = LoadLibraryA((velmar::test::BuildBinDir().string() + "/DeviceFacade.so").c_str());
   ASSERT_NE(h, nullptr) << LastLoadError();
-  const char* names[101] = {};
+  const char* names[102] = {};
   const char* listed[] = {
       "MEC_SearchDevice", "MEC_SetCallBackDeviceFound", "MEC_Startup", "MEC_SetCallBackMeStateChanged",
       "MEC_Disconnect", "MEC_LoadMessages", "MEC_GetMessageCount", "MEC_GetFirstMessage", "MEC_GetNextMessage",
@@ -195,10 +195,10 @@ TEST(Ordinals, EachOrdinalIsTheFunctionOfItsName) {
       "MEC_SetCallBackCalendarLoading", "MEC_SetCallBackSMSChatDownLoading", nullptr /* 89 */,
       "MEC_SetCallBackPBDownLoading", "MEC_LoadAccounts", "MEC_LoadEMails", "MEC_GetAccountCount",
       "MEC_GetFirstAccount", "MEC_GetNextAccount", "MEC_GetEMailCount", "MEC_GetFirstEMail", "MEC_GetNextEMail",
-      "GetCurrentModem", "SetCurrentModem"};
-  static_assert(sizeof listed / sizeof listed[0] == 100);
-  for (unsigned i = 0; i < 100; ++i) names[i + 1] = listed[i];
-  for (unsigned ordinal = 1; ordinal <= 100; ++ordinal) {
+      "GetCurrentModem", "SetCurrentModem", "MEC_GetPhoneClockOffset"};
+  static_assert(sizeof listed / sizeof listed[0] == 101);
+  for (unsigned i = 0; i < 101; ++i) names[i + 1] = listed[i];
+  for (unsigned ordinal = 1; ordinal <= 101; ++ordinal) {
     void* byOrdinal = GetProcAddress(h, MAKEINTRESOURCEA(ordinal));
     if (!names[ordinal]) {
       EXPECT_EQ(byOrdinal, nullptr) << ordinal << " is unassigned";
@@ -207,7 +207,7 @@ TEST(Ordinals, EachOrdinalIsTheFunctionOfItsName) {
     EXPECT_NE(byOrdinal, nullptr) << ordinal;
     EXPECT_EQ(byOrdinal, GetProcAddress(h, names[ordinal])) << ordinal << " " << names[ordinal];
   }
-  EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(101)), nullptr);
+  EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(102)), nullptr);
   FreeLibrary(h);
 }
 
@@ -373,6 +373,7 @@ std::vector<GateRow> GateRows() {
       {96, kCount, [](Records&, L l) { return MEC_GetEMailCount(l, 3); }, 0, 2},
       {97, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstEMail(&r.mail); }, 5, 0},
       {98, kLinkOrPc, [](Records& r, L) { return MEC_GetNextEMail(&r.mail); }, 5, 0},
+      {101, kLink, [](Records& r, L) { return MEC_GetPhoneClockOffset(&r.count); }, 0},
   };
 }
 
