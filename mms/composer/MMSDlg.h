@@ -103,7 +103,7 @@ class CMMSDlg : public CDialog, public CCommonManager {
   void SetHandOverBound(UINT ms) { m_handOverBoundMs = ms; }
   // How long a closing or receivers notice may take; each goes on a job of
   // its own, so no notice holds the window's thread.
-  static constexpr UINT kNoticeBoundMs = 2000;
+  static constexpr UINT kNoticeBoundMs = mmslink::kNoticeBoundMs;
   void OnPickRecipients();
   // The close button, Escape, the system close and the main program's quit:
   // the messages window is told and the window ends; with a Send or a Save

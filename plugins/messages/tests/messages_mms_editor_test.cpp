@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1067,11 +1068,12 @@ TEST_F(MmsEditorTest, AWindowThatDoesNotReadNeitherHoldsTheComposerNorTakesItsHa
 }
 
 // The composer's Receivers with the main program not reading its messages
-// (this thread, the messages window's, held): the real composer's window
-// handles each click at once, the quickest of three within 0.15 s (a
-// notice that holds the window takes its 2 s bound at every click), and
-// once the request is given up the user is told; the request never opens
-// the picker later.
+// (this thread, the messages window's, held all along): the real
+// composer's window handles each click while its request still waits,
+// before the request's bound lapses and the user is told it was not taken
+// (a notice that holds the window returns each click only at that bound,
+// whatever the machine's speed); the request never opens the picker
+// later.
 TEST_F(MmsEditorTest, ReceiversWithTheMainProgramStoppedNeverHoldTheComposer) {
   Watchdog watchdog(120);
   RealComposers composers(program_.path());
@@ -1083,16 +1085,21 @@ TEST_F(MmsEditorTest, ReceiversWithTheMainProgramStoppedNeverHoldTheComposer) {
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(composer) != FALSE; }, 60));
   vt::ClearModalJournal();
   double quickest = 1e9;
+  bool answeredWhileWaiting = false;
   std::thread clicks([&] {
     for (int i = 0; i < 3; ++i) {
       DWORD_PTR r = 0;
       quickest = std::min(quickest, velmar::test::SecondsOf([&] {
         SendMessageTimeoutW(composer, WM_COMMAND, MAKEWPARAM(1013, BN_CLICKED), 0, SMTO_NORMAL, 10000, &r);
       }));
+      // The request is not given up yet: the window answered while it waits.
+      if (i == 0) answeredWhileWaiting = BoxesOf(static_cast<DWORD>(pid), composer).empty();
     }
   });
   clicks.join();
-  EXPECT_LT(quickest, 0.15);
+  EXPECT_TRUE(answeredWhileWaiting) << "the click was handled only once the request was given up";
+  EXPECT_LT(quickest, mmslink::kNoticeBoundMs / 1000.0) << "a click held for the request's bound";
+  std::printf("the quickest Receivers click took %.3f s with the main program stopped\n", quickest);
   // Still held: the request is given up within its bound, and said.
   bool told = false;
   for (int i = 0; i < 200 && !told; ++i) {
