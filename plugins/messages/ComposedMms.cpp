@@ -137,15 +137,7 @@ void ComposedMms::DraftHandled(const DraftPlan& plan, bool inPlace) {
 
 StoredMessage ComposedMms::SendRecord(int currentStore, const uint32_t (&boxIds)[8], int sim,
                                       const std::string& copy) const {
-  const int location = TargetStore(currentStore);
-  StoredMessage record;
-  record.fields.eLocation = location;
-  record.fields.uBoxID = BoxesOfStore(boxIds, location).draft;
-  record.fields.eStatus = MEC_MSG_DRAFT;
-  record.fields.uConcatSum = 1;
-  record.fields.eSendKind = sim;
-  FillComposed(record, copy);
-  return record;
+  return MessageDraft(copy, m_receivers, m_subject, sim, TargetStore(currentStore), boxIds);
 }
 
 std::optional<StoredMessage> ComposedMms::ReplacedDraft() const {
@@ -200,9 +192,9 @@ void ComposedMms::FillMessage(StoredMessage& record, const std::string& copy, co
   if (record.fields.uSizeofMsgData) record.fields.uMmsOffset = MmsBodyOffset(copy, record.fields.uSizeofMsgData);
 }
 
-StoredMessage ComposedMms::KeptDraft(const std::string& copy, const std::u16string& receivers,
-                                     const std::u16string& subject, int sim, int location,
-                                     const uint32_t (&boxIds)[8]) {
+StoredMessage ComposedMms::MessageDraft(const std::string& copy, const std::u16string& receivers,
+                                        const std::u16string& subject, int sim, int location,
+                                        const uint32_t (&boxIds)[8]) {
   StoredMessage record;
   record.fields.eLocation = location;
   record.fields.uBoxID = BoxesOfStore(boxIds, location).draft;

@@ -142,10 +142,11 @@ class ComposedMms {
   void FillComposed(StoredMessage& record, const std::string& copy) const;
   static void FillMessage(StoredMessage& record, const std::string& copy, const std::u16string& receivers,
                           const std::u16string& subject);
-  // The draft a hand-over a run before left (its copy `copy`, its texts)
-  // becomes in the drafts of `location`.
-  static StoredMessage KeptDraft(const std::string& copy, const std::u16string& receivers,
-                                 const std::u16string& subject, int sim, int location, const uint32_t (&boxIds)[8]);
+  // The message of copy `copy` and its texts as a draft of `location`
+  // (SIM `sim`): what a send starts from, and what a hand-over a run before
+  // left becomes.
+  static StoredMessage MessageDraft(const std::string& copy, const std::u16string& receivers,
+                                    const std::u16string& subject, int sim, int location, const uint32_t (&boxIds)[8]);
 
  private:
   std::vector<int> m_composers;

@@ -305,7 +305,7 @@ void CMessagesPaneDlg::FileKeptHandOvers() {
     const bool phone = k.store == MEC_LOCATION_PHONE && m_nConnectionState == kLinkUp && m_model.BoxIds()[5] != 0;
     const int location = phone ? MEC_LOCATION_PHONE : MEC_LOCATION_PC;
     StoredMessage record =
-        ComposedMms::KeptDraft(k.copy, texts.receivers, texts.subject, k.sim, location, m_model.BoxIds());
+        ComposedMms::MessageDraft(k.copy, texts.receivers, texts.subject, k.sim, location, m_model.BoxIds());
     CString line;
     if (SaveByJob(record, false) == MEC_ERROR_SUCCESS) {
       ForgetHandOver(k.file);

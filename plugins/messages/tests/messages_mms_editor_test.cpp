@@ -916,6 +916,16 @@ struct RealComposers {
   ~RealComposers() {
     for (pid_t p : started) kill(p, SIGKILL);
   }
+  // New → MMS in `dlg`: the composer it starts, once shown (null when none
+  // shows).
+  HWND StartNew(CMessagesPaneDlg& dlg) {
+    SendMessageW(dlg.GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
+    started.push_back(dlg.Composed().ComposerPid());
+    HWND composer = nullptr;
+    if (!PumpUntil([&] { return (composer = FindWindowW(mmslink::kComposerWindowClass, nullptr)) != nullptr; }, 60))
+      return nullptr;
+    return PumpUntil([&] { return IsWindowVisible(composer) != FALSE; }, 60) ? composer : nullptr;
+  }
   std::vector<pid_t> started;
 };
 
@@ -1077,12 +1087,9 @@ TEST_F(MmsEditorTest, AWindowThatDoesNotReadNeitherHoldsTheComposerNorTakesItsHa
 TEST_F(MmsEditorTest, ReceiversWithTheMainProgramStoppedNeverHoldTheComposer) {
   Watchdog watchdog(120);
   RealComposers composers(program_.path());
-  SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
-  const pid_t pid = dlg_->Composed().ComposerPid();
-  composers.started.push_back(pid);
-  HWND composer = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return (composer = FindWindowW(mmslink::kComposerWindowClass, nullptr)) != nullptr; }, 60));
-  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(composer) != FALSE; }, 60));
+  HWND composer = composers.StartNew(*dlg_);
+  ASSERT_NE(composer, nullptr);
+  const pid_t pid = composers.started.back();
   vt::ClearModalJournal();
   double quickest = 1e9;
   bool answeredWhileWaiting = false;
@@ -1123,16 +1130,14 @@ TEST_F(MmsEditorTest, AComposerDestroyedFromOutsideClosesThePickerOpenedForIt) {
   ASSERT_FALSE(screen.display().empty()) << "Xvfb did not start";
   std::filesystem::copy_file(velmar::test::BuildBinDir() / "VelmarScreen.so", program_.path() / "VelmarScreen.so");
   RealComposers composers(program_.path());
+  HWND composer = nullptr;
   {
     // The composer the messages window starts shows on the screen.
     velmar::test::ScopedEnv display("DISPLAY", screen.display());
-    SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
+    composer = composers.StartNew(*dlg_);
   }
-  const pid_t pid = dlg_->Composed().ComposerPid();
-  composers.started.push_back(pid);
-  HWND composer = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return (composer = FindWindowW(mmslink::kComposerWindowClass, nullptr)) != nullptr; }, 60));
-  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(composer) != FALSE; }, 60));
+  ASSERT_NE(composer, nullptr);
+  const pid_t pid = composers.started.back();
   auto tool = [&](std::vector<std::string> argv) {
     argv.insert(argv.begin(), {"env", "DISPLAY=" + screen.display(), "timeout", "30"});
     std::string output;
