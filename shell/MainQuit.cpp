@@ -67,8 +67,15 @@ LRESULT CUIMainDlg::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
 void CUIMainDlg::BringBack() {
   if (!m_pBasicView) return;
   if (PluginModule* plugin = m_pBasicView->m_pCurrentPlugin) {
-    plugin->Show();
-    return;
+    HWND window = nullptr;
+    plugin->GetWindowHandle(&window, nullptr);
+    if (window) {
+      plugin->Show();
+      return;
+    }
+    // Its window is gone (another program destroyed it): the main window
+    // is the one left to show.
+    m_pBasicView->m_pCurrentPlugin = nullptr;
   }
   ShowWindow(SW_SHOWNORMAL);
   SetForegroundWindow();

@@ -37,6 +37,13 @@ bool ModalEnded(HWND dialog, INT_PTR* result) {
   if (result) *result = w->modalResult;
   return w->modalEnded;
 }
+
+bool EndedByScreen(HWND dialog) {
+  auto w = Find(dialog);
+  if (!w) return false;
+  std::lock_guard<std::mutex> g(S().m);
+  return w->endedByScreen;
+}
 }  // namespace
 
 void RegisterDialogTemplate(const DialogTemplate& t) {
@@ -108,29 +115,32 @@ INT_PTR RunDialogModalLoop(HWND dialog, HWND owner, const std::function<bool(MSG
   std::function<bool(MSG&)> filter = preTranslate;
   if (!filter) filter = [dialog](MSG& m) { return IsDialogMessageW(dialog, &m) != FALSE; };
   t_modalFilters.push_back(&filter);
-  if (!ModalEnded(dialog, nullptr)) {
-    ShowWindow(dialog, SW_SHOW);
-    bool box = GetPropW(dialog, kMessageBoxProp) != nullptr;
-    std::u16string title = WindowTextOf(dialog);
-    std::u16string text = box ? WindowTextOf(GetDlgItem(dialog, kMessageTextId)) : std::u16string();
-    auto answer =
-        testing::TakeAnswer(box ? testing::ModalKind::MessageBox : testing::ModalKind::Dialog, title, text);
-    if (answer) {
-      // Runs here, inside the loop's message handling, with the window up.
-      if (answer->drive) answer->drive(dialog);
-      else EndDialog(dialog, answer->result);
+  {
+    RunningFrame loop(V(dialog), true);
+    if (!ModalEnded(dialog, nullptr)) {
+      ShowWindow(dialog, SW_SHOW);
+      bool box = GetPropW(dialog, kMessageBoxProp) != nullptr;
+      std::u16string title = WindowTextOf(dialog);
+      std::u16string text = box ? WindowTextOf(GetDlgItem(dialog, kMessageTextId)) : std::u16string();
+      auto answer =
+          testing::TakeAnswer(box ? testing::ModalKind::MessageBox : testing::ModalKind::Dialog, title, text);
+      if (answer) {
+        // Runs here, inside the loop's message handling, with the window up.
+        if (answer->drive) answer->drive(dialog);
+        else EndDialog(dialog, answer->result);
+      }
     }
-  }
-  while (!ModalEnded(dialog, nullptr)) {
-    MSG m;
-    if (!GetMessageW(&m, nullptr, 0, 0)) {
-      // The thread is asked to end: leave this loop and let the outer one see it.
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
+    while (!ModalEnded(dialog, nullptr)) {
+      MSG m;
+      if (!GetMessageW(&m, nullptr, 0, 0)) {
+        // The thread is asked to end: leave this loop and let the outer one see it.
+        PostQuitMessage(static_cast<int>(m.wParam));
+        break;
+      }
+      if (filter(m)) continue;
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
     }
-    if (filter(m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
   }
   t_modalFilters.pop_back();
   bool ended = ModalEnded(dialog, &result);
@@ -138,7 +148,18 @@ INT_PTR RunDialogModalLoop(HWND dialog, HWND owner, const std::function<bool(MSG
   if (!IsWindow(dialog)) result = -1;
   if (disabled) EnableWindow(disabled, TRUE);
   if (IsWindow(dialog)) {
-    if (GetActiveWindow() == dialog && disabled) SetActiveWindow(disabled);
+    if (EndedByScreen(dialog) && disabled) {
+      // Another program took the dialog off the screen: the owner takes
+      // the input again, whichever window the screen gave it to meanwhile.
+      if (GetActiveWindow() == disabled) {
+        if (auto* backend = ScreenBackend()) backend->OnActivated(disabled);
+      } else {
+        SetActiveWindow(disabled);
+      }
+    } else if (disabled && (GetActiveWindow() == dialog || !GetActiveWindow())) {
+      // The dialog was the window the user worked in (its end hid it).
+      SetActiveWindow(disabled);
+    }
     SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   return result;

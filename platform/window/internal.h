@@ -56,6 +56,11 @@ struct Window {
   // Modal dialog state (EndDialog).
   bool modalEnded = false;
   INT_PTR modalResult = 0;
+  // Another program destroyed the screen's window for it: its end waits for
+  // its thread's dispatch (the screen shows nothing for it meanwhile).
+  bool goneFromScreen = false;
+  // Its modal loop was ended as its Cancel for that reason.
+  bool endedByScreen = false;
   // State of the built-in controls (Button, Edit).
   std::shared_ptr<void> controlState;
 };
@@ -215,6 +220,24 @@ void WithdrawSent(const std::shared_ptr<SentMessage>& sm);
 
 // The period of a window's timer (ms), 0 when it has none of that id.
 UINT TimerPeriod(HWND hwnd, UINT_PTR id);
+
+// --- windows another program took off the screen (screen.cpp)
+// The screen's notice to a window's thread: a thread message (hwnd null,
+// wParam the window, lParam 1 for the look that shows it again), so only a
+// loop that takes everything takes it, and DispatchMessage ends the window.
+constexpr UINT kScreenGoneMessage = 0x10002;
+void HandleScreenGone(uint32_t hwnd, bool showAgain);
+// What runs on this thread now, innermost last: window procedures and modal
+// loops. A window whose end waits for its own handlers, its children's or
+// those of the windows it owns (a modal box among them) ends once they
+// returned.
+class RunningFrame {
+ public:
+  RunningFrame(uint32_t hwnd, bool modalLoop);
+  ~RunningFrame();
+  RunningFrame(const RunningFrame&) = delete;
+  RunningFrame& operator=(const RunningFrame&) = delete;
+};
 
 // --- modal loops (dialogbox.cpp)
 // Gives a message to the innermost modal loop's filter of this thread (dialog

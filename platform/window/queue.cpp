@@ -633,7 +633,12 @@ LRESULT DispatchMessageW(const MSG* msg) {
   if (!msg) return 0;
   DWORD sender = t_retrievedSender ? t_retrievedSender : GetCurrentProcessId();
   t_retrievedSender = 0;
+  if (msg->message == kScreenGoneMessage && !msg->hwnd) {
+    HandleScreenGone(static_cast<uint32_t>(msg->wParam), msg->lParam != 0);
+    return 0;
+  }
   if (msg->message == WM_TIMER && msg->lParam) {
+    RunningFrame frame(V(msg->hwnd), false);
     reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
     return 0;
   }

@@ -47,6 +47,17 @@ bool RunOnWindowThread(HWND hwnd, std::function<void()> task);
 // gives `extra` (the screen's own number for the event).
 bool PostInputMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, ULONG_PTR extra);
 
+// Another program destroyed the screen's window for the top-level window
+// `top` (any thread may tell). The window ends on its own thread as its
+// user's close would end it, from that thread's dispatch and never inside a
+// handler of the window, of its children or of the windows it owns: a
+// modal dialog as its Cancel (its loop returns, the owner enabled and
+// active; a dialog whose Cancel keeps it is shown again), any other window
+// as DestroyWindow ends it.
+void WindowGoneFromScreen(HWND top);
+// True while that end waits: the screen shows nothing for the window.
+bool GoneFromScreen(HWND top);
+
 // The screen's size and its work area (without panels and docks), as the
 // system metrics and SPI_GETWORKAREA report them.
 void SetScreenArea(int width, int height, const RECT& workArea);

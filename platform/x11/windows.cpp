@@ -79,12 +79,14 @@ void Screen::Sync(HWND hwnd) {
   HWND owner = GetWindow(hwnd, GW_OWNER);
   Window ownerId = owner ? XWindowOf(owner) : 0;
   Window root = DefaultRootWindow(dpy_);
+  // Another program destroyed its X window and its end is on its way.
+  const bool gone = screen::GoneFromScreen(hwnd);
 
   std::unique_lock<std::mutex> g(m);
   auto it = byHwnd.find(HwndValue(hwnd));
   bool created = false;
   if (it == byHwnd.end()) {
-    if (!visible) return;
+    if (!visible || gone) return;
     XWin w;
     w.hwnd = hwnd;
     w.threadId = tid;
@@ -269,12 +271,10 @@ void Screen::DestroyedByOthers(Window id) {
   ForgetWindowIc(id);
   // An X window has no life of its own beside the window it shows: one that
   // another client destroyed (xdotool windowclose, a session's clean-up)
-  // would leave a window that believes itself on screen, seen by nobody. It
-  // ends as DestroyWindow ends it, on its own thread: WM_DESTROY,
-  // WM_NCDESTROY, its object let go.
-  screen::RunOnWindowThread(hwnd, [hwnd] {
-    if (IsWindow(hwnd)) DestroyWindow(hwnd);
-  });
+  // would leave a window that believes itself on screen, seen by nobody. The
+  // window layer ends it as its user's close would, from its thread's
+  // dispatch; until then no X window is made for it again.
+  screen::WindowGoneFromScreen(hwnd);
 }
 
 void Screen::OnZOrderChanged(HWND hwnd) {

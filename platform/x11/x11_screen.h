@@ -77,7 +77,7 @@ class Screen : public screen::Backend, public WindowObserver {
   void Sync(HWND hwnd);
   void Drop(HWND hwnd);
   // Another client destroyed one of our X windows (DestroyNotify, on the
-  // event thread): its window goes too, as DestroyWindow ends it.
+  // event thread): its window ends as its user's close would end it.
   void DestroyedByOthers(Window id);
   HWND HwndOf(Window id);
   Window XWindowOf(HWND top);

@@ -57,22 +57,8 @@ void Reap(pid_t pid, int timeoutMs) {
   waitpid(pid, nullptr, 0);
 }
 
-// The X tools, on the test's X server; none may hang the test.
-std::string Tool(std::vector<std::string> argv) {
-  argv.insert(argv.begin(), {"timeout", "30"});
-  std::string output;
-  velmar::test::RunProgram(argv, output);
-  return output;
-}
-
-// The shown X windows of a program (its file name is their class).
-std::vector<std::string> Shown(const std::string& program) {
-  std::istringstream lines(Tool({"xdotool", "search", "--onlyvisible", "--classname", program}));
-  std::vector<std::string> ids;
-  for (std::string id; std::getline(lines, id);)
-    if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos) ids.push_back(id);
-  return ids;
-}
+using shelltest::Shown;
+using shelltest::Tool;
 
 // A window's place on the screen.
 POINT Position(const std::string& id) {

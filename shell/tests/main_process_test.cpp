@@ -16,6 +16,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 namespace vt = velmar::testing;
 
 std::vector<HWND> VisibleWindows(const std::u16string& title) {
@@ -35,6 +36,24 @@ std::vector<HWND> VisibleWindows(const std::u16string& title) {
   return search.found;
 }
 
+// The main window of the program started in `folder`, once it is up: it
+// carries the title of the language file, as the logo does, and is the one
+// left once the window has started the device layer (the end of its
+// initialisation) and has been shown, which closes the logo. Null when it
+// did not come up.
+HWND MainWindowOnceUp(const shelltest::ShellFolder& folder) {
+  auto started = [&] {
+    for (const auto& line : folder.FacadeJournal())
+      if (line.rfind("Startup", 0) == 0) return true;
+    return false;
+  };
+  if (!vt::WaitUntil(started, 20000)) return nullptr;
+  vt::PumpFor(1000);
+  std::vector<HWND> mains;
+  if (!vt::WaitUntil([&] { return (mains = VisibleWindows(u"Velmar")).size() == 1; }, 10000)) return nullptr;
+  return mains.front();
+}
+
 TEST(MainProgram, ASecondStartEndsAtOnceAndBringsTheFirstToTheFront) {
   shelltest::ShellFolder folder;
   // The close button quits without asking.
@@ -45,35 +64,23 @@ TEST(MainProgram, ASecondStartEndsAtOnceAndBringsTheFirstToTheFront) {
   std::string firstOutput;
   std::thread first([&] { firstExit = velmar::test::RunProgram({program}, firstOutput); });
 
-  // The first one's main window carries the title of the language file, as
-  // the logo does: it is the one left once the window has started the device
-  // layer (the end of its initialisation) and has been shown, which closes
-  // the logo.
-  auto started = [&] {
-    for (const auto& line : folder.FacadeJournal())
-      if (line.rfind("Startup", 0) == 0) return true;
-    return false;
-  };
-  bool up = vt::WaitUntil(started, 20000);
-  vt::PumpFor(1000);
-  std::vector<HWND> mains;
-  up = up && vt::WaitUntil([&] { return (mains = VisibleWindows(u"Velmar")).size() == 1; }, 10000);
+  const HWND main = MainWindowOnceUp(folder);
+  const bool up = main != nullptr;
   EXPECT_TRUE(up);
 
   if (up) {
     // The first one sits in the tray; the second start brings it back.
-    PostMessageW(mains.front(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(vt::WaitUntil([&] { return VisibleWindows(u"Velmar").empty(); }, 10000));
     std::string secondOutput;
     auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(velmar::test::RunProgram({program}, secondOutput), 0) << secondOutput;
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
     EXPECT_TRUE(vt::WaitUntil([&] { return VisibleWindows(u"Velmar").size() == 1; }, 10000));
-    EXPECT_EQ(VisibleWindows(u"Velmar"), mains);
+    EXPECT_EQ(VisibleWindows(u"Velmar"), std::vector<HWND>{main});
   }
 
   // The first one keeps running until its close button is pressed.
-  HWND main = mains.empty() ? nullptr : mains.front();
   EXPECT_TRUE(PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0)) << GetLastError();
   first.join();
   EXPECT_EQ(firstExit, 0) << firstOutput;
@@ -81,6 +88,60 @@ TEST(MainProgram, ASecondStartEndsAtOnceAndBringsTheFirstToTheFront) {
   std::vector<std::string> facade = folder.FacadeJournal();
   ASSERT_FALSE(facade.empty());
   EXPECT_EQ(facade.back(), "Shutdown");
+}
+
+// On a private X server, another program destroys the window of a module
+// (the update options, as `xdotool windowclose` does) while it stands in the
+// main window's place: the main window comes back as the module window's
+// close brings it, and once sent to the tray a second start brings it to
+// the front.
+TEST(MainProgram, AModuleWindowAnotherProgramDestroysGivesTheMainWindowBack) {
+  velmar::test::Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  velmar::test::ScopedEnv display("DISPLAY", server.display());
+  shelltest::ShellFolder folder;
+  folder.ReplacePlugin("RenewalPane", velmar::test::BuildBinDir() / "UIPlugIn" / "RenewalPane.so");
+  fs::copy_file(velmar::test::BuildBinDir() / "UpdateCfg.ini", folder.path() / "UpdateCfg.ini");
+  fs::create_symlink(velmar::test::BuildBinDir() / "VelmarScreen.so", folder.path() / "VelmarScreen.so");
+  folder.SetConfig("REMEMBER_SELECTION_SECTION", "REMENER_SELECTION_NOREMINDER", "0");
+  folder.SetConfig("REMEMBER_SELECTION_SECTION", "REMENER_SELECTION_QUIT_TRAY", "1");
+  const std::string program = (velmar::test::BuildBinDir() / "Velmar").string();
+  int exitCode = -2;
+  std::string output;
+  std::thread run([&] { exitCode = velmar::test::RunProgram({program}, output); });
+
+  const HWND main = MainWindowOnceUp(folder);
+  const bool up = main && vt::WaitUntil([] { return shelltest::Shown("Velmar").size() == 1; }, 30000);
+  EXPECT_TRUE(up);
+  if (up) {
+    // Set -> update options: the module window takes the main window's place.
+    PostMessageW(main, WM_COMMAND, 32809, 0);
+    std::vector<std::string> module;
+    EXPECT_TRUE(vt::WaitUntil(
+        [&] { return !IsWindowVisible(main) && (module = shelltest::Shown("Velmar")).size() == 1; }, 30000));
+    if (module.size() == 1) shelltest::Tool({"xdotool", "windowclose", module.front()});
+    std::vector<std::string> shown;
+    EXPECT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(main) && (shown = shelltest::Shown("Velmar")).size() == 1; },
+                              10000));
+
+    // To the tray, and back by a second start, in front.
+    PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(vt::WaitUntil([&] { return !IsWindowVisible(main) && shelltest::Shown("Velmar").empty(); }, 10000));
+    std::string secondOutput;
+    EXPECT_EQ(velmar::test::RunProgram({program}, secondOutput), 0) << secondOutput;
+    EXPECT_TRUE(vt::WaitUntil(
+        [&] {
+          shown = shelltest::Shown("Velmar");
+          return IsWindowVisible(main) && shown.size() == 1 &&
+                 shelltest::Tool({"xdotool", "getwindowfocus"}) == shown.front() + "\n";
+        },
+        10000));
+  }
+
+  // The close button quits.
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  run.join();
+  EXPECT_EQ(exitCode, 0) << output;
 }
 
 // A login the user gives up ends the program before its window: the notice

@@ -11,6 +11,7 @@
 #include "platform/controls/shellapi.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
+#include "platform/window/screen.h"
 #include "platform/window/testing.h"
 #include "shell/FacadeLink.h"
 #include "shell/MainDlg.h"
@@ -189,6 +190,19 @@ TEST_F(QuitTest, TheTrayIconBringsBackThePluginShownLastAndItsMenuFollowsTheSwit
   auto after = folder_.PluginJournal();
   EXPECT_EQ(std::vector<std::string>(after.begin() + static_cast<long>(before), after.end()),
             std::vector<std::string>{"MessagesPane Show"});
+  // Its window gone while hidden (another program destroyed it): the main
+  // window comes back instead.
+  HWND messages = nullptr;
+  main.dlg().Plugin(shell::SLOT_MESSAGES)->GetWindowHandle(&messages, nullptr);
+  ASSERT_NE(messages, nullptr);
+  ShowWindow(main.hwnd(), SW_HIDE);
+  velmar::screen::RunOnWindowThread(messages, [messages] {
+    ShowWindow(messages, SW_HIDE);
+    DestroyWindow(messages);
+  });
+  ASSERT_TRUE(vt::WaitUntil([&] { return !IsWindow(messages); }));
+  SendMessageW(main.hwnd(), shell::WM_TRAY_NOTIFY, icon, WM_LBUTTONDOWN);
+  EXPECT_TRUE(IsWindowVisible(main.hwnd()));
 
   for (const char* on : {"0", "1"}) {
     folder_.SetConfig("FEATURE_SWITCH", "APP_VISIT_QEV_WEBSITE_OR_NOT", on);

@@ -96,6 +96,21 @@ std::string English(const char* key) {
   return velmar::Utf16ToUtf8(out);
 }
 
+std::string Tool(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"timeout", "30"});
+  std::string output;
+  velmar::test::RunProgram(argv, output);
+  return output;
+}
+
+std::vector<std::string> Shown(const std::string& program) {
+  std::istringstream lines(Tool({"xdotool", "search", "--onlyvisible", "--classname", program}));
+  std::vector<std::string> ids;
+  for (std::string id; std::getline(lines, id);)
+    if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos) ids.push_back(id);
+  return ids;
+}
+
 namespace {
 std::atomic<bool> g_noExit{false};
 }

@@ -46,6 +46,12 @@ class ShellFolder {
 // A text of the build's English language file.
 std::string English(const char* key);
 
+// An X tool run on the X server of $DISPLAY (none may hang the test): its
+// output.
+std::string Tool(std::vector<std::string> argv);
+// The shown X windows of a program (its file name is their class), by id.
+std::vector<std::string> Shown(const std::string& program);
+
 // The ids of a window's shown controls that reach past its client area, where
 // the user never sees them.
 std::vector<int> ControlsOutside(HWND window);

@@ -8,12 +8,32 @@
 //
 // A plug-in says what differs through the three hooks: what Close releases,
 // whether a load that reports progress is due, and what the window keeps of
-// the request message.
+// the request message. A window destroyed from outside is made anew by the
+// next Create, as after Close.
 #include <memory>
 #include <new>
 
 #include "ui/toolkit/PluginModule.h"
 #include "ui/toolkit/ResManager.h"
+
+// The window a plug-in makes. The host hides itself while the window is
+// shown, and shows itself again when the window's close hands it back
+// (SC_PREVWINDOW): a shown window destroyed without that close (another
+// program destroyed it) hands the host back the same way, so the user never
+// stays without a window of the suite.
+template <class TWindow>
+class CPaneWindow final : public TWindow {
+ public:
+  // Cleared once the plug-in lets its window go itself.
+  bool m_bHandsBack = true;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_DESTROY && m_bHandsBack && this->IsWindowVisible())
+      this->ForwardSysCommand(this, SC_PREVWINDOW, 0);
+    return TWindow::WindowProc(message, wParam, lParam);
+  }
+};
 
 template <class TWindow>
 class CPanePlugIn : public PluginModule, public CResManager {
@@ -23,8 +43,13 @@ class CPanePlugIn : public PluginModule, public CResManager {
     m_pszName = name;
   }
 
+  ~CPanePlugIn() override {
+    if (m_pWindow) m_pWindow->m_bHandsBack = false;
+  }
+
   void Refresh() override {}
   void Close() override {
+    if (m_pWindow) m_pWindow->m_bHandsBack = false;
     if (HasWindow()) Release(*m_pWindow);
   }
   void Show() override {
@@ -39,7 +64,7 @@ class CPanePlugIn : public PluginModule, public CResManager {
   // its loads); one that Close destroyed is made anew.
   void Create(HWND host, UINT requestMessage) override {
     if (HasWindow()) return;
-    auto window = std::unique_ptr<TWindow>(new (std::nothrow) TWindow);
+    auto window = std::unique_ptr<CPaneWindow<TWindow>>(new (std::nothrow) CPaneWindow<TWindow>);
     if (!window || !window->CreateHidden()) return;
     window->m_hHostWnd = host;
     KeepRequest(*window, requestMessage);
@@ -67,5 +92,5 @@ class CPanePlugIn : public PluginModule, public CResManager {
 
  private:
   bool HasWindow() const { return m_pWindow && m_pWindow->GetSafeHwnd(); }
-  std::unique_ptr<TWindow> m_pWindow;
+  std::unique_ptr<CPaneWindow<TWindow>> m_pWindow;
 };

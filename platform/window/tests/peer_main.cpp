@@ -13,6 +13,7 @@
 //                                lParam to it, else answers wParam + lParam + 1000
 //   copydata <hwnd as %p>    sends WM_COPYDATA dwData 2 with "heartbeat" to the window; exit code 0 when answered 1
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 namespace {
 
 UINT g_question = 0;
+volatile std::sig_atomic_t g_released = 0;
 constexpr UINT kOwnMessage = 1001;
 
 LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -43,8 +45,16 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return threads;
     }
     case WM_USER + 7:
-      std::this_thread::sleep_for(std::chrono::milliseconds(wParam));
+    {
+      // Tells the asker it is busy now, so what it sends next waits behind
+      // this; busy until the asker's SIGUSR1 or wParam ms, whichever is first.
+      g_released = 0;
+      if (lParam) PostMessageW(reinterpret_cast<HWND>(lParam), WM_USER + 8, 0, 0);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wParam);
+      while (!g_released && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       return 0;
+    }
     case WM_COPYDATA: {
       auto* cds = reinterpret_cast<COPYDATASTRUCT*>(lParam);
       if (cds->dwData == 7) return static_cast<LRESULT>(velmar::CurrentMessageSenderProcessId());
@@ -97,6 +107,7 @@ int SendCopyData(const char* handleText) {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "serve") == 0) {
+    std::signal(SIGUSR1, [](int) { g_released = 1; });
     if (argc >= 4 && std::strcmp(argv[3], "declare") == 0) velmar::AllowMessageAcrossProcesses(kOwnMessage);
     return Serve(argv[2]);
   }

@@ -53,6 +53,7 @@ int WaitExit(pid_t pid) {
 
 // This process's window: records what other processes send it.
 std::atomic<LPARAM> g_posted{0};
+std::atomic<bool> g_peerBusy{false};
 std::mutex g_postedLock;
 std::vector<LPARAM> g_postedOrder;
 std::atomic<DWORD> g_postedSender{0};
@@ -70,6 +71,9 @@ LRESULT OwnProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_USER + 5:
       return 100;
+    case WM_USER + 8:
+      g_peerBusy = true;
+      return 0;
     case WM_COPYDATA: {
       auto* cds = reinterpret_cast<COPYDATASTRUCT*>(lParam);
       g_copySender = velmar::CurrentMessageSenderProcessId();
@@ -165,9 +169,13 @@ TEST_F(WindowsProcess, ASendThatTimedOutIsNeverHandledLater) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   ASSERT_EQ(kill(pid_, SIGCONT), 0);
-  // Busy: the request waits in the window thread's queue.
-  ASSERT_TRUE(PostMessageW(peer_, WM_USER + 7, 1500, 0));
+  // Busy: the request waits in the window thread's queue. A send is handled
+  // before what was posted, so it goes only once the peer is in its busy handler.
+  g_peerBusy = false;
+  ASSERT_TRUE(PostMessageW(peer_, WM_USER + 7, 60000, reinterpret_cast<LPARAM>(own_)));
+  ASSERT_TRUE(WaitUntil([] { return g_peerBusy.load(); }, 20000));
   EXPECT_EQ(SendMessageTimeoutW(peer_, WM_USER + 2, own, 78, SMTO_NORMAL, 300, &answer), 0);
+  ASSERT_EQ(kill(pid_, SIGUSR1), 0);
   // What comes after both is handled, and only that.
   ASSERT_TRUE(PostMessageW(peer_, WM_USER + 2, own, 88));
   ASSERT_TRUE(WaitUntil([] { return g_posted.load() == 88; }, 20000));

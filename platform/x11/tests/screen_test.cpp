@@ -39,6 +39,7 @@
 #include "platform/window/testing.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the others.
+#include "tools/testsupport/XWindows.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -138,33 +139,8 @@ class ScreenTest : public ::testing::Test {
 
   // The X window that shows a top-level window, once it is on the screen.
   Window Shown(HWND hwnd) {
-    Atom prop = XInternAtom(x_, "_VELMAR_WINDOW", False);
     Window found = 0;
-    WaitUntil(
-        [&] {
-          Window root, parent, *children = nullptr;
-          unsigned n = 0;
-          XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n);
-          for (unsigned i = 0; i < n && !found; ++i) {
-            Atom type;
-            int format;
-            unsigned long count, after;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(x_, children[i], prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                                   &data) == Success &&
-                data) {
-              if (count == 1 && static_cast<DWORD>(reinterpret_cast<long*>(data)[0]) == velmar::HwndValue(hwnd)) {
-                XWindowAttributes a{};
-                XGetWindowAttributes(x_, children[i], &a);
-                if (a.map_state == IsViewable) found = children[i];
-              }
-              XFree(data);
-            }
-          }
-          if (children) XFree(children);
-          return found != 0;
-        },
-        10000);
+    WaitUntil([&] { return (found = velmar::test::ShownXWindow(x_, velmar::HwndValue(hwnd))) != 0; }, 10000);
     return found;
   }
 
@@ -576,6 +552,71 @@ TEST_F(ScreenTest, AWindowAnotherClientDestroysEndsAsDestroyWindowEndsIt) {
   EXPECT_EQ(FindWindowW(nullptr, u"Destroyed from outside"), nullptr);
   EXPECT_TRUE(IsWindowVisible(beside));
   EXPECT_TRUE(Shown(beside));
+}
+
+// Ends a box left waiting: the traffic a destroyed box must not need.
+HWND g_waitingBox = nullptr;
+bool g_watchdogFired = false;
+void EndWaitingBox(HWND, UINT, UINT_PTR, DWORD) {
+  g_watchdogFired = true;
+  EndDialog(g_waitingBox, IDABORT);
+}
+
+// Another X client destroys a modal box: with nothing else coming, its loop
+// returns at once as the box's Cancel returns it, and its owner is enabled,
+// active and takes the pointer and the keys again. A question that has no
+// Cancel keeps its loop and comes back on the screen, to be answered there.
+TEST_F(ScreenTest, AModalBoxAnotherClientDestroysEndsAsItsCancel) {
+  const struct {
+    UINT type;
+    int answer;
+  } rows[] = {{MB_OKCANCEL, IDCANCEL}, {MB_YESNO, IDYES}};
+  const HWND owner = TopWindow(RECT{100, 100, 600, 450}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  const Window ownerId = Shown(owner);
+  ASSERT_TRUE(ownerId);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.type);
+    g_watchdogFired = false;
+    bool cameBack = false;
+    UINT_PTR watchdog = 0;
+    std::chrono::steady_clock::time_point destroyed;
+    velmar::testing::AnswerNext({velmar::testing::ModalKind::MessageBox, 0, u"Discard", IDOK, {}, [&](HWND box) {
+                                   g_waitingBox = box;
+                                   const Window id = Shown(box);
+                                   if (!id) return;
+                                   watchdog = SetTimer(nullptr, 0, 10000, &EndWaitingBox);
+                                   XDestroyWindow(x_, id);
+                                   XSync(x_, False);
+                                   destroyed = std::chrono::steady_clock::now();
+                                   if (row.type != MB_YESNO) return;
+                                   const Window again = Shown(box);
+                                   cameBack = again && again != id && IsWindowVisible(box) && !IsWindowEnabled(owner);
+                                   Click(CentreOf(GetDlgItem(box, IDYES)));
+                                 }});
+    const int answer = MessageBoxW(owner, u"Discard the changes?", u"Question", row.type);
+    const auto took = std::chrono::steady_clock::now() - destroyed;
+    KillTimer(nullptr, watchdog);
+    EXPECT_EQ(answer, row.answer);
+    EXPECT_FALSE(g_watchdogFired) << "the box waited for other traffic";
+    if (row.type == MB_YESNO) {
+      EXPECT_TRUE(cameBack);
+    } else {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+      RecordProperty("EndedAfterMs", static_cast<int>(ms));
+    }
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(GetActiveWindow(), owner);
+    Window focus = 0;
+    int revert = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+      XGetInputFocus(x_, &focus, &revert);
+      return focus == ownerId;
+    }));
+    g_seen.clear();
+    Click(CentreOf(owner));
+    EXPECT_TRUE(WaitUntil([&] { return Saw(owner, WM_LBUTTONDOWN); }));
+    PumpFor(100);
+  }
 }
 
 TEST_F(ScreenTest, DraggingABodyThatAnswersAsCaptionMovesTheWindow) {
@@ -998,27 +1039,7 @@ TEST(ScreenHeadless, WithoutADisplayThereIsNoScreen) {
 // The X window of a top-level window wherever it sits (a window manager
 // reparents it into its frame), and its map state.
 Window ClientOf(Display* x, Window under, HWND hwnd) {
-  Atom prop = XInternAtom(x, "_VELMAR_WINDOW", False);
-  Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (!XQueryTree(x, under, &root, &parent, &children, &n)) return 0;
-  for (unsigned i = 0; i < n && !found; ++i) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, children[i], prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data) {
-      if (count == 1 && static_cast<DWORD>(reinterpret_cast<long*>(data)[0]) == velmar::HwndValue(hwnd))
-        found = children[i];
-      XFree(data);
-    }
-    if (!found) found = ClientOf(x, children[i], hwnd);
-  }
-  if (children) XFree(children);
-  return found;
+  return velmar::test::XWindowOf(x, velmar::HwndValue(hwnd), false, under);
 }
 
 bool Viewable(Display* x, Window id) {

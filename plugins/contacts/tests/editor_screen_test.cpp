@@ -25,7 +25,7 @@
 #include "plugins/contacts/tests/FakeDevice.h"
 
 // Last: Xlib's macros would clash with the others.
-#include <X11/Xlib.h>
+#include "tools/testsupport/XWindows.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -37,31 +37,7 @@ namespace vt = velmar::testing;
 namespace {
 
 // Whether the X server shows `hwnd`'s top-level window (mapped and viewable).
-bool ShownOnX(Display* x, HWND hwnd) {
-  const Atom prop = XInternAtom(x, "_VELMAR_WINDOW", False);
-  Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  bool found = false;
-  XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &n);
-  for (unsigned i = 0; i < n && !found; ++i) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, children[i], prop, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-      if (count == 1 && static_cast<DWORD>(reinterpret_cast<long*>(data)[0]) == velmar::HwndValue(hwnd)) {
-        XWindowAttributes a{};
-        XGetWindowAttributes(x, children[i], &a);
-        found = a.map_state == IsViewable;
-      }
-      XFree(data);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
+bool ShownOnX(Display* x, HWND hwnd) { return velmar::test::ShownXWindow(x, velmar::HwndValue(hwnd)) != 0; }
 
 class EditorOnScreenTest : public ::testing::Test {
  protected:

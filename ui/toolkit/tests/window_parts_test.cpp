@@ -126,6 +126,33 @@ BEGIN_MESSAGE_MAP(CPlainDlg, CDialog)
 ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
+// A plug-in window destroyed while it is shown without its close (another
+// program destroyed it) hands the host back as its close does; one that is
+// hidden, or that Close lets go, leaves the host as it is.
+TEST(PanePlugIn, AShownWindowDestroyedWithoutItsCloseHandsTheHostBack) {
+  auto host = MakeDialog<CPlainDlg>(kPlainTemplate, u"Host", {40, 30, 140, 90}, WS_POPUP);
+  ASSERT_NE(host, nullptr);
+  const struct {
+    const char* name;
+    bool shown;
+    bool byClose;
+    std::vector<UINT> hostHears;
+  } rows[] = {{"shown", true, false, {SC_PREVWINDOW}}, {"hidden", false, false, {}}, {"closed", true, true, {}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CPanePlugInUnderTest plugin(/*destroyOnClose=*/true);
+    plugin.Create(host->m_hWnd, 1125);
+    ASSERT_NE(HandleOf(plugin), nullptr);
+    if (row.shown) plugin.Show();
+    host->commands.clear();
+    if (row.byClose) plugin.Close();
+    else plugin.Window()->DestroyWindow();
+    EXPECT_EQ(HandleOf(plugin), nullptr);
+    velmar::testing::PumpFor(20);
+    EXPECT_EQ(host->commands, row.hostHears);
+  }
+}
+
 TEST(Captionless, TheBodyDragsTheWindowAndTheButtonMinimisesIt) {
   auto dlg = MakeDialog<CPlainDlg>(kPlainTemplate, u"Plain", {40, 30, 140, 90}, WS_POPUP);
   ASSERT_TRUE(dlg);
