@@ -77,6 +77,41 @@ void Append(std::string& list, const std::string& address) {
 
 void FreePduRecord(MmsPduRecord* record) { delete record; }
 
+namespace {
+
+constexpr BYTE kSendRequest = 0x80;
+constexpr BYTE kVersion10 = 0x90;
+constexpr uint64_t kUtf8Charset = 106;
+
+// An Encoded-string-value in its charset form: value length, UTF-8's
+// charset, the text and its zero.
+void WriteUtf8EncodedString(std::vector<BYTE>& out, const std::string& text) {
+  std::vector<BYTE> value;
+  velmar::wsp::WriteIntegerValue(value, kUtf8Charset);
+  velmar::wsp::WriteTextString(value, text);
+  velmar::wsp::WriteValueLength(out, static_cast<uint32_t>(value.size()));
+  out.insert(out.end(), value.begin(), value.end());
+}
+
+}  // namespace
+
+std::vector<BYTE> EncodeSendHeaders(const std::string& transactionId, const std::vector<std::string>& to,
+                                    const std::u16string& subject) {
+  std::vector<BYTE> out{kMessageType, kSendRequest, kTransactionId};
+  velmar::wsp::WriteTextString(out, transactionId);
+  out.insert(out.end(), {kMmsVersion, kVersion10});
+  for (const std::string& address : to) {
+    if (address.empty()) continue;
+    out.push_back(kTo);
+    WriteUtf8EncodedString(out, address.find('@') == std::string::npos ? address + "/TYPE=PLMN" : address);
+  }
+  if (!subject.empty()) {
+    out.push_back(kSubject);
+    WriteUtf8EncodedString(out, velmar::Utf16ToUtf8(subject));
+  }
+  return out;
+}
+
 bool DecodeEncodedString(Reader& r, std::u16string& text) { return ReadEncodedText(r, text); }
 
 bool DecodeAddress(Reader& r, std::string& address) {

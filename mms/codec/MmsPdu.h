@@ -35,6 +35,16 @@ struct MmsPduRecordDeleter {
 };
 using MmsPduRecordPtr = std::unique_ptr<MmsPduRecord, MmsPduRecordDeleter>;
 
+// The header fields of a message to send, to go in front of a multipart
+// body that begins with its Content-Type: the message type (m-send-req),
+// `transactionId`, the version (1.0), a To field for each receiver (a number
+// as "<number>/TYPE=PLMN", an address with "@" as it stands) and the
+// subject, both as UTF-8 (charset 106); no Subject field for an empty one.
+// With the body after them they make a whole message file, which keeps its
+// receivers and subject and which DecodeMmsPdu reads back.
+std::vector<BYTE> EncodeSendHeaders(const std::string& transactionId, const std::vector<std::string>& to,
+                                    const std::u16string& subject);
+
 // Null for no input, a length of 0 or less, or header fields that cannot be
 // read. Fields this reader does not keep are skipped by the general rules of
 // header values, so messages carrying newer fields still read.

@@ -58,7 +58,7 @@ bool CMMSDlg::PrepareNotice(int32_t op, mmslink::MmsEditorNotice& record) {
 bool CMMSDlg::NotifyHost(int32_t op) {
   mmslink::MmsEditorNotice record;
   if (!PrepareNotice(op, record)) return false;
-  if (!IsHandOver(op)) return SendNotice(m_hostWindow, record, kNoticeBoundMs);
+  if (!IsHandOver(op)) return SendOtherNotice(op, record);
   // Numbered, so an answer names the hand-over it is about.
   m_handOvers.push_back(op);
   record.handOver = static_cast<uint32_t>(m_handOvers.size());
@@ -71,6 +71,26 @@ bool CMMSDlg::NotifyHost(int32_t op) {
   });
   m_handOverJob.Start([host = m_hostWindow, record, taken, bound = m_handOverBoundMs](toolkit::JobContext&) mutable {
     *taken = SendNotice(host, record, bound);
+    return MEC_ERROR_SUCCESS;
+  });
+  return true;
+}
+
+bool CMMSDlg::SendOtherNotice(int32_t op, const mmslink::MmsEditorNotice& record) {
+  // From a job too, within its bound: a messages window that is busy, hung
+  // or stopped never holds this window. One request of a kind on its way
+  // is enough; the closing notice goes on after the window has ended (the
+  // program waits for it before it exits).
+  toolkit::Job& job = op == mmslink::kEditorClosing ? m_closingJob : m_pickJob;
+  if (job.Running()) return true;
+  auto taken = std::make_shared<bool>(false);
+  job.OnEnd([this, taken, op](const toolkit::JobResult&) {
+    // The picker the messages window did not open: the user is told, not
+    // left waiting for it.
+    if (op == mmslink::kEditorPick && !*taken && !m_ended) Tell(u"UI_MMS_PICK_NOT_TAKEN");
+  });
+  job.Start([host = m_hostWindow, notice = record, taken](toolkit::JobContext&) mutable {
+    *taken = SendNotice(host, notice, kNoticeBoundMs);
     return MEC_ERROR_SUCCESS;
   });
   return true;
@@ -102,6 +122,10 @@ void CMMSDlg::GiveBack(LPCWSTR key) {
   m_awaitingNumber = 0;
   m_btSave.EnableWindow(!m_openedUnloaded);
   EnableSend();
+  // A close that waited for the answer does not happen: the message is
+  // still here, which `key` says.
+  m_closeWhenAnswered = false;
+  m_btClose.EnableWindow(TRUE);
   if (key) Tell(key);
 }
 
@@ -145,7 +169,12 @@ LRESULT CMMSDlg::OnDraftFiled(WPARAM filed, LPARAM numberParam) {
     GiveBack(filed == mmslink::kDraftRefused ? nullptr : save ? u"UI_MMS_DRAFT_NOT_SAVED" : u"UI_MMS_SEND_NOT_TAKEN");
     return 1;
   }
+  const bool closing = m_closeWhenAnswered && AwaitingAnswer();
+  const bool saved = m_awaiting == mmslink::kEditorSave;
   m_awaiting = kNoHandOver;
+  // The user closed the window while the message was on its way: what
+  // became of it is said before the window goes.
+  if (closing) Tell(saved ? u"UI_MMS_DRAFT_TAKEN_AT_CLOSE" : u"UI_MMS_SEND_TAKEN_AT_CLOSE");
   ClearFolder(m_folders.pictureEditor);
   ClearFolder(m_folders.textEditor);
   EndComposer(IDOK);
@@ -154,15 +183,23 @@ LRESULT CMMSDlg::OnDraftFiled(WPARAM filed, LPARAM numberParam) {
 
 void CMMSDlg::OnPickRecipients() { NotifyHost(mmslink::kEditorPick); }
 
-void CMMSDlg::OnCloseButton() {
+void CMMSDlg::Close() {
+  if (m_ended) return;
+  // A Send or a Save on its way is neither dropped nor sent by the timing
+  // of the close: the window waits for the messages window's answer, then
+  // ends once the message is taken, or stays with it and says why.
+  if (AwaitingAnswer()) {
+    m_closeWhenAnswered = true;
+    m_btClose.EnableWindow(FALSE);
+    return;
+  }
   NotifyHost(mmslink::kEditorClosing);
   EndComposer(IDCANCEL);
 }
 
+void CMMSDlg::OnCloseButton() { Close(); }
+
 LRESULT CMMSDlg::OnHostClose(WPARAM, LPARAM) {
-  if (!m_ended) {
-    NotifyHost(mmslink::kEditorClosing);
-    EndComposer(IDCANCEL);
-  }
+  Close();
   return 1;
 }

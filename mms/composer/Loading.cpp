@@ -7,6 +7,7 @@
 
 #include "mms/codec/MmsCodec.h"
 #include "mms/codec/MmsContentTypes.h"
+#include "mms/codec/MmsPageModel.h"
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/HintBoxes.h"
@@ -87,7 +88,13 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
 
   MmsAttachmentInfo attachment;
   std::set<std::string> taken;
+  // A message carries at most 40 attachments: the first 40 of a longer one
+  // are kept (each written and listed), the others left out, and said, so
+  // its Save and Send work and nobody thinks the rest go with it.
+  int attachments = 0;
   for (int i = 0; codec.fnPAR_GetAttachment(i, &attachment); ++i) {
+    ++attachments;
+    if (m_message.AttachmentsFull()) continue;
     // The name comes from the message: it never chooses the folder, and two
     // attachments of one name keep a file each (the second written over the
     // first was lost, and went twice into the message). The list shows the
@@ -153,6 +160,7 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
   m_preview->SetPicture(CString(first.picture.c_str()));
   m_preview->SetText(CString(first.text.c_str()));
   m_preview->SetMusic(CString(first.music.c_str()), m_skinImageFolder);
+  if (attachments > kMmsMaxAttachments) Tell(u"UI_MMS_ATTACHMENTS_LEFT_OUT", CString(Wide(std::to_string(attachments)).c_str()));
   return true;
 }
 

@@ -286,11 +286,7 @@ void CMMSDlg::EndComposer(int result) {
 
 void CMMSDlg::OnOK() { OnSaveDraft(); }
 
-void CMMSDlg::OnCancel() {
-  if (m_ended) return;
-  NotifyHost(mmslink::kEditorClosing);
-  EndComposer(IDCANCEL);
-}
+void CMMSDlg::OnCancel() { Close(); }
 
 void CMMSDlg::OnSysCommand(UINT id, LPARAM lParam) {
   if (id >= 16 && id <= 31) {
@@ -327,6 +323,13 @@ LRESULT CMMSDlg::OnNcHitTest(CPoint point) {
 }
 
 void CMMSDlg::OnDestroy() {
+  // Destroyed without having ended (another program destroyed the window):
+  // the messages window is told the composer closes, as by its close, so
+  // the picker it opened for it closes too.
+  if (!m_ended) {
+    m_ended = true;
+    NotifyHost(mmslink::kEditorClosing);
+  }
   KillTimer(kTimerSlideShow);
   // A hand-over still on its way works on its own copy of the notice.
   m_handOverJob.Abandon();

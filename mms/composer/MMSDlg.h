@@ -101,9 +101,15 @@ class CMMSDlg : public CDialog, public CCommonManager {
   uint32_t LastHandOver() const { return static_cast<uint32_t>(m_handOvers.size()); }
   static constexpr UINT kHandOverBoundMs = mmslink::kHandOverBoundMs;
   void SetHandOverBound(UINT ms) { m_handOverBoundMs = ms; }
-  // How long a closing or receivers notice may take.
-  static constexpr UINT kNoticeBoundMs = 2000;
+  // How long a closing or receivers notice may take; each goes on a job of
+  // its own, so no notice holds the window's thread.
+  static constexpr UINT kNoticeBoundMs = mmslink::kNoticeBoundMs;
   void OnPickRecipients();
+  // The close button, Escape, the system close and the main program's quit:
+  // the messages window is told and the window ends; with a Send or a Save
+  // on its way, once its answer says the message is taken (said), or not
+  // at all (the message stays, said).
+  void Close();
   void OnCloseButton();
   LRESULT OnHostClose(WPARAM, LPARAM);
 
@@ -262,6 +268,13 @@ class CMMSDlg : public CDialog, public CCommonManager {
   std::vector<int32_t> m_handOvers;
   // Sends a Send's or a Save's notice within the bound.
   toolkit::Job m_handOverJob;
+  // Send the receivers request and the closing notice within their bound.
+  toolkit::Job m_pickJob, m_closingJob;
+  // The user closed the window while a hand-over awaited its answer.
+  bool m_closeWhenAnswered = false;
+  // The receivers request or the closing notice, from its job; false when
+  // it could not start.
+  bool SendOtherNotice(int32_t op, const mmslink::MmsEditorNotice& record);
   // The notice of `op`, the hand-off file written; false, the user told,
   // when it cannot go.
   bool PrepareNotice(int32_t op, mmslink::MmsEditorNotice& record);

@@ -211,6 +211,11 @@ std::vector<pid_t> ProcessesRunning(const std::string& executable) {
   return found;
 }
 
+bool ProcessRuns(pid_t pid, const std::string& executable) {
+  struct stat exe {};
+  return pid > 0 && stat(executable.c_str(), &exe) == 0 && Runs(pid, exe);
+}
+
 std::vector<pid_t> ProcessesHolding(const std::string& executable, const std::string& held) {
   std::vector<pid_t> found;
   struct stat file {};

@@ -59,6 +59,9 @@ bool IsPlainDocument(const std::string& path);
 // Processes of this user whose executable (the /proc/<pid>/exe link) is the
 // file `executable` (compared as the same file, not by name).
 std::vector<pid_t> ProcessesRunning(const std::string& executable);
+// Whether process `pid` is this user's and runs `executable` (the same
+// file): a sender the kernel names, checked by what it runs.
+bool ProcessRuns(pid_t pid, const std::string& executable);
 // Those of them that hold the file `held` open (the same file): a program's
 // copy that holds its instance name in this runtime folder, not one that
 // runs the same file for another session.

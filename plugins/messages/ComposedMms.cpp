@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "mms/codec/MmsPdu.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/launch.h"
 #include "platform/core/paths.h"
@@ -18,6 +19,9 @@ namespace messages {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The first byte of the body the composer writes: its Content-Type field.
+constexpr uint8_t kContentTypeField = 0x84;
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
   std::FILE* in = velmar::OpenRegularFileForRead(path);
@@ -50,6 +54,7 @@ bool ComposedMms::TakenFrom(uint32_t pid, uint32_t& number) const {
 
 void ComposedMms::Queue(HandOver handOver) {
   if (!handOver.copy.empty()) m_taken[handOver.composer] = handOver.texts.handOver;
+  if (!handOver.record.empty()) m_ownRecords.insert(handOver.record);
   m_handOvers.push_back(std::move(handOver));
 }
 
@@ -62,7 +67,8 @@ std::optional<ComposedMms::HandOver> ComposedMms::NextHandOver() {
 }
 
 bool ComposedMms::FromComposer(uint32_t senderPid) const {
-  return std::find(m_composers.begin(), m_composers.end(), static_cast<int>(senderPid)) != m_composers.end();
+  if (std::find(m_composers.begin(), m_composers.end(), static_cast<int>(senderPid)) != m_composers.end()) return true;
+  return !m_composerProgram.empty() && velmar::launch::ProcessRuns(static_cast<pid_t>(senderPid), m_composerProgram);
 }
 
 int ComposedMms::TargetStore(int currentStore) {
@@ -131,15 +137,7 @@ void ComposedMms::DraftHandled(const DraftPlan& plan, bool inPlace) {
 
 StoredMessage ComposedMms::SendRecord(int currentStore, const uint32_t (&boxIds)[8], int sim,
                                       const std::string& copy) const {
-  const int location = TargetStore(currentStore);
-  StoredMessage record;
-  record.fields.eLocation = location;
-  record.fields.uBoxID = BoxesOfStore(boxIds, location).draft;
-  record.fields.eStatus = MEC_MSG_DRAFT;
-  record.fields.uConcatSum = 1;
-  record.fields.eSendKind = sim;
-  FillComposed(record, copy);
-  return record;
+  return MessageDraft(copy, m_receivers, m_subject, sim, TargetStore(currentStore), boxIds);
 }
 
 std::optional<StoredMessage> ComposedMms::ReplacedDraft() const {
@@ -147,15 +145,26 @@ std::optional<StoredMessage> ComposedMms::ReplacedDraft() const {
   return std::nullopt;
 }
 
-std::string ComposedMms::CopyComposedFile(const std::u16string& path) {
+std::string ComposedMms::CopyComposedFile(const EditorTexts& notice) {
   const std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
   // Beside every other MMS of the suite, in the user's private folder, where
   // a backup's restore takes MMS contents from; owner-only, never in place
   // of a file there.
+  std::string body;
+  if (!ReadWholeFile(velmar::Utf16ToUtf8(notice.path), body)) return {};
+  // The composer writes the body alone, its Content-Type first: the copy
+  // keeps the receivers and the subject in front of it, so the file alone
+  // is the whole message wherever it is kept or named.
   std::string bytes;
-  if (!ReadWholeFile(velmar::Utf16ToUtf8(path), bytes)) return {};
+  if (!body.empty() && static_cast<uint8_t>(body[0]) == kContentTypeField) {
+    std::vector<std::string> to;
+    for (const std::u16string& number : ReceiverNumbers(notice.receivers)) to.push_back(velmar::Utf16ToUtf8(number));
+    const std::vector<BYTE> headers = EncodeSendHeaders(MmsCopyName(local, 0), to, notice.subject);
+    bytes.assign(headers.begin(), headers.end());
+  }
+  bytes += body;
   return velmar::WriteNewFile(MmsDataFolder(), [&local](int n) { return MmsCopyName(local, n); }, bytes.data(),
                               bytes.size());
 }
@@ -166,16 +175,34 @@ void ComposedMms::RemoveCopy(const std::string& copy) {
 }
 
 void ComposedMms::FillComposed(StoredMessage& record, const std::string& copy) const {
+  FillMessage(record, copy, m_receivers, m_subject);
+}
+
+void ComposedMms::FillMessage(StoredMessage& record, const std::string& copy, const std::u16string& receivers,
+                              const std::u16string& subject) {
   std::error_code ec;
   const auto size = fs::file_size(copy, ec);
   record.fields.eType = MEC_MSG_MMS;
-  record.to = m_receivers.substr(0, 999);
+  record.to = receivers.substr(0, 999);
   record.data = velmar::Utf8ToUtf16(copy);
   record.hasData = true;
   record.fields.uSizeofMsgData = ec ? 0 : static_cast<uint32_t>(size);
-  record.title = m_subject;
+  record.title = subject;
   record.hasTitle = true;
   if (record.fields.uSizeofMsgData) record.fields.uMmsOffset = MmsBodyOffset(copy, record.fields.uSizeofMsgData);
+}
+
+StoredMessage ComposedMms::MessageDraft(const std::string& copy, const std::u16string& receivers,
+                                        const std::u16string& subject, int sim, int location,
+                                        const uint32_t (&boxIds)[8]) {
+  StoredMessage record;
+  record.fields.eLocation = location;
+  record.fields.uBoxID = BoxesOfStore(boxIds, location).draft;
+  record.fields.eStatus = MEC_MSG_DRAFT;
+  record.fields.uConcatSum = 1;
+  record.fields.eSendKind = sim;
+  FillMessage(record, copy, receivers, subject);
+  return record;
 }
 
 }  // namespace messages

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ inline constexpr int kMaxMmsReceivers = 10;
 
 class ComposedMms {
  public:
-  // ---- the composers this window started; only their notices are taken
+  // ---- the composers whose notices are taken: those this window started,
+  // and any other process of this user that runs the composer program (one
+  // left open across a restart of the main program), told by what it runs,
+  // not by who started it.
   // A start joins those still running: a second composer ends at once (one
   // per user) and never replaces the one the user works in, whose notices
   // would otherwise go unanswered. Ended ones are let go at each start, so
@@ -32,6 +36,8 @@ class ComposedMms {
   void ComposerStarted(int pid);
   // The last one started.
   int ComposerPid() const { return m_composers.empty() ? 0 : m_composers.back(); }
+  // The composer program's path (empty: only the composers started count).
+  void SetComposerProgram(std::string program) { m_composerProgram = std::move(program); }
   bool FromComposer(uint32_t senderPid) const;
   // The texts of a send or save notice; the next one replaces them.
   void TakeTexts(const EditorTexts& texts) {
@@ -52,6 +58,7 @@ class ComposedMms {
     EditorTexts texts;
     uint32_t composer = 0;  // its process
     std::string copy;       // the composed file's copy in "MMSData"
+    std::string record;     // its record in "MMSHandOver" (KeptHandOvers.h)
     const char16_t* refusal = nullptr;
   };
   // Whether a hand-over of composer run `pid` was taken (its number in
@@ -59,8 +66,12 @@ class ComposedMms {
   // composer gave up on that was taken after all, and one made again, never
   // go twice.
   bool TakenFrom(uint32_t pid, uint32_t& number) const;
-  // Queues `handOver`; one with a copy counts as taken from its composer.
+  // Queues `handOver`; one with a copy counts as taken from its composer,
+  // and its record as this run's own.
   void Queue(HandOver handOver);
+  // Whether a record in "MMSHandOver" is of a hand-over this run took (it
+  // is carried out here, never filed as one a run before left).
+  bool OwnRecord(const std::string& record) const { return m_ownRecords.count(record) != 0; }
   // The next hand-over to carry out, its texts made the current ones.
   std::optional<HandOver> NextHandOver();
 
@@ -119,20 +130,30 @@ class ComposedMms {
   void SendHandled() { m_record.reset(); }
 
   // ---- the composed file
-  // Copies the composed file `path` into "MMSData" with a name of the time
-  // now; the copy's path (UTF-8), empty when it could not be read or
-  // written.
-  static std::string CopyComposedFile(const std::u16string& path);
+  // Copies the composed file of `notice` into "MMSData" with a name of the
+  // time now, as a whole message: the notice's receivers and subject in its
+  // header fields, then the body the composer wrote. The copy's path
+  // (UTF-8), empty when it could not be read or written.
+  static std::string CopyComposedFile(const EditorTexts& notice);
   // A copy no store kept.
   static void RemoveCopy(const std::string& copy);
   // Fills `record` with the composed message: kind, receivers (at most 999
   // characters), the copy, its size and body offset, the subject.
   void FillComposed(StoredMessage& record, const std::string& copy) const;
+  static void FillMessage(StoredMessage& record, const std::string& copy, const std::u16string& receivers,
+                          const std::u16string& subject);
+  // The message of copy `copy` and its texts as a draft of `location`
+  // (SIM `sim`): what a send starts from, and what a hand-over a run before
+  // left becomes.
+  static StoredMessage MessageDraft(const std::string& copy, const std::u16string& receivers,
+                                    const std::u16string& subject, int sim, int location, const uint32_t (&boxIds)[8]);
 
  private:
   std::vector<int> m_composers;
   std::map<uint32_t, uint32_t> m_taken;  // composer process -> the hand-over taken
   std::deque<HandOver> m_handOvers;
+  std::set<std::string> m_ownRecords;
+  std::string m_composerProgram;
   std::u16string m_subject, m_path, m_receivers;
   bool m_editMode = false;
   std::unique_ptr<StoredMessage> m_record;

@@ -39,6 +39,8 @@ LRESULT CMessagesPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
   UpdateAllTreeCounts();
   ShowWindow(SW_SHOWNORMAL);
   BringWindowToTop();
+  // The phone's folders are known now.
+  PostMessage(kMsgFileKeptHandOvers, 0, 0);
   return 0;
 }
 
@@ -140,6 +142,9 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
     }
   }
   m_bShown = static_cast<int>(wParam);
+  // Shown to the user (after the phone's load, when one runs): what a run
+  // before left of the composer's hand-overs is filed, and said.
+  PostMessage(kMsgFileKeptHandOvers, 0, 0);
   return 1;
 }
 

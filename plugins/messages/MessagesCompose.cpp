@@ -64,7 +64,12 @@ LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
   uint32_t folder = kWholeStore;
   if (m_composed.EditMode()) {
     if (location == MEC_LOCATION_PC || location == MEC_LOCATION_PHONE) {
-      if (m_model.Selected()) m_model.RemoveFromStore(location, m_model.Selected()->fields.uIndex, m_model.Selected()->fields.eType);
+      // The message the edit was opened for goes: the composer's (a window
+      // of its own, so the list's selection may be any other message by
+      // now), else the compose dialog's, which is the selected one (the
+      // dialog is modal).
+      const StoredMessage* replaced = m_replacedBySave ? &*m_replacedBySave : m_model.Selected().get();
+      if (replaced) m_model.RemoveFromStore(location, replaced->fields.uIndex, replaced->fields.eType);
       m_model.AddToStore(location, m_pSaved);
     }
     folder = m_pSaved->fields.uBoxID;
@@ -128,12 +133,16 @@ LRESULT CMessagesPaneDlg::OnSendProgress(WPARAM wParam, LPARAM lParam) {
     return 1;
   }
   // Every record that comes is in a store: the device layer filed what it
-  // sent or could not send, the sender what it did not try (as a draft of
-  // the store it came from, which also says when that store is full).
+  // sent or could not send (one the phone did not send in the PC's outbox,
+  // where it is listed: the phone keeps no copy of it), the sender what it
+  // did not try (as a draft of the store it came from, which also says
+  // when that store is full).
   if (report.result == u"1") ++m_nSentOk;
-  if (report.result == u"1" || report.result == u"0") record->fields.eLocation = pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE;
+  const bool keptOnPc = report.result == u"0" && record->Location() == MEC_LOCATION_PC;
+  if (keptOnPc) ++m_nKeptOnPc;
+  if (report.result == u"1" || report.result == u"0") record->fields.eLocation = pc || keptOnPc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE;
   const int location = record->Location();
-  m_model.AddToStore(pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE, MessageRef(std::move(record)));
+  m_model.AddToStore(pc || keptOnPc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE, MessageRef(std::move(record)));
 
   if (!report.total.empty() && report.current == report.total) ShowSendSummary(report, location);
   return 1;
@@ -158,7 +167,10 @@ void CMessagesPaneDlg::ShowSendSummary(const SendReport& report, int location) {
   const int total = std::atoi(velmar::Utf16ToUtf8(report.total).c_str());
   CString summary;
   summary.Format(GetString(u"SMS_SEND_SUCCESS_STR"), m_nSentOk, total - m_nSentOk, total);
+  // Where what was not sent stays, so no one looks for it on the phone.
+  if (m_nKeptOnPc) summary += u"\r\n" + GetString(u"SMS_UNSENT_KEPT_ON_PC");
   m_nSentOk = 0;
+  m_nKeptOnPc = 0;
   Notices().Notice(summary, GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }
 

@@ -103,6 +103,9 @@ using hostmsg::kMsgPluginKey;
 // From a send to the messages window: the stored message the send replaced
 // was deleted; wParam its StoredMessage, valid during the call.
 inline constexpr UINT kMsgSendSourceDeleted = 0x8000 + 12;
+// Posted to the messages window by itself once it is shown and the phone's
+// folders are known: files the composer's hand-overs a run before left.
+inline constexpr UINT kMsgFileKeptHandOvers = 0x8000 + 13;
 
 // Device link states of kMsgDeviceState.
 inline constexpr int kLinkUp = 1;

@@ -9,6 +9,7 @@
 #include "platform/core/utf.h"
 #include "platform/window/window.h"
 #include "plugins/messages/ComposedMms.h"
+#include "plugins/messages/KeptHandOvers.h"
 #include "plugins/messages/MessagesContactPicker.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesDialogs.h"
@@ -145,7 +146,7 @@ void CMessagesPaneDlg::TakeHandOver(const EditorTexts& notice, DWORD sender) {
     return;
   }
   const bool send = notice.operation == kEditorSend;
-  ComposedMms::HandOver handOver{notice, sender, {}, nullptr};
+  ComposedMms::HandOver handOver{notice, sender, {}, {}, nullptr};
   if (send) {
     handOver.refusal = ComposedMms::SendRefusal(notice.receivers);
   } else {
@@ -154,8 +155,15 @@ void CMessagesPaneDlg::TakeHandOver(const EditorTexts& notice, DWORD sender) {
     if (plan.roomStore >= 0 && IsStoreFull(plan.roomStore)) handOver.refusal = plan.fullKey;
   }
   if (!handOver.refusal) {
-    handOver.copy = ComposedMms::CopyComposedFile(notice.path);
-    if (handOver.copy.empty()) {
+    // The message is held once its copy and its record are written: from
+    // then on no end of this program loses it.
+    handOver.copy = ComposedMms::CopyComposedFile(notice);
+    const SimChoice sim = ReadSimChoice();
+    if (!handOver.copy.empty())
+      handOver.record = KeepHandOver({handOver.copy, send, sim.ask ? 0 : sim.sim,
+                                      ComposedMms::TargetStore(m_model.CurrentStore())});
+    if (handOver.record.empty()) {
+      ComposedMms::RemoveCopy(handOver.copy);
       AnswerComposerProcess(sender, mmslink::kDraftNotStored, notice.handOver);
       return;
     }
@@ -169,8 +177,8 @@ void CMessagesPaneDlg::CarryOutHandOver() {
   const std::optional<ComposedMms::HandOver> next = m_composed.NextHandOver();
   if (!next) return;
   if (next->refusal) return SendNotice(next->refusal);
-  if (next->texts.operation == kEditorSend) SendComposedMms(next->copy);
-  else SaveComposedMms(next->copy);
+  if (next->texts.operation == kEditorSend) SendComposedMms(next->copy, next->record);
+  else SaveComposedMms(next->copy, next->record);
 }
 
 void CMessagesPaneDlg::KeptComposedFile(const std::string& copy) {
@@ -179,9 +187,13 @@ void CMessagesPaneDlg::KeptComposedFile(const std::string& copy) {
   Notices().Notice(text, GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }
 
-void CMessagesPaneDlg::SaveComposedMms(const std::string& copy) {
+bool CMessagesPaneDlg::SaveComposedMms(const std::string& copy, const std::string& kept) {
   const int store = m_model.CurrentStore();
   const ComposedMms::DraftPlan plan = m_composed.PlanDraft(store);
+  // The message the composer was opened for, whatever the list shows now:
+  // the one a draft stored over itself replaces in the list.
+  std::optional<StoredMessage> edited;
+  if (plan.edit && m_composed.EditorRecord()) edited = *m_composed.EditorRecord();
   auto record = std::make_unique<StoredMessage>();
   const ComposedMms::DraftStore how = m_composed.DraftRecord(plan, store, m_model.BoxIds(), copy, *record);
   _MEC_ERROR result = MEC_ERROR_FAILURE;
@@ -195,13 +207,19 @@ void CMessagesPaneDlg::SaveComposedMms(const std::string& copy) {
     }
     ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, 0, 0);
     KeptComposedFile(copy);
-    return;
+    return false;
   }
+  // Held by a store: its record goes before anything is said, so a program
+  // that ends meanwhile leaves no second draft of it.
+  ForgetHandOver(kept);
   const bool inPlace = how == ComposedMms::DraftStore::Replace;
   m_composed.DraftHandled(plan, inPlace);
   const StoredMessage synced = *record;
+  m_replacedBySave = inPlace ? edited : std::nullopt;
   ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, reinterpret_cast<WPARAM>(record.release()), 1);
+  m_replacedBySave.reset();
   if (inPlace) SyncMessageData(synced);
+  return true;
 }
 
 void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled filed, uint32_t handOver) {
@@ -209,7 +227,7 @@ void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled file
     ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, static_cast<LPARAM>(handOver));
 }
 
-void CMessagesPaneDlg::SendComposedMms(const std::string& copy) {
+bool CMessagesPaneDlg::SendComposedMms(const std::string& copy, const std::string& kept) {
   const int store = m_model.CurrentStore();
   const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), ComposedMms::TargetStore(store));
   int sim = 0;
@@ -225,7 +243,7 @@ void CMessagesPaneDlg::SendComposedMms(const std::string& copy) {
     Notices().StepProgress(0);
     RunStoreJob([&](toolkit::JobContext&) {
       result = MessagesModel::Send(*record);
-      filed = FileSendOutcome(*record, result, boxes);
+      filed = FileSendOutcome(*record, result, boxes, ComposedMms::TargetStore(store));
       if (filed && edited) draftDeleted = MessagesModel::DeleteStored(*edited) == MEC_ERROR_SUCCESS;
       return MEC_ERROR_SUCCESS;
     });
@@ -240,6 +258,8 @@ void CMessagesPaneDlg::SendComposedMms(const std::string& copy) {
       return MEC_ERROR_SUCCESS;
     });
   }
+  // Sent, or held by a store: its record goes before anything is said.
+  if (filed) ForgetHandOver(kept);
   m_strSendProgress.Empty();
   if (draftDeleted) m_model.RemoveFromStore(edited->Location(), edited->fields.uIndex, edited->fields.eType);
   m_composed.SendHandled();
@@ -251,4 +271,64 @@ void CMessagesPaneDlg::SendComposedMms(const std::string& copy) {
                  reinterpret_cast<LPARAM>(text.c_str()));
   // No store took the message: its copy is all there is of it.
   if (!filed) KeptComposedFile(copy);
+  return filed;
+}
+
+// ------------------------------------- hand-overs a run before left
+
+LRESULT CMessagesPaneDlg::OnFileKeptHandOvers(WPARAM, LPARAM) {
+  FileKeptHandOvers();
+  return 1;
+}
+
+void CMessagesPaneDlg::FileKeptHandOvers() {
+  // Once the phone's folders are known: a load that runs posts this again
+  // at its end.
+  if (m_bKeptFiled || m_load.Running()) return;
+  m_bKeptFiled = true;
+  std::vector<std::string> refused;
+  std::vector<KeptHandOver> kept = ReadKeptHandOvers(refused);
+  // This run's own are carried out from its queue.
+  std::erase_if(kept, [this](const KeptHandOver& k) { return m_composed.OwnRecord(k.file); });
+  CString told;
+  auto tell = [&told](const CString& line) {
+    if (!told.IsEmpty()) told += u"\r\n\r\n";
+    told += line;
+  };
+  bool filed = false;
+  for (const KeptHandOver& k : kept) {
+    KeptTexts texts;
+    if (!ReadKeptTexts(k.copy, texts)) {
+      refused.push_back(k.file);
+      continue;
+    }
+    const bool phone = k.store == MEC_LOCATION_PHONE && m_nConnectionState == kLinkUp && m_model.BoxIds()[5] != 0;
+    const int location = phone ? MEC_LOCATION_PHONE : MEC_LOCATION_PC;
+    StoredMessage record =
+        ComposedMms::MessageDraft(k.copy, texts.receivers, texts.subject, k.sim, location, m_model.BoxIds());
+    CString line;
+    if (SaveByJob(record, false) == MEC_ERROR_SUCCESS) {
+      ForgetHandOver(k.file);
+      m_model.AddToStore(location, std::move(record));
+      filed = true;
+      line.Format(GetString(phone ? u"SMS_MMS_HANDOVER_FILED_ME" : u"SMS_MMS_HANDOVER_FILED_PC"),
+                  texts.subject.c_str(), texts.receivers.c_str());
+    } else {
+      line = GetString(u"SMS_MMS_KEPT_AS_FILE");
+      line.Replace(u"%s", CString(velmar::Utf8ToUtf16(k.copy).c_str()));
+    }
+    tell(line);
+  }
+  // Left as they are: what does not read is not deleted.
+  for (const std::string& file : refused) {
+    CString line = GetString(u"SMS_MMS_HANDOVER_UNREADABLE");
+    line.Replace(u"%s", CString(velmar::Utf8ToUtf16(file).c_str()));
+    tell(line);
+  }
+  if (told.IsEmpty()) return;
+  if (filed) {
+    UpdateAllTreeCounts();
+    if (m_pCurrentFolder) ShowFolderAgain(m_pCurrentFolder->eLocation, m_pCurrentFolder->uBoxID);
+  }
+  Notices().Notice(told, GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }

@@ -6,6 +6,7 @@
 #include "platform/controls/menu.h"
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
+#include "platform/core/utf.h"
 #include "platform/window/dialog_template.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesMmsEditor.h"
@@ -120,6 +121,7 @@ CMessagesPaneDlg::CMessagesPaneDlg() : CDialog(kTemplateMain, nullptr) {
   // The load's end comes through its job's one channel, on this thread.
   m_load.OnEnd([this](const toolkit::JobResult&) { OnLoadFinished(0, 0); });
   m_strProgramFolder = velmar::ProgramFolderW();
+  m_composed.SetComposerProgram(velmar::Utf16ToUtf8(m_strProgramFolder.GetString()) + "/" + messages::kComposerProgram);
   // The MMS preview is optional: without it the window works and the
   // preview does nothing.
   m_hPreviewLibrary = LoadLibraryW(m_strProgramFolder + messages::kPreviewLibraryFile);
@@ -305,6 +307,7 @@ ON_MESSAGE(kMsgComposeSaved, &CMessagesPaneDlg::OnComposeSaved)
 ON_MESSAGE(kMsgSendProgress, &CMessagesPaneDlg::OnSendProgress)
 ON_MESSAGE(kMsgSmsLoaded, &CMessagesPaneDlg::OnConversationsLoaded)
 ON_MESSAGE(kMsgSendSourceDeleted, &CMessagesPaneDlg::OnSendSourceDeleted)
+ON_MESSAGE(kMsgFileKeptHandOvers, &CMessagesPaneDlg::OnFileKeptHandOvers)
 ON_MESSAGE(kMsgEditorSend, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorSave, &CMessagesPaneDlg::OnEditorNotice)
 ON_MESSAGE(kMsgEditorPick, &CMessagesPaneDlg::OnEditorNotice)

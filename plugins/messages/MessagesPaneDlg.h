@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,10 +190,17 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void CarryOutHandOver();
   // The composed message's copy `copy` stored as a draft, or sent, after
   // the composer has ended: the outcome is told here, and a message no
-  // store took is kept as its copy, named.
-  void SaveComposedMms(const std::string& copy);
-  void SendComposedMms(const std::string& copy);
+  // store took is kept as its copy, named. The hand-over's record `kept`
+  // goes as soon as a store or the phone holds the message (sent, or filed
+  // as unsent or as a draft), before anything is said; true then.
+  bool SaveComposedMms(const std::string& copy, const std::string& kept);
+  bool SendComposedMms(const std::string& copy, const std::string& kept);
   void KeptComposedFile(const std::string& copy);
+  // Files as drafts the hand-overs a run before took and no store holds
+  // (KeptHandOvers.h), once a run, and says so: each where it was meant to
+  // go (the phone when it is linked and its folders are known), else in
+  // the PC's drafts. A message no store takes stays kept, and is named.
+  void FileKeptHandOvers();
   // The answer to the composer window of process `pid`, whichever it is,
   // about its hand-over `handOver`.
   static void AnswerComposerProcess(DWORD pid, mmslink::DraftFiled filed, uint32_t handOver);
@@ -362,6 +370,7 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual LRESULT OnComposeSaved(WPARAM wParam, LPARAM lParam);
   virtual LRESULT OnSendProgress(WPARAM wParam, LPARAM lParam);
   LRESULT OnSendSourceDeleted(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFileKeptHandOvers(WPARAM wParam, LPARAM lParam);
   // One record of the Send command's job (wParam its step).
   void OnResendStep(const sms::SmsSendJob::Step& step);
   // The end of a send batch: the store's root shown and the summary box.
@@ -388,6 +397,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   int m_nTreeIcons[14] = {};
   int m_nListColumns = 0;
   int m_nSentOk = 0;
+  // Records of the running send batch not sent and kept in the PC's outbox.
+  int m_nKeptOnPc = 0;
   std::atomic<int> m_nAutoLoad{0};
   HTREEITEM m_hRootItems[messages::kStoreCount] = {};
   HTREEITEM m_hPcDraftItem = nullptr, m_hPhoneDraftItem = nullptr, m_hPcSentItem = nullptr, m_hPhoneSentItem = nullptr;
@@ -453,6 +464,11 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void StopJobs();
   messages::MessagesModel m_model;
   messages::ComposedMms m_composed;
+  // The message a composed draft stored over itself replaces, while its
+  // save report is handled (OnComposeSaved).
+  std::optional<messages::StoredMessage> m_replacedBySave;
+  // The hand-overs a run before left were filed (once a run).
+  bool m_bKeptFiled = false;
   messages::MessageRows m_rows;
   messages::LoadJob m_load;
   // The Send command's job and whether its progress box shows.

@@ -59,8 +59,11 @@ SendBoxes BoxesOfStore(const uint32_t (&boxIds)[8], int store) {
           boxIds[3] ? boxIds[3] : kFixedPcBoxes.outbox};
 }
 
-bool FileSendOutcome(StoredMessage& record, _MEC_ERROR result, const SendBoxes& boxes) {
+bool FileSendOutcome(StoredMessage& record, _MEC_ERROR result, const SendBoxes& boxes, int store) {
   const bool filedByDevice = record.Status() == MEC_MSG_SENT || record.Status() == MEC_MSG_UNSENT;
+  // One the phone did not send from another store is in the PC's outbox,
+  // where the device layer kept it (the phone keeps nothing of it).
+  if (filedByDevice && store != MEC_LOCATION_PC && record.Location() == MEC_LOCATION_PC) return true;
   const bool sent = result == MEC_ERROR_SUCCESS;
   record.fields.uBoxID = sent ? boxes.sent : boxes.outbox;
   record.fields.eStatus = sent ? MEC_MSG_SENT : MEC_MSG_UNSENT;

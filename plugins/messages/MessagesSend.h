@@ -55,11 +55,14 @@ struct SendBoxes {
 SendBoxes BoxesOfStore(const uint32_t (&boxIds)[8], int store);
 inline constexpr SendBoxes kFixedPcBoxes{57283, 57284, 57282};
 
-// Puts a record that went to the device layer with `result` into the box and
-// status of its outcome. The device layer files what reached the phone
-// (status 3 or 4 written back); a record it did not file (it never left the
-// PC) is filed here as unsent. True when the record is stored.
-bool FileSendOutcome(StoredMessage& record, _MEC_ERROR result, const SendBoxes& boxes);
+// Puts a record that went to the device layer from `store` with `result`
+// into the box and status of its outcome (`boxes`: those of `store`). The
+// device layer files what reached the phone (status 3 or 4 written back;
+// one the phone did not send it keeps in the PC's outbox, also from the
+// phone's store, as the phone keeps nothing of it); a record it did not
+// file (it never left the PC) is filed here as unsent. True when the
+// record is stored.
+bool FileSendOutcome(StoredMessage& record, _MEC_ERROR result, const SendBoxes& boxes, int store);
 
 // Keeps a record that was not tried (a Cancel, or a batch the phone ended)
 // as a draft of the store its send came from, the phone memory for a SIM,

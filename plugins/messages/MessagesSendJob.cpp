@@ -72,7 +72,7 @@ bool ComposeSendJob::Turn(int index, bool send, Step& step) {
   if (send) {
     step.tried = true;
     step.result = Device().Send(*record);
-    filed = FileSendOutcome(*record, step.result, plan.boxes);
+    filed = FileSendOutcome(*record, step.result, plan.boxes, plan.store);
   } else {
     // What was not tried is kept as a draft, in the store its send came
     // from; a full store keeps it out, and the source with it.
@@ -139,7 +139,7 @@ bool ResendJob::Turn(int index, bool send, Step& step) {
   if (record && send) {
     step.tried = true;
     step.result = Device().Send(*record);
-    filed = FileSendOutcome(*record, step.result, boxes);
+    filed = FileSendOutcome(*record, step.result, boxes, store);
   } else if (record) {
     // Not tried (a Cancel, or a phone that stopped answering): kept as a
     // draft of the store it came from, when that has room.

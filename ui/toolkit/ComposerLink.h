@@ -88,6 +88,9 @@ inline constexpr UINT kMsgDraftFiled = hostmsg::kMsgComposerDraftFiled;
 // it, the composer gives the hand-over up (the send is taken back, never
 // handled later) and the user has Save and Send again.
 inline constexpr UINT kHandOverBoundMs = 5000;
+// How long the closing notice and the receivers request may take; both go
+// from a job of the composer's, never holding its window.
+inline constexpr UINT kNoticeBoundMs = 2000;
 enum DraftFiled : WPARAM {
   kDraftNotStored = 0,  // not taken (not copied, not the composer it started): the composer says so
   kDraftStored = 1,     // taken

@@ -230,7 +230,11 @@ _MEC_ERROR CBI_Sms_Diag_Base::SendMessageSMS(_MEC_MSG_MESSAGE* m, _MEC_LOCATION 
 
   bool sent = rc == MEC_ERROR_SUCCESS;
   m->eStatus = sent ? MEC_MSG_SENT : MEC_MSG_UNSENT;
-  m->uBoxID = location == MEC_LOCATION_PC ? (sent ? kPcSentBox : kPcOutbox) : (sent ? m_nPhoneSentBox : m_nPhoneOutbox);
+  // A phone keeps a copy of what it sends from its store, and nothing of
+  // what it does not send: a message it did not send is kept in the PC's
+  // outbox, where a load of the phone never takes it away.
+  if (!sent) m->eLocation = MEC_LOCATION_PC;
+  m->uBoxID = !sent ? kPcOutbox : location == MEC_LOCATION_PC ? kPcSentBox : m_nPhoneSentBox;
   if (replied && x->Succeeded()) TimeFromReply(*x, m->time);
   else m->time = _MEC_DATE_TIME{};
   if (m->eLocation == MEC_LOCATION_PC) GetCurTime(&m->time);

@@ -74,6 +74,24 @@ TEST(MmsPdu, ThePhonesBodyReadsWholeWhateverItsCountOfParts) {
   EXPECT_EQ(rec->body, Bytes(kBody));
 }
 
+// The header fields a kept message gets in front of its body read back as
+// they were given: the receivers (numbers and an address), a subject in
+// any script, and the body unchanged after them.
+TEST(MmsPdu, SendHeadersReadBackWithTheBodyAfterThem) {
+  const std::vector<BYTE> body = Bytes(kBody);
+  for (const std::u16string& subject : {std::u16string(u"Trip"), std::u16string(u"\u00c9t\u00e9 \u6c49"), std::u16string()}) {
+    std::vector<BYTE> whole = EncodeSendHeaders("T-7", {"+4912", "", "b@c.d", "5550123"}, subject);
+    ASSERT_EQ(whole[0], 0x8C);
+    whole.insert(whole.end(), body.begin(), body.end());
+    MmsPduRecordPtr rec = Decode(whole);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->transactionId, "T-7");
+    EXPECT_EQ(rec->to, "+4912;b@c.d;5550123");
+    EXPECT_EQ(rec->subject, subject);
+    EXPECT_EQ(rec->body, body);
+  }
+}
+
 TEST(MmsPdu, KeptFields) {
   const std::vector<BYTE> in = Bytes(
       "8C 84 98 \"T-1\" 00 8D 90 85 04 3E 03 8B 20 8B \"mid@x\" 00"

@@ -398,6 +398,30 @@ TEST_F(LoadingTest, LimitsAndMessagesWithoutPages) {
   EXPECT_FALSE(Enabled(kIdSave));
 }
 
+// A stored message of more attachments than the 40 an MMS carries opens
+// with the first 40, says so, and its Save hands over those 40. Before,
+// every one was listed, and Save and Send were refused with a notice that
+// named an attachment file that read well.
+TEST_F(LoadingTest, AMessageOfMoreThanFortyAttachmentsKeepsFortyAndSaysSo) {
+  std::vector<std::string> files(45);
+  for (size_t i = 0; i < files.size(); ++i) files[i] = "f" + std::to_string(i);
+  CollectBox();
+  CMMSDlg& dlg = Open(AttachmentsOnly(files), "many.mms");
+  ASSERT_EQ(boxes_.size(), 1u);
+  CString said = Text(u"UI_MMS_ATTACHMENTS_LEFT_OUT");
+  said.Replace(u"%s", u"45");
+  EXPECT_NE(boxes_[0].find(Utf8(said)), std::string::npos) << boxes_[0];
+  EXPECT_EQ(dlg.AttachmentList().GetCount(), 40);
+  EXPECT_EQ(dlg.Model().Attachments().size(), 40u);
+  EXPECT_FALSE(fs::exists(Work() / "Attach" / "f40.bin")) << "nothing written of what is left out";
+  MmsCodec reader;
+  SaveAgain(dlg, reader);
+  ASSERT_EQ(reader.View().attachments.size(), 40u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.View().attachments.back().data),
+                        static_cast<size_t>(reader.View().attachments.back().size)),
+            "f39");
+}
+
 TEST_F(LoadingTest, AStoredMessageThatIsMissingOrNoMessageIsNamedAndNeverSavedOver) {
   dir_.Write("junk.mms", "not a message at all");
   ASSERT_EQ(mkfifo(dir_.File("pipe.mms").c_str(), 0600), 0);

@@ -474,9 +474,121 @@ TEST_F(NoticeTest, EveryOtherWayOutSaysTheComposerClosed) {
     fs::remove(Work() / "Send" / "TempMMS.mms");
     CMMSDlg& dlg = Make({"Con"});
     w.end(dlg);
+    EXPECT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); })) << w.name;
     EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorClosing})) << w.name;
     EXPECT_TRUE(fs::exists(Work() / "Send" / "TempMMS.mms")) << w.name;
     EXPECT_FALSE(dlg.IsWindowVisible()) << w.name;
+    dlg.DestroyWindow();
+  }
+}
+
+// A window destroyed before it ended (another program destroyed it) tells
+// the messages window the composer closes, as its close does, so the
+// picker opened for it goes too.
+TEST_F(NoticeTest, AWindowDestroyedBeforeItEndedSaysTheComposerClosed) {
+  NoticeReceiver receiver;
+  CMMSDlg& dlg = Make({"Con"});
+  dlg.DestroyWindow();
+  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); }));
+  EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorClosing}));
+}
+
+namespace {
+
+// The messages window's receiver on a thread of its own that reads nothing
+// until it is let go.
+class HeldReceiver {
+ public:
+  HeldReceiver() : thread_([this] {
+      receiver_ = std::make_unique<NoticeReceiver>();
+      made_ = true;
+      while (held_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      while (!done_) vt::PumpFor(10);
+      receiver_.reset();
+    }) {
+    EXPECT_TRUE(vt::WaitUntil([&] { return made_.load(); }));
+  }
+  ~HeldReceiver() {
+    held_ = false;
+    done_ = true;
+    thread_.join();
+  }
+  void LetGo() { held_ = false; }
+  // What it took; read once it was let go and has read.
+  std::vector<int32_t> Operations() const { return receiver_->Operations(); }
+
+ private:
+  std::atomic<bool> held_{true}, made_{false}, done_{false};
+  std::unique_ptr<NoticeReceiver> receiver_;
+  std::thread thread_;
+};
+
+}  // namespace
+
+// The receivers request never holds the window: to a messages window that
+// does not read, the click returns at once and the user is told, once the
+// request is given up, that no contacts can be chosen now. Before, the
+// window took nothing for the request's 2 s, and then said nothing.
+TEST_F(NoticeTest, AReceiversRequestNotTakenIsSaidAndHoldsNothing) {
+  HeldReceiver messages;
+  CMMSDlg& dlg = Make({"Con"});
+  CollectBox();
+  ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPickReceivers));
+  EXPECT_TRUE(boxes_.empty());
+  ASSERT_TRUE(vt::WaitUntil([&] { return !boxes_.empty(); }, 20000));
+  EXPECT_NE(boxes_[0].find(Utf8(Text(u"UI_MMS_PICK_NOT_TAKEN"))), std::string::npos) << boxes_[0];
+  // The request given up never reaches the messages window later.
+  messages.LetGo();
+  vt::PumpFor(300);
+  EXPECT_TRUE(messages.Operations().empty());
+  EXPECT_TRUE(dlg.IsWindowVisible());
+}
+
+// A close while a Save or a Send is on its way neither drops the message
+// nor sends it by the timing of the close: the window waits for the
+// messages window's answer, then ends saying the message was taken, or
+// stays with it and says why. Before, it sent its closing notice (which
+// waited 2 s for a window that did not read) and ended, whatever became of
+// the message, and said neither.
+TEST_F(NoticeTest, ACloseWhileTheMessageIsOnItsWaySaysWhatBecomesOfIt) {
+  const struct {
+    int button;
+    int32_t op;
+    bool taken;
+    const char16_t* said;
+  } cases[] = {{kIdSend, mmslink::kEditorSend, true, u"UI_MMS_SEND_TAKEN_AT_CLOSE"},
+               {kIdSave, mmslink::kEditorSave, true, u"UI_MMS_DRAFT_TAKEN_AT_CLOSE"},
+               {kIdSend, mmslink::kEditorSend, false, u"UI_MMS_SEND_NOT_TAKEN_IN_TIME"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(Text(c.said)));
+    HeldReceiver messages;
+    CMMSDlg& dlg = Make({"Con"});
+    // Not taken: given up soon; taken: the messages window reads well
+    // within the bound.
+    dlg.SetHandOverBound(c.taken ? 60000 : 500);
+    vt::TypeText(Control(kIdReceivers), u"5550123");
+    vt::TypeText(Control(kIdSubject), u"Trip");
+    CollectBox();
+    ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, c.button));
+    ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdClose));
+    EXPECT_TRUE(dlg.IsWindowVisible()) << "the close waits for the answer";
+    EXPECT_FALSE(Enabled(kIdClose));
+    if (c.taken) {
+      EXPECT_TRUE(dlg.AwaitingAnswer());
+      messages.LetGo();
+    }
+    ASSERT_TRUE(vt::WaitUntil([&] { return !boxes_.empty(); }, 20000));
+    EXPECT_NE(boxes_[0].find(Utf8(Text(c.said))), std::string::npos) << boxes_[0];
+    EXPECT_EQ(dlg.IsWindowVisible() != FALSE, !c.taken);
+    if (!c.taken) {
+      EXPECT_TRUE(Enabled(kIdClose));
+      EXPECT_EQ(TextOf(kIdSubject), u"Trip");
+      messages.LetGo();
+    }
+    vt::PumpFor(300);
+    // The hand-over alone: a close that waited sends no closing notice.
+    EXPECT_EQ(messages.Operations(), c.taken ? std::vector<int32_t>{c.op} : std::vector<int32_t>{});
+    boxes_.clear();
     dlg.DestroyWindow();
   }
 }
@@ -485,10 +597,12 @@ TEST_F(NoticeTest, TheReceiversRequestGoesToTheWindowFoundFirstWithEmptyReceiver
   NoticeReceiver receiver;
   CMMSDlg& dlg = Make({"Con"});
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPickReceivers));
+  ASSERT_TRUE(vt::WaitUntil([&] { return receiver.records.size() == 1; }));
   // Another window takes the title: the one found first still hears.
   receiver.SetWindowText(u"renamed");
   NoticeReceiver newcomer;
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPickReceivers));
+  ASSERT_TRUE(vt::WaitUntil([&] { return receiver.records.size() == 2; }));
   EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorPick, mmslink::kEditorPick}));
   EXPECT_TRUE(newcomer.records.empty());
   EXPECT_STREQ(Record(receiver.records[0]).receivers, "");

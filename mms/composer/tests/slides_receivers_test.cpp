@@ -112,6 +112,7 @@ TEST_F(ReceiversTest, TheSubjectCountsToFortyAndALongerOneIsCutWhereverItComesFr
   vt::TypeText(Control(kIdSubject), sixty);
   EXPECT_EQ(TextOf(kIdSubject), sixty.substr(0, 40)) << "the edit takes 40 typed characters";
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdClose));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); }));
   ASSERT_EQ(receiver.records.size(), 1u);
   mmslink::MmsEditorNotice notice;
   std::memcpy(&notice, receiver.records[0].data(), sizeof notice);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plugins/messages/MessagesDevice.h"
+#include "plugins/messages/MessagesSend.h"
 #include "plugins/messages/StoredMessage.h"
 
 namespace messages::test {
@@ -154,10 +155,12 @@ class FakeDevice : public MessagesDevice {
 
   // Sends, as they came, each answered by `sendResults` in order (success
   // past its end). As the device layer does, a send that reached the phone
-  // files its record, sent or unsent, into its location's list; one answered
-  // with a result of `neverLeft` (the link was down before it went) files
-  // nothing. `beforeSend` runs first, on the sending thread, with the
-  // send's number from 1.
+  // files its record: sent into its location's list, unsent into the PC's
+  // (from another store: into the PC's outbox, as the phone keeps nothing
+  // of it); one answered with a result of
+  // `neverLeft` (the link was down before it went) files nothing.
+  // `beforeSend` runs first, on the sending thread, with the send's number
+  // from 1.
   std::vector<StoredMessage> sends;
   std::vector<int> sendResults;
   std::vector<int> neverLeft{MEC_ERROR_COMM_FAILURE};
@@ -173,6 +176,10 @@ class FakeDevice : public MessagesDevice {
     const int result = n <= sendResults.size() ? sendResults[n - 1] : MEC_ERROR_SUCCESS;
     if (std::find(neverLeft.begin(), neverLeft.end(), result) != neverLeft.end()) return static_cast<_MEC_ERROR>(result);
     message.fields.eStatus = result == MEC_ERROR_SUCCESS ? MEC_MSG_SENT : MEC_MSG_UNSENT;
+    if (result != MEC_ERROR_SUCCESS && message.Location() != MEC_LOCATION_PC) {
+      message.fields.eLocation = MEC_LOCATION_PC;
+      message.fields.uBoxID = kFixedPcBoxes.outbox;
+    }
     message.fields.uIndex = nextIndex++;
     std::lock_guard lock(m_);
     lists[message.Location()].push_back(message);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -11,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/clipboard.h"
 #include "platform/core/profile.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
+#include "plugins/messages/KeptHandOvers.h"
 #include "plugins/messages/MessagesContactPicker.h"
+#include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "plugins/messages/StoredMessage.h"
 #include "tools/testsupport/TestSupport.h"
@@ -63,6 +67,9 @@ bool PumpUntil(Done done, int seconds = 10) {
 class MessagesWindowTest : public ::testing::Test {
  protected:
   void Make() {
+    // Hand-overs a test before left kept are no window's of this one.
+    std::error_code ec;
+    fs::remove_all(messages::HandOverFolder(), ec);
     dlg_ = std::make_unique<CMessagesPaneDlg>();
     ASSERT_TRUE(dlg_->CreateHidden());
   }
@@ -155,6 +162,41 @@ inline bool PickReceiver(HWND composer, const std::u16string& number) {
   // The picker is modal in the window's notice handler: once it has an
   // answer, its OK has handed the number over.
   return PumpUntil([&] { return picked; }, 60);
+}
+
+// The visible top-level windows of process `pid` other than `main`: the
+// boxes it shows.
+inline std::vector<HWND> BoxesOf(DWORD pid, HWND main) {
+  struct Search {
+    DWORD pid;
+    HWND main;
+    std::vector<HWND> found;
+  } search{pid, main, {}};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == s->pid && w != s->main && IsWindowVisible(w)) s->found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Receivers as the contact picker hands them to the composer: on the
+// clipboard, then its message. True when the composer took them.
+inline bool PasteReceivers(HWND composer, const std::u16string& numbers) {
+  if (!OpenClipboard(nullptr)) return false;
+  EmptyClipboard();
+  const size_t bytes = (numbers.size() + 1) * sizeof(char16_t);
+  if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes)) {
+    std::memcpy(GlobalLock(block), numbers.data(), bytes - sizeof(char16_t));
+    GlobalUnlock(block);
+    if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
+  }
+  CloseClipboard();
+  return SendMessageW(composer, kMsgContactsChosen, 0, 0) == 1;
 }
 
 }  // namespace messages::test

@@ -10,15 +10,18 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "platform/core/filewrite.h"
 #include "platform/core/launch.h"
 #include "platform/core/module.h"
 #include "platform/core/paths.h"
@@ -26,6 +29,7 @@
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
 #include "plugins/messages/ComposedMms.h"
+#include "plugins/messages/KeptHandOvers.h"
 #include "plugins/messages/MessagesBackup.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MmsEditorLink.h"
@@ -157,10 +161,20 @@ TEST_F(MmsEditorTest, NoticesFromAnotherProcessOrAboutOtherFilesAreRefused) {
   EXPECT_EQ(saved.fields.uBoxID, kFixedPcBoxes.draft);
   EXPECT_EQ(saved.title, u"Trip");
   EXPECT_EQ(saved.to, u"5550001;5550002;");
-  EXPECT_EQ(saved.fields.uSizeofMsgData, 3u);
   // The copy in MMSData of the user's private folder, beside every other
   // MMS of the suite, not the composer's file nor the program folder.
   const std::filesystem::path copy = velmar::Utf16ToUtf8(saved.data);
+  // A whole message: the receivers and the subject in its header fields,
+  // then the body the composer wrote, from which the message goes.
+  const std::string bytes = velmar::test::ReadFile(copy);
+  EXPECT_EQ(saved.fields.uSizeofMsgData, bytes.size());
+  ASSERT_GT(bytes.size(), 3u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 3), std::string("\x84\xA3\x00", 3));
+  EXPECT_EQ(saved.fields.uMmsOffset, bytes.size() - 1);
+  KeptTexts texts;
+  ASSERT_TRUE(ReadKeptTexts(copy.string(), texts));
+  EXPECT_EQ(texts.receivers, u"5550001;5550002");
+  EXPECT_EQ(texts.subject, u"Trip");
   EXPECT_EQ(copy.parent_path(), std::filesystem::path(MmsDataFolder()));
   EXPECT_EQ(copy.parent_path().parent_path(), std::filesystem::path(velmar::UserDataFolder()));
   EXPECT_TRUE(std::filesystem::exists(copy));
@@ -582,6 +596,160 @@ TEST_F(ComposedMmsTest, AFullPhoneShowsTheCapacityDialog) {
   EXPECT_TRUE(dlg_->Model().StoreCopy(MEC_LOCATION_PC).empty());
 }
 
+// The message an edit's Save replaces is the one the composer was opened
+// for, whatever the list shows by the time it comes: the message selected
+// meanwhile stays. Before, the selected one was taken out of the list and
+// the old entry of the edited draft stayed beside the new one.
+TEST_F(ComposedMmsTest, AnEditedDraftReplacesItselfWhateverIsSelected) {
+  const StoredMessage received = Stored(MEC_MSG_RECEIVED_READ, 57281, 40);
+  const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, 41);
+  dlg_->Model().Select(std::make_shared<const StoredMessage>(draft));
+  dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft));
+  dlg_->Model().Select(std::make_shared<const StoredMessage>(received));
+  HandBack(kEditorSave, u"5550003;", "Changed");
+  ASSERT_EQ(device_.set.size(), 1u);
+  EXPECT_TRUE(InStore(40)) << "the selected message stays";
+  std::vector<std::u16string> drafts;
+  for (const MessageRef& m : dlg_->Model().StoreCopy(MEC_LOCATION_PC))
+    if (m->fields.uIndex == 41) drafts.push_back(m->title);
+  EXPECT_EQ(drafts, std::vector<std::u16string>{u"Changed"});
+}
+
+// What the composer hands over stays kept (its copy with receivers and
+// subject, its record) until a store holds it; then the record goes. One no
+// store takes is named by its copy, and a window of the next run files it
+// as a draft (the PC's, the phone not linked) and says so.
+TEST_F(ComposedMmsTest, AHandOverIsKeptUntilAStoreHoldsItAndTheNextRunFilesIt) {
+  std::filesystem::remove_all(HandOverFolder());
+  // Sent: its record is gone by the time the summary is said, so a program
+  // that ends while the box shows leaves no second copy of the message.
+  size_t keptAtSummary = 99;
+  vt::ClearAnswers();
+  vt::Answer summary;
+  summary.threadId = GetCurrentThreadId();
+  summary.match = u"Velmar";
+  summary.drive = [&](HWND box) {
+    keptAtSummary = FilesIn(HandOverFolder());
+    PostMessageW(box, WM_CLOSE, 0, 0);
+  };
+  vt::AnswerNext(summary);
+  Notice(kEditorSend, (work_ / "TempMMS.mms").string(), "Sent", "5550004;");
+  Drain();
+  ASSERT_EQ(device_.Sends().size(), 1u);
+  EXPECT_EQ(keptAtSummary, 0u);
+  HandBack(kEditorSave, u"5550001;", "Stored");
+  EXPECT_EQ(FilesIn(HandOverFolder()), 0u) << "a store holds it";
+
+  device_.saveResult = MEC_ERROR_FAILURE;
+  device_.sendResults = {MEC_ERROR_SUCCESS, MEC_ERROR_COMM_FAILURE};  // the second never left: no store took it
+  notices_.clear();
+  HandBack(kEditorSave, u"5550002;", "Refused draft");
+  HandBack(kEditorSend, u"5550003;", "Refused send");
+  std::vector<std::string> refused;
+  const std::vector<KeptHandOver> kept = ReadKeptHandOvers(refused);
+  EXPECT_TRUE(refused.empty());
+  ASSERT_EQ(kept.size(), 2u);
+  struct stat folder {}, record {};
+  ASSERT_EQ(stat(HandOverFolder().c_str(), &folder), 0);
+  ASSERT_EQ(stat(kept[0].file.c_str(), &record), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  EXPECT_EQ(record.st_mode & 0777, 0600u);
+  std::map<std::u16string, KeptHandOver> bySubject;
+  for (const KeptHandOver& k : kept) {
+    KeptTexts texts;
+    ASSERT_TRUE(ReadKeptTexts(k.copy, texts));
+    EXPECT_NE(notices_.find(k.copy), std::string::npos) << "named: " << notices_;
+    EXPECT_EQ(k.store, MEC_LOCATION_PC);
+    bySubject[texts.subject] = k;
+  }
+  ASSERT_EQ(bySubject.size(), 2u);
+  EXPECT_FALSE(bySubject[u"Refused draft"].send);
+  EXPECT_TRUE(bySubject[u"Refused send"].send);
+
+  // The next run: its window, once shown, files both and says so.
+  dlg_->Cleanup();
+  dlg_.reset();
+  device_.saveResult = MEC_ERROR_SUCCESS;
+  device_.saved.clear();
+  CMessagesPaneDlg next;
+  ASSERT_TRUE(next.CreateHidden());
+  notices_.clear();
+  CollectNotices(1);
+  SendMessageW(next.GetSafeHwnd(), kMsgActivate, 1, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !notices_.empty(); }, 30)) << "said";
+  ASSERT_EQ(device_.saved.size(), 2u);
+  for (const StoredMessage& m : device_.saved) {
+    EXPECT_EQ(m.Location(), MEC_LOCATION_PC);
+    EXPECT_EQ(m.Status(), MEC_MSG_DRAFT);
+    EXPECT_EQ(m.fields.uBoxID, kFixedPcBoxes.draft);
+    EXPECT_EQ(m.fields.eType, MEC_MSG_MMS);
+    EXPECT_EQ(m.to, m.title == u"Refused draft" ? u"5550002" : u"5550003");
+    CString said = next.GetString(u"SMS_MMS_HANDOVER_FILED_PC");
+    said.Replace(u"%s", CString(m.title.c_str()));
+    EXPECT_NE(notices_.find(Utf8(said).substr(0, 20)), std::string::npos) << notices_;
+    EXPECT_NE(notices_.find(velmar::Utf16ToUtf8(m.to)), std::string::npos) << notices_;
+  }
+  EXPECT_EQ(FilesIn(HandOverFolder()), 0u);
+  next.Cleanup();
+}
+
+// A record names no file but one of "MMSData", in the form the window
+// writes; anything else is left as it is and named, never read further.
+TEST(KeptHandOvers, RecordsThatDoNotReadOrNameOtherFilesAreLeftAndNamed) {
+  std::filesystem::remove_all(HandOverFolder());
+  const std::string copy = velmar::WriteNewFile(MmsDataFolder(), [](int n) { return "kept-" + std::to_string(n) + ".mms"; }, "x", 1);
+  ASSERT_FALSE(copy.empty());
+  const std::string file = KeepHandOver({copy, true, 2, MEC_LOCATION_PHONE});
+  ASSERT_FALSE(file.empty());
+  velmar::test::WriteFile(MmsDataFolder() + "/../secret.mms", "x");
+  const std::string head = "VelmarHandOver 1\noperation=save\nsim=0\nstore=2\n";
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"a.handover", head + "copy=../secret.mms\n"},
+      {"b.handover", head + "copy=gone.mms\n"},
+      {"c.handover", "VelmarHandOver 1\noperation=send\nsim=7\nstore=2\ncopy=" + std::filesystem::path(copy).filename().string() + "\n"},
+      {"d.handover", "not a record"},
+  };
+  for (const auto& [name, text] : bad) velmar::test::WriteFile(HandOverFolder() + "/" + name, text);
+  velmar::test::WriteFile(HandOverFolder() + "/.new.x1Y2z3", head);  // a write under way
+  std::vector<std::string> refused;
+  const std::vector<KeptHandOver> kept = ReadKeptHandOvers(refused);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].copy, copy);
+  EXPECT_EQ(kept[0].file, file);
+  EXPECT_TRUE(kept[0].send);
+  EXPECT_EQ(kept[0].sim, 2);
+  EXPECT_EQ(kept[0].store, MEC_LOCATION_PHONE);
+  ASSERT_EQ(refused.size(), bad.size());
+  for (const std::string& r : refused) EXPECT_TRUE(std::filesystem::exists(r)) << r;
+  ForgetHandOver(file);
+  std::filesystem::remove_all(HandOverFolder());
+}
+
+// The composer's notices are taken from any process of this user that runs
+// the composer program, however it was started (one left open across a
+// restart of the main program), and from no other program.
+TEST(ComposedMms, TheComposerIsKnownByWhatItRunsNotByWhoStartedIt) {
+  velmar::test::TempDir dir;
+  const std::string program = dir.File("SlideComposer");
+  std::filesystem::copy_file(velmar::launch::ResolveProgram("sleep"), program);
+  std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  const pid_t composer = velmar::launch::Start({program, "60"});
+  const pid_t other = velmar::launch::Start({velmar::launch::ResolveProgram("sleep"), "60"});
+  ASSERT_GT(composer, 0);
+  ASSERT_GT(other, 0);
+  ComposedMms composed;
+  EXPECT_FALSE(composed.FromComposer(static_cast<uint32_t>(composer))) << "no program named";
+  composed.SetComposerProgram(program);
+  EXPECT_TRUE(PumpUntil([&] { return composed.FromComposer(static_cast<uint32_t>(composer)); }, 10));
+  EXPECT_FALSE(composed.FromComposer(static_cast<uint32_t>(other)));
+  EXPECT_FALSE(composed.FromComposer(static_cast<uint32_t>(getpid())));
+  for (pid_t p : {composer, other}) {
+    kill(p, SIGKILL);
+    velmar::launch::WaitForChild(p, 10000);
+  }
+  EXPECT_FALSE(composed.FromComposer(static_cast<uint32_t>(composer))) << "ended";
+}
+
 // The composer's window as the messages window finds it (its class, the
 // process it started: this one), noting what it is answered.
 class AnsweredComposer {
@@ -749,6 +917,16 @@ struct RealComposers {
   ~RealComposers() {
     for (pid_t p : started) kill(p, SIGKILL);
   }
+  // New → MMS in `dlg`: the composer it starts, once shown (null when none
+  // shows).
+  HWND StartNew(CMessagesPaneDlg& dlg) {
+    SendMessageW(dlg.GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
+    started.push_back(dlg.Composed().ComposerPid());
+    HWND composer = nullptr;
+    if (!PumpUntil([&] { return (composer = FindWindowW(mmslink::kComposerWindowClass, nullptr)) != nullptr; }, 60))
+      return nullptr;
+    return PumpUntil([&] { return IsWindowVisible(composer) != FALSE; }, 60) ? composer : nullptr;
+  }
   std::vector<pid_t> started;
 };
 
@@ -775,9 +953,14 @@ TEST_F(MmsEditorTest, TheComposerStartsWithItsArgumentsAndWhatItSavesIsFiled) {
   const StoredMessage& saved = device_.saved[0];
   EXPECT_EQ(saved.fields.eType, MEC_MSG_MMS);
   EXPECT_EQ(saved.Status(), MEC_MSG_DRAFT);
-  std::ifstream copy(velmar::Utf16ToUtf8(saved.data), std::ios::binary);
-  EXPECT_EQ(copy.get(), 0x84);  // the multipart body the composer writes
-  EXPECT_GT(saved.fields.uSizeofMsgData, 3u);
+  // The whole message: its header fields, then the multipart body the
+  // composer writes.
+  const std::string copy = velmar::test::ReadFile(velmar::Utf16ToUtf8(saved.data));
+  ASSERT_GT(saved.fields.uMmsOffset, 1u);
+  ASSERT_LT(saved.fields.uMmsOffset, copy.size());
+  EXPECT_EQ(static_cast<uint8_t>(copy[0]), 0x8C);
+  KeptTexts texts;
+  EXPECT_TRUE(ReadKeptTexts(velmar::Utf16ToUtf8(saved.data), texts));
   EXPECT_TRUE(PumpUntil([&] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
 
   // In place of the composer, whose program may still be ending.
@@ -837,30 +1020,6 @@ TEST_F(MmsEditorTest, ASecondComposerThatEndsAtOnceLeavesTheFirstAnsweredWithIts
   ASSERT_EQ(device_.set.size(), 1u);
   EXPECT_EQ(device_.set[0].fields.uIndex, 41u) << "the draft edited, and no other";
 }
-
-namespace {
-
-// The visible top-level windows of process `pid` other than `main`: the
-// boxes it shows.
-std::vector<HWND> BoxesOf(DWORD pid, HWND main) {
-  struct Search {
-    DWORD pid;
-    HWND main;
-    std::vector<HWND> found;
-  } search{pid, main, {}};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == s->pid && w != s->main && IsWindowVisible(w)) s->found.push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-}  // namespace
 
 // The messages window does not read its messages (its thread held past the
 // composer's bound) when the real composer's Save, then its Send, come: the
@@ -933,6 +1092,111 @@ TEST_F(MmsEditorTest, AWindowThatDoesNotReadNeitherHoldsTheComposerNorTakesItsHa
   vt::PumpFor(300);
   EXPECT_EQ(device_.saved.size(), 1u);
   EXPECT_TRUE(device_.Sends().empty());
+}
+
+// The composer's Receivers with the main program not reading its messages
+// (this thread, the messages window's, held all along): the real
+// composer's window handles each click while its request still waits,
+// before the request's bound lapses and the user is told it was not taken
+// (a notice that holds the window returns each click only at that bound,
+// whatever the machine's speed); the request never opens the picker
+// later.
+TEST_F(MmsEditorTest, ReceiversWithTheMainProgramStoppedNeverHoldTheComposer) {
+  Watchdog watchdog(120);
+  RealComposers composers(program_.path());
+  HWND composer = composers.StartNew(*dlg_);
+  ASSERT_NE(composer, nullptr);
+  const pid_t pid = composers.started.back();
+  vt::ClearModalJournal();
+  double quickest = 1e9;
+  bool answeredWhileWaiting = false;
+  std::thread clicks([&] {
+    for (int i = 0; i < 3; ++i) {
+      DWORD_PTR r = 0;
+      quickest = std::min(quickest, velmar::test::SecondsOf([&] {
+        SendMessageTimeoutW(composer, WM_COMMAND, MAKEWPARAM(1013, BN_CLICKED), 0, SMTO_NORMAL, 10000, &r);
+      }));
+      // The request is not given up yet: the window answered while it waits.
+      if (i == 0) answeredWhileWaiting = BoxesOf(static_cast<DWORD>(pid), composer).empty();
+    }
+  });
+  clicks.join();
+  EXPECT_TRUE(answeredWhileWaiting) << "the click was handled only once the request was given up";
+  EXPECT_LT(quickest, mmslink::kNoticeBoundMs / 1000.0) << "a click held for the request's bound";
+  std::printf("the quickest Receivers click took %.3f s with the main program stopped\n", quickest);
+  // Still held: the request is given up within its bound, and said.
+  bool told = false;
+  for (int i = 0; i < 200 && !told; ++i) {
+    told = !BoxesOf(static_cast<DWORD>(pid), composer).empty();
+    if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(told) << "the composer said the request was not taken";
+  for (HWND box : BoxesOf(static_cast<DWORD>(pid), composer)) PostMessageW(box, WM_CLOSE, 0, 0);
+  vt::PumpFor(500);
+  for (const auto& r : vt::ModalJournal()) EXPECT_EQ(r.title.find(u"Chosen Contact"), std::u16string::npos);
+  EXPECT_TRUE(IsWindowVisible(composer));
+}
+
+// The composer's window destroyed by another X client (as `xdotool
+// windowclose` does) while the contact picker is open for it: the composer
+// tells the messages window it closes, as its close does, and the picker
+// goes. Before, it ended without a word and the picker stayed open.
+TEST_F(MmsEditorTest, AComposerDestroyedFromOutsideClosesThePickerOpenedForIt) {
+  Watchdog watchdog(120);
+  velmar::test::Xvfb screen;
+  ASSERT_FALSE(screen.display().empty()) << "Xvfb did not start";
+  std::filesystem::copy_file(velmar::test::BuildBinDir() / "VelmarScreen.so", program_.path() / "VelmarScreen.so");
+  RealComposers composers(program_.path());
+  HWND composer = nullptr;
+  {
+    // The composer the messages window starts shows on the screen.
+    velmar::test::ScopedEnv display("DISPLAY", screen.display());
+    composer = composers.StartNew(*dlg_);
+  }
+  ASSERT_NE(composer, nullptr);
+  const pid_t pid = composers.started.back();
+  auto tool = [&](std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"env", "DISPLAY=" + screen.display(), "timeout", "30"});
+    std::string output;
+    velmar::test::RunProgram(argv, output);
+    return output;
+  };
+  // The picker opens for the composer's Receivers (modal, inside this
+  // thread's pump); while it is open another client destroys the
+  // composer's X window. A picker still open 30 s later is closed here, so
+  // the test ends.
+  std::atomic<bool> opened{false}, leftOpen{false};
+  std::thread destroyer;
+  vt::Answer picker;
+  picker.threadId = GetCurrentThreadId();
+  picker.match = u"Chosen Contact";
+  picker.drive = [&](HWND shown) {
+    opened = true;
+    destroyer = std::thread([&, shown] {
+      bool destroyed = false;
+      for (int i = 0; i < 100 && !destroyed; ++i) {
+        std::istringstream ids(tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}));
+        for (std::string id; std::getline(ids, id);) {
+          if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+          tool({"xdotool", "windowclose", id});
+          destroyed = true;
+        }
+        if (!destroyed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      for (int i = 0; i < 300 && IsWindow(shown); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (IsWindow(shown)) {
+        leftOpen = true;
+        PostMessageW(shown, WM_CLOSE, 0, 0);
+      }
+    });
+  };
+  vt::AnswerNext(picker);
+  PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1013, BN_CLICKED), 0);
+  const bool over = PumpUntil([&] { return opened && !FindWindowW(nullptr, u"Chosen Contact"); }, 90);
+  if (destroyer.joinable()) destroyer.join();
+  ASSERT_TRUE(over) << "the picker opened and ended";
+  EXPECT_FALSE(leftOpen) << "the picker stayed open after the composer went";
+  EXPECT_TRUE(PumpUntil([&] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
 }
 
 // Another module's "write an SMS" shows the compose dialog, preset with the

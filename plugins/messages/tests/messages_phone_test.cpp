@@ -9,8 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
+
+#include <signal.h>
 
 #include "tools/testsupport/TestSupport.h"
 #include "device/services/facade/DeviceFacade.h"
@@ -21,10 +24,12 @@
 #include "platform/core/launch.h"
 #include "platform/controls/clipboard.h"
 #include "mms/codec/MmsCodec.h"
+#include "mms/codec/WspEncoding.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/testing.h"
 #include "platform/tracesink/TraceSink.h"
+#include "plugins/messages/KeptHandOvers.h"
 #include "plugins/messages/MessagesBackup.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesIds.h"
@@ -413,9 +418,12 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     for (const MessageRef& m : dlg.Model().StoreCopy(store))
       if (m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT) saved = m;
     ASSERT_NE(saved, nullptr);
-    const std::string body = velmar::test::ReadFile(velmar::Utf16ToUtf8(saved->data));
+    // The copy is the whole message: its header fields, then its body.
+    const std::string file = velmar::test::ReadFile(velmar::Utf16ToUtf8(saved->data));
+    MmsPduRecordPtr whole = DecodeMmsPdu(static_cast<int>(file.size()), reinterpret_cast<const BYTE*>(file.data()));
+    ASSERT_TRUE(whole && !whole->body.empty());
     MmsCodec reader;
-    ASSERT_TRUE(reader.fnPAR_ParseMmsContent(reinterpret_cast<const BYTE*>(body.data()), static_cast<int>(body.size())));
+    ASSERT_TRUE(reader.fnPAR_ParseMmsContent(whole->body.data(), whole->bodyLength));
     std::vector<int> durations;
     for (const SmilSlide& slide : reader.View().slides) durations.push_back(slide.duration);
     EXPECT_EQ(durations, (std::vector<int>{2000, 4000}));
@@ -706,6 +714,378 @@ TEST(MessagesWithThePhone, ADraftSavedToThePhoneOpensWholeAfterARestart) {
     ASSERT_EQ(drafts.size(), 1u) << "stored over itself";
     EXPECT_NE(drafts[0].address.find(velmar::Utf16ToUtf8(receiver)), std::string::npos) << drafts[0].address;
     EXPECT_EQ(MmsParts(drafts[0].data), holiday);
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+}
+
+namespace {
+
+// The MMS drafts of a store as the window lists them.
+std::vector<MessageRef> MmsDraftsOf(CMessagesPaneDlg& dlg, int store) {
+  std::vector<MessageRef> drafts;
+  for (const MessageRef& m : dlg.Model().StoreCopy(store))
+    if (m->fields.eType == MEC_MSG_MMS && m->Status() == MEC_MSG_DRAFT) drafts.push_back(m);
+  return drafts;
+}
+
+bool ComposerGone() { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }
+
+size_t FilesIn(const std::filesystem::path& folder) {
+  std::error_code ec;
+  size_t n = 0;
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); ++it) ++n;
+  return n;
+}
+
+// The tree's root of a store.
+HTREEITEM RootOf(CMessagesPaneDlg& dlg, int store) {
+  return dlg.RootItem(store == MEC_LOCATION_PC ? kStorePc : kStorePhone);
+}
+
+// The next notice box of this thread, answered with OK; its texts go to
+// `shown`.
+void Collect(std::u16string& shown) {
+  vt::Answer told;
+  told.threadId = GetCurrentThreadId();
+  told.match = u"Velmar";
+  told.drive = [&shown](HWND box) {
+    for (const auto& c : vt::ReadControls(box)) shown += c.text + u"|";
+    PostMessageW(box, WM_CLOSE, 0, 0);
+  };
+  vt::AnswerNext(told);
+}
+
+}  // namespace
+
+// An edited draft saved while the list shows another message, on the PC
+// and on the phone: the draft is replaced (in its store and in the list)
+// and the message selected meanwhile stays. Before, the selected message
+// was taken out of the list and the edited draft's old entry stayed, whose
+// Delete then deleted the edit and whose Edit saved the old text over it.
+TEST(MessagesWithThePhone, AnEditedDraftIsReplacedWhateverTheListShows) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  RealComposer composers(link);
+  {
+    CMessagesPaneDlg dlg;
+    ASSERT_GE(ShowPhoneMms(dlg), 0);
+    HWND w = dlg.GetSafeHwnd();
+    for (const int store : {MEC_LOCATION_PC, MEC_LOCATION_PHONE}) {
+      SCOPED_TRACE(store == MEC_LOCATION_PC ? "the PC" : "the phone");
+      ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), RootOf(dlg, store)));
+      std::set<uint32_t> before;
+      for (const MessageRef& m : MmsDraftsOf(dlg, store)) before.insert(m->fields.uIndex);
+      // Two drafts of the composer's.
+      for (size_t i = 1; i <= 2; ++i) {
+        SendMessageW(w, WM_COMMAND, kCmdNewMms, 0);
+        composers.started.push_back(dlg.Composed().ComposerPid());
+        HWND composer = ComposerWindow();
+        ASSERT_NE(composer, nullptr);
+        PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+        ASSERT_TRUE(PumpUntil([&] { return MmsDraftsOf(dlg, store).size() == before.size() + i && ComposerGone(); }, 60));
+      }
+      std::vector<MessageRef> ours;
+      for (const MessageRef& m : MmsDraftsOf(dlg, store))
+        if (!before.count(m->fields.uIndex)) ours.push_back(m);
+      ASSERT_EQ(ours.size(), 2u);
+      const MessageRef edited = ours[0], selected = ours[1];
+
+      dlg.Model().Select(edited);
+      SendMessageW(w, WM_COMMAND, kCmdEdit, 0);
+      composers.started.push_back(dlg.Composed().ComposerPid());
+      HWND composer = ComposerWindow();
+      ASSERT_NE(composer, nullptr);
+      // The user selects the other draft meanwhile, then saves the edit.
+      dlg.Model().Select(selected);
+      PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+      ASSERT_TRUE(PumpUntil([&] { return ComposerGone(); }, 60));
+      vt::PumpFor(300);
+
+      const std::vector<MessageRef> after = MmsDraftsOf(dlg, store);
+      EXPECT_EQ(after.size(), before.size() + 2);
+      size_t kept = 0, replaced = 0, stale = 0;
+      for (const MessageRef& m : after) {
+        kept += m->fields.uIndex == selected->fields.uIndex && m->data == selected->data;
+        stale += m->data == edited->data;
+        replaced += !before.count(m->fields.uIndex) && m->data != selected->data && m->data != edited->data;
+      }
+      EXPECT_EQ(kept, 1u) << "the selected draft stays listed";
+      EXPECT_EQ(stale, 0u) << "the edited draft's old entry goes";
+      EXPECT_EQ(replaced, 1u) << "the edit takes its place";
+      // The store holds the same: two drafts of ours, not three.
+      size_t stored = 0;
+      for (const StoredMessage& m : Device().ReadMessages(static_cast<_MEC_LOCATION>(store)))
+        stored += m.fields.eType == MEC_MSG_MMS && m.Status() == MEC_MSG_DRAFT && !before.count(m.fields.uIndex);
+      EXPECT_EQ(stored, 2u);
+    }
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+}
+
+// A send the phone refuses, from the phone's store and from the PC's: the
+// message is kept in the PC's outbox, listed there, told, and still there
+// after a Refresh and after a restart. Before, one from the phone's store
+// was listed in the phone's outbox as the device layer mirrored it there
+// although the phone held nothing: a Refresh took it away for good.
+TEST(MessagesWithThePhone, ASendThePhoneRefusesIsKeptInThePcsOutboxAndTold) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  RealComposer composers(link);
+  const std::u16string receivers[] = {u"5550141", u"5550142"};
+  auto unsentOnPc = [](const std::vector<StoredMessage>& pc, const std::u16string& to) {
+    size_t n = 0;
+    for (const StoredMessage& m : pc)
+      n += m.fields.eType == MEC_MSG_MMS && m.Status() == MEC_MSG_UNSENT && m.fields.uBoxID == kFixedPcBoxes.outbox &&
+           m.to == to;
+    return n;
+  };
+  {
+    CMessagesPaneDlg dlg;
+    ASSERT_GE(ShowPhoneMms(dlg), 0);
+    HWND w = dlg.GetSafeHwnd();
+    const int stores[] = {MEC_LOCATION_PHONE, MEC_LOCATION_PC};
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(stores[i] == MEC_LOCATION_PC ? "from the PC" : "from the phone");
+      ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), RootOf(dlg, stores[i])));
+      SendMessageW(w, WM_COMMAND, kCmdNewMms, 0);
+      composers.started.push_back(dlg.Composed().ComposerPid());
+      HWND composer = ComposerWindow();
+      ASSERT_NE(composer, nullptr);
+      ASSERT_TRUE(PasteReceivers(composer, receivers[i]));
+      link.Phone().RefuseNext(BK_CMD_MSG_WRITE, 1);
+      std::u16string told;
+      Collect(told);
+      PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
+      ASSERT_TRUE(PumpUntil([&] { return !told.empty(); }, 60));
+      EXPECT_NE(told.find(u"Done: 0. Not done: 1."), std::u16string::npos) << velmar::Utf16ToUtf8(told);
+      EXPECT_NE(told.find(dlg.GetString(u"SMS_UNSENT_KEPT_ON_PC").GetString()), std::u16string::npos)
+          << velmar::Utf16ToUtf8(told);
+      EXPECT_TRUE(link.Phone().Messages().Sent().empty());
+      EXPECT_EQ(unsentOnPc(Device().ReadMessages(MEC_LOCATION_PC), receivers[i]), 1u);
+      std::vector<StoredMessage> listed;
+      for (const MessageRef& m : dlg.Model().StoreCopy(MEC_LOCATION_PC)) listed.push_back(*m);
+      EXPECT_EQ(unsentOnPc(listed, receivers[i]), 1u) << "listed where it is kept";
+      for (const MessageRef& m : dlg.Model().StoreCopy(MEC_LOCATION_PHONE))
+        EXPECT_NE(m->to, receivers[i]) << "nothing of it listed on the phone";
+
+      // A Refresh reads the phone again: the message stays where it is.
+      SendMessageW(w, WM_COMMAND, kIdRefresh, 0);
+      listed.clear();
+      for (const MessageRef& m : dlg.Model().StoreCopy(MEC_LOCATION_PC)) listed.push_back(*m);
+      EXPECT_EQ(unsentOnPc(listed, receivers[i]), 1u) << "after a Refresh";
+      vt::ClearAnswers();
+    }
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+
+  // The suite again: both are in the PC's outbox.
+  _MEC_DEVICE_INFO phone = link.DeviceInfo();
+  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  {
+    CMessagesPaneDlg dlg;
+    ASSERT_GE(ShowPhoneMms(dlg), 0);
+    ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), RootOf(dlg, MEC_LOCATION_PC)));
+    std::vector<StoredMessage> listed;
+    for (const MessageRef& m : dlg.Model().StoreCopy(MEC_LOCATION_PC)) listed.push_back(*m);
+    for (const std::u16string& to : receivers) EXPECT_EQ(unsentOnPc(listed, to), 1u) << "after a restart";
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+}
+
+// The main program killed once its messages window has taken a Send: while
+// the phone keeps its answer to the message's first piece, and while the
+// SIM choice is open. The composer has ended by then; the next start files
+// the message as a draft where it was meant to go (the phone's drafts, the
+// PC's), with its subject and receivers, and says so. Before, nothing of
+// the message was left but an unnamed copy of its body, and nothing was
+// said.
+TEST(MessagesWithThePhone, ASendTakenByAMainProgramKilledThenIsFiledAtTheNextStart) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  const std::filesystem::path folder = link.Folder().path();
+  AddSkin(folder);
+  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so", folder / "DeviceFacade.so");
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
+  RealComposer composers(link);
+  std::filesystem::remove_all(HandOverFolder());
+  const struct {
+    const char* name;
+    const char* what;  // the host's command
+    int store;
+    bool askSim;
+  } cases[] = {{"killed during the send", "forward", MEC_LOCATION_PHONE, false},
+               {"killed at the SIM choice", "forward-pc", MEC_LOCATION_PC, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path log = folder / "MessagesHost.log";
+    std::filesystem::remove(log);
+    const pid_t host = velmar::launch::Start(
+        {(velmar::test::BuildTestDir() / "messages_window_host").string(), link.Serial(), c.what});
+    ASSERT_GT(host, 0);
+    struct Kill {
+      pid_t pid;
+      ~Kill() {
+        kill(pid, SIGKILL);
+        velmar::launch::WaitForChild(pid, 30000);
+      }
+    } killed{host};
+    ASSERT_TRUE(PumpUntil([&] { return !LogLines(log).empty(); }, 90)) << "the host's composer";
+    // Once the main program is up (its link start writes the SIM states).
+    TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"USIM_SECTION", u"HAVE_DOUBLE_CARD", c.askSim ? 1 : 0);
+    TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"USIM_SECTION", u"USIM_USE_SELECT", 0);
+    TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"USIM_SECTION", u"USIM_MESSAGE_SELECT", 0);
+    HWND composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(PasteReceivers(composer, u"5550123"));
+    const size_t writes = link.Phone().CommandsReceived(BK_CMD_MSG_WRITE);
+    if (!c.askSim) link.Phone().Hold(BK_CMD_MSG_WRITE);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
+    if (c.askSim) {
+      ASSERT_TRUE(PumpUntil([&] { return LogLines(log).size() == 2; }, 60)) << "the SIM choice";
+      ASSERT_EQ(LogLines(log).back(), "sim");
+    } else {
+      ASSERT_TRUE(link.Phone().WaitForCommands(BK_CMD_MSG_WRITE, writes + 1, 60000)) << "the send";
+    }
+    EXPECT_TRUE(PumpUntil(ComposerGone, 30)) << "the composer ended once its message was taken";
+    kill(host, SIGKILL);
+    EXPECT_GE(velmar::launch::WaitForChild(host, 30000), 0);
+    link.Phone().Hold(BK_CMD_MSG_WRITE, false);
+    link.Phone().ReleaseHeld();
+
+    // The next start.
+    _MEC_DEVICE_INFO phone = link.DeviceInfo();
+    ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+    {
+      CMessagesPaneDlg dlg;
+      std::u16string told;
+      Collect(told);
+      ASSERT_GE(ShowPhoneMms(dlg), 0);
+      ASSERT_TRUE(PumpUntil([&] { return !told.empty(); }, 60)) << "said";
+      CString said = dlg.GetString(c.store == MEC_LOCATION_PC ? u"SMS_MMS_HANDOVER_FILED_PC" : u"SMS_MMS_HANDOVER_FILED_ME");
+      said.Replace(u"\"%s\"", u"\"Holiday pictures\"");
+      said.Replace(u"%s", u"5550123");
+      EXPECT_NE(told.find(said.GetString()), std::u16string::npos) << velmar::Utf16ToUtf8(told);
+      std::vector<MessageRef> drafts;
+      for (const MessageRef& m : MmsDraftsOf(dlg, c.store))
+        if (m->title == u"Holiday pictures" && m->to == u"5550123") drafts.push_back(m);
+      EXPECT_EQ(drafts.size(), 1u);
+      if (c.store == MEC_LOCATION_PHONE)
+        EXPECT_EQ(PhoneDrafts(link, "Holiday pictures").size(), 1u) << "on the phone";
+      EXPECT_EQ(FilesIn(HandOverFolder()), 0u) << "filed: nothing kept any more";
+      dlg.Cleanup();
+    }
+    MEC_Shutdown();
+    vt::ClearAnswers();
+  }
+}
+
+// A composer left open across a restart of the main program is the new
+// one's: its Save is stored, and the Send of a composer no messages window
+// started goes to the phone. Before, every Save and Send of such a composer
+// was refused ("could not be saved as a draft"), and New MMS only brought
+// it to the front, so its message could not be kept.
+TEST(MessagesWithThePhone, AComposerOpenAcrossARestartSavesAndSendsThroughTheNewWindow) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  RealComposer composers(link);
+  {
+    CMessagesPaneDlg before;
+    ASSERT_GE(ShowPhoneMms(before), 0);
+    SendMessageW(before.GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
+    composers.started.push_back(before.Composed().ComposerPid());
+    ASSERT_NE(ComposerWindow(), nullptr);
+    before.Cleanup();
+  }
+  {
+    CMessagesPaneDlg dlg;
+    ASSERT_GE(ShowPhoneMms(dlg), 0);
+    HWND composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    const size_t drafts = MmsDraftsOf(dlg, MEC_LOCATION_PHONE).size();
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+    EXPECT_TRUE(PumpUntil([&] { return MmsDraftsOf(dlg, MEC_LOCATION_PHONE).size() == drafts + 1; }, 60));
+    ASSERT_TRUE(PumpUntil(ComposerGone, 60));
+
+    const pid_t started = velmar::launch::Start(
+        {(link.Folder().path() / mmslink::kComposerProgram).string(), "Con"});
+    composers.started.push_back(started);
+    composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(PasteReceivers(composer, u"5550123"));
+    std::u16string told;
+    Collect(told);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !told.empty(); }, 60));
+    EXPECT_NE(told.find(u"Done: 1. Not done: 0."), std::u16string::npos) << velmar::Utf16ToUtf8(told);
+    ASSERT_EQ(link.Phone().Messages().Sent().size(), 1u);
+    EXPECT_NE(link.Phone().Messages().Sent()[0].address.find("5550123"), std::string::npos);
+    EXPECT_TRUE(PumpUntil(ComposerGone, 60));
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+}
+
+// A phone MMS of 1000 parts (each an attachment: no presentation) opened by
+// Forward: the composer says at once that it keeps the first 40 of them,
+// and its Save is stored on the phone. Before, it opened with all of them
+// listed, said nothing, and refused Save and Send, naming an attachment
+// file that read well.
+TEST(MessagesWithThePhone, AThousandPartMessageForwardedIsToldAtOpenAndItsSaveIsStored) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  std::string body;
+  {
+    std::vector<BYTE> parts;
+    velmar::wsp::WriteUintvar(parts, 1000);
+    for (int i = 0; i < 1000; ++i) {
+      const std::string data = "part " + std::to_string(i);
+      parts.insert(parts.end(), {0x01, static_cast<BYTE>(data.size()), 0x83});  // text/plain
+      parts.insert(parts.end(), data.begin(), data.end());
+    }
+    body.assign(parts.begin(), parts.end());
+  }
+  phonesim::SimMessage many;
+  many.memory = msgwire::kMemoryPhone;
+  many.box = 15;
+  many.index = 90;
+  many.status = 0;
+  many.kind = 0;
+  many.address = "+441632960000";
+  many.subject = "A thousand parts";
+  many.data = body;
+  link.Phone().Messages().Add(many);
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  RealComposer composers(link);
+  {
+    CMessagesPaneDlg dlg;
+    ASSERT_GE(ShowPhoneMms(dlg), 0);
+    const std::vector<std::string> rows = ListColumn(dlg.List(), 1);
+    const auto row = std::find(rows.begin(), rows.end(), "A thousand parts");
+    ASSERT_NE(row, rows.end());
+    ASSERT_TRUE(vt::ClickListItem(dlg.List().GetSafeHwnd(), static_cast<int>(row - rows.begin())));
+    SendMessageW(dlg.GetSafeHwnd(), WM_COMMAND, kCmdForward, 0);
+    const pid_t pid = dlg.Composed().ComposerPid();
+    composers.started.push_back(pid);
+    HWND composer = nullptr;
+    std::vector<HWND> boxes;
+    ASSERT_TRUE(PumpUntil([&] {
+      composer = FindWindowW(mmslink::kComposerWindowClass, nullptr);
+      return composer && !(boxes = BoxesOf(static_cast<DWORD>(pid), composer)).empty();
+    }, 60)) << "told as it opens";
+    for (HWND box : boxes) PostMessageW(box, WM_CLOSE, 0, 0);
+    composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+    EXPECT_TRUE(PumpUntil([&] { return PhoneDrafts(link, "A thousand parts").size() == 1; }, 60)) << "stored";
+    EXPECT_TRUE(PumpUntil(ComposerGone, 60));
     dlg.Cleanup();
   }
   MEC_Shutdown();

@@ -782,8 +782,10 @@ TEST(MessageService, ExportsBothClasses) {
 
 // Every message the suite files lands in a folder the window shows: the PC
 // store has its four standard folders from the start, and the phone memory
-// gets the standard boxes it does not list under the ids its sent copies,
-// unsent messages and drafts are filed under.
+// gets the standard boxes it does not list under the ids its sent copies
+// and drafts are filed under. A message the phone did not send, which it
+// keeps no copy of, is kept in the PC's outbox, from the phone's store too,
+// and a load of the phone leaves it there.
 TEST_F(SmsLoad, SentAndUnsentMessagesAreFiledInListedFolders) {
   EXPECT_EQ(Folders(*sms_, MEC_LOCATION_PC),
             (std::vector<std::string>{"57281 1 Inbox", "57282 2 Outbox", "57283 3 Drafts", "57284 4 Sent"}));
@@ -821,9 +823,14 @@ TEST_F(SmsLoad, SentAndUnsentMessagesAreFiledInListedFolders) {
     unsent.SetText(u"not sent");
     EXPECT_NE(sms_->SendMessageS(unsent.get()), MEC_ERROR_SUCCESS);
     EXPECT_EQ(unsent->eStatus, MEC_MSG_UNSENT);
-    EXPECT_TRUE(listed(location, unsent->uBoxID)) << unsent->uBoxID;
+    EXPECT_EQ(unsent->eLocation, MEC_LOCATION_PC);
+    EXPECT_EQ(unsent->uBoxID, 57282u);
   }
   // The phone files its own copy of what it sent where the mirror does.
   ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
   for (const auto& row : Rows(*sms_, MEC_LOCATION_PHONE)) EXPECT_TRUE(listed(MEC_LOCATION_PHONE, row.box)) << row.box;
+  std::vector<std::string> unsent;
+  for (const auto& row : Rows(*sms_, MEC_LOCATION_PC))
+    if (row.status == MEC_MSG_UNSENT) unsent.push_back(std::to_string(row.box));
+  EXPECT_EQ(unsent, (std::vector<std::string>{"57282", "57282"}));
 }
