@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/core/filewrite.h"
 #include "tools/testsupport/TestSupport.h"
 #include "ui/toolkit/ResManager.h"
 #include "ui/toolkit/tests/toolkit_fixture.h"
@@ -9,6 +10,11 @@ namespace {
 
 class ResManagerTest : public ToolkitTest {
  protected:
+  // A change made as the suite makes it, which every reader's next lookup
+  // sees; a plain write is seen only once the folder's watch reports it.
+  void Rewrite(const std::string& name, const std::string& text) {
+    ASSERT_TRUE(velmar::ReplaceFileContents(dir_ + "/" + name, text));
+  }
   void SetUp() override {
     ToolkitTest::SetUp();
     WriteFile("App.Config.ini", "[APP_SECTION]\nAPP_STRING_FILE=\\Resource\\Language\\English.ini\n");
@@ -39,11 +45,11 @@ TEST_F(ResManagerTest, MissingKeySectionOrFileGivesEmptyText) {
   CResManager res;
   EXPECT_EQ(res.GetString(u"NO_SUCH_KEY"), u"");
   EXPECT_EQ(res.GetString(u""), u"");
-  WriteFile("Resource/Language/English.ini", "[Other]\nMAIN_LAB_TITLE_STR=Velmar\n");
+  Rewrite("Resource/Language/English.ini", "[Other]\nMAIN_LAB_TITLE_STR=Velmar\n");
   EXPECT_EQ(res.GetString(u"MAIN_LAB_TITLE_STR"), u"");
-  WriteFile("App.Config.ini", "[APP_SECTION]\nAPP_STRING_FILE=\\Resource\\Language\\Missing.ini\n");
+  Rewrite("App.Config.ini", "[APP_SECTION]\nAPP_STRING_FILE=\\Resource\\Language\\Missing.ini\n");
   EXPECT_EQ(res.GetString(u"MAIN_LAB_TITLE_STR"), u"");
-  WriteFile("App.Config.ini", "[APP_SECTION]\n");
+  Rewrite("App.Config.ini", "[APP_SECTION]\n");
   EXPECT_EQ(res.GetString(u"MAIN_LAB_TITLE_STR"), u"");
   std::filesystem::remove(dir_ + "/App.Config.ini");
   EXPECT_EQ(res.GetString(u"MAIN_LAB_TITLE_STR"), u"");
@@ -58,7 +64,7 @@ TEST_F(ResManagerTest, SettingsChangeIsSeenByTheNextLookup) {
   CResManager res;
   CString before = res.GetStringFilePath();
   EXPECT_EQ(res.GetString(u"MAIN_LAB_TITLE_STR"), u"Velmar");
-  WriteFile("App.Config.ini", "[APP_SECTION]\nAPP_STRING_FILE=\\Resource\\Language\\German.ini\n");
+  Rewrite("App.Config.ini", "[APP_SECTION]\nAPP_STRING_FILE=\\Resource\\Language\\German.ini\n");
   EXPECT_EQ(res.GetString(u"MAIN_LAB_TITLE_STR"), u"Velmar DE");
   EXPECT_EQ(res.GetStringFilePath(), CString(dir_.c_str()) + u"\\Resource\\Language\\German.ini");
 }
