@@ -75,6 +75,10 @@ struct SentMessage {
   DWORD senderPid = 0;
   std::shared_ptr<ThreadQueue> replyTo;  // woken when done; null when nobody waits
   std::function<void(LRESULT result, bool delivered)> onDone;  // replies of other processes
+  // Of another process's send: whether its sender gave up waiting, asked
+  // by the receiving thread as it takes the send, so a sender told of its
+  // time-out before that is never handled after all.
+  std::function<bool()> senderGaveUp;
   std::weak_ptr<ThreadQueue> queue;  // the receiving thread's, to withdraw it from
   std::atomic<bool> done{false};
   LRESULT result = 0;
@@ -213,7 +217,8 @@ bool PostLocal(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD send
 // The message queued for the window's thread; null when it has no window or
 // thread.
 std::shared_ptr<SentMessage> SendFromOtherProcess(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                                  DWORD senderPid, std::function<void(LRESULT, bool)> onDone);
+                                                  DWORD senderPid, std::function<void(LRESULT, bool)> onDone,
+                                                  std::function<bool()> senderGaveUp = {});
 // Takes back a sent message whose sender no longer waits (a time-out), when
 // the window's thread has not taken it yet: it is never handled.
 void WithdrawSent(const std::shared_ptr<SentMessage>& sm);

@@ -304,6 +304,18 @@ class Listener {
                                    copied->data.empty() ? nullptr : copied->data.data()};
       lParam = reinterpret_cast<LPARAM>(&copied->cds);
     }
+    // The window's thread asks the connection itself whether the sender
+    // still waits, through a descriptor of its own: the listener may close
+    // the connection's meanwhile.
+    std::shared_ptr<const int> own(new int(fcntl(c.fd, F_DUPFD_CLOEXEC, 0)), [](const int* fd) {
+      if (*fd >= 0) close(*fd);
+      delete fd;
+    });
+    auto gaveUp = [own] {
+      if (*own < 0) return false;
+      pollfd p{*own, POLLRDHUP, 0};
+      return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR));
+    };
     c.waiting = true;
     c.sent = SendFromOtherProcess(h.hwnd, h.msg, wParam, lParam, sender,
                                   [this, id, copied](LRESULT result, bool delivered) {
@@ -313,7 +325,8 @@ class Listener {
                                     }
                                     uint64_t one = 1;
                                     (void)!write(wakeFd_, &one, sizeof one);
-                                  });
+                                  },
+                                  std::move(gaveUp));
     if (!c.sent) {
       c.waiting = false;
       Answer(c, kNoWindow, 0);

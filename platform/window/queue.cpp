@@ -319,7 +319,9 @@ bool DeliverOneSent(ThreadQueue& q) {
     q.sent.pop_front();
   }
   auto w = Find(H(sm->hwnd));
-  if (!w || w->threadId != q.tid) {
+  // The listener takes back a send whose sender hung up, but only when it
+  // learns of it: a thread that becomes free meanwhile asks itself.
+  if (!w || w->threadId != q.tid || (sm->senderGaveUp && sm->senderGaveUp())) {
     Complete(sm, 0, false);
     return true;
   }
@@ -365,7 +367,8 @@ bool PostLocal(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD send
 }
 
 std::shared_ptr<SentMessage> SendFromOtherProcess(uint32_t hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                                  DWORD senderPid, std::function<void(LRESULT, bool)> onDone) {
+                                                  DWORD senderPid, std::function<void(LRESULT, bool)> onDone,
+                                                  std::function<bool()> senderGaveUp) {
   auto w = Find(H(hwnd));
   if (!w) return nullptr;
   auto q = QueueOf(w->threadId);
@@ -377,6 +380,7 @@ std::shared_ptr<SentMessage> SendFromOtherProcess(uint32_t hwnd, UINT msg, WPARA
   sm->lParam = lParam;
   sm->senderPid = senderPid;
   sm->onDone = std::move(onDone);
+  sm->senderGaveUp = std::move(senderGaveUp);
   sm->queue = q;
   {
     std::lock_guard<std::mutex> g(q->m);
