@@ -1,12 +1,57 @@
 #include "dialer/DialModel.h"
 
+#include <cstdlib>
+#include <set>
+
 #include "device/services/dialup/CBIRas.h"
 #include "device/services/dialup/DialLog.h"
 #include "dialer/ConnectionRecord.h"
 #include "dialer/DialerIds.h"
+#include "platform/core/sync.h"
 #include "platform/ras/ras.h"
 
 namespace dialer {
+
+namespace {
+
+// The models whose connection is recorded at a quick exit (one per window).
+std::mutex& QuickExitLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::set<DialModel*>& RecordedAtQuickExit() {
+  static auto* models = new std::set<DialModel*>;
+  return *models;
+}
+
+}  // namespace
+
+DialModel::~DialModel() {
+  std::lock_guard<std::mutex> g(QuickExitLock());
+  RecordedAtQuickExit().erase(this);
+}
+
+void DialModel::RecordAtQuickExit(std::function<std::u16string()> userName) {
+  static const bool watched = std::at_quick_exit(&DialModel::RecordEveryConnectionAtQuickExit) == 0;
+  (void)watched;
+  std::lock_guard<std::mutex> g(QuickExitLock());
+  m_quickExitUserName = std::move(userName);
+  RecordedAtQuickExit().insert(this);
+}
+
+// The dial itself is ended by the dial-up backend's own handler; the
+// record is written as the disconnected state writes it (once: a state the
+// window takes meanwhile finds the phase 0).
+void DialModel::RecordEveryConnectionAtQuickExit() {
+  std::lock_guard<std::mutex> g(QuickExitLock());
+  for (DialModel* model : RecordedAtQuickExit()) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const std::u16string userName = model->m_quickExitUserName ? model->m_quickExitUserName() : std::u16string();
+    std::lock_guard<std::mutex> hold(model->m_lock);
+    model->FinishConnection(userName, now);
+  }
+}
 
 bool DialModel::MayQuit() const { return State() == DATA_DISCONNECTED; }
 
@@ -62,6 +107,7 @@ DialModel::Entered DialModel::Enter(long state, const std::u16string& userName, 
   Entered entered;
   entered.entry = FindStateEntry(state);
   if (!entered.entry) return entered;
+  std::lock_guard<std::mutex> g(m_lock);
   if (state == DATA_DISCONNECTED) entered.recordRefused = FinishConnection(userName, now);
   if (entered.entry->firstSample) {
     m_link.StartStatistics();
@@ -91,6 +137,7 @@ bool DialModel::FinishConnection(const std::u16string& userName, const SYSTEMTIM
 bool DialModel::Tick() {
   const long state = State();
   if (state != DATA_CONNECTED && state != DATA_DISCONNECTTING) return false;
+  std::lock_guard<std::mutex> g(m_lock);
   return m_link.Sample(m_sample);
 }
 

@@ -5,6 +5,8 @@
 // service's notices and dial events, the phone-book entry's clean-up tries
 // and the quit rule. It drives the dial-up services through DialLink; the
 // main window (WanLinkerDlg.h) shows what it keeps and asks it what to do.
+#include <functional>
+#include <mutex>
 #include <string>
 
 #include "dialer/DialLink.h"
@@ -16,6 +18,9 @@ namespace dialer {
 class DialModel {
  public:
   explicit DialModel(DialLink& link) : m_link(link) {}
+  ~DialModel();
+  DialModel(const DialModel&) = delete;
+  DialModel& operator=(const DialModel&) = delete;
 
   long State() const { return m_link.State(); }
   int Phase() const { return m_phase; }
@@ -66,6 +71,12 @@ class DialModel {
   // A statistics tick: true when a new sample was taken (connected or
   // disconnecting).
   bool Tick();
+  // From now on a process that ends at once (quick_exit: its display lost)
+  // still leaves the record of the connection under way, as a Disconnect
+  // does, with the user name `userName` gives: such an end handles no more
+  // messages and runs no destructor. It is written on the thread that ends
+  // the process.
+  void RecordAtQuickExit(std::function<std::u16string()> userName);
 
   // A dial event of the service (`error` 0: none): the state follows the
   // connection; with an error the line is hung up.
@@ -84,8 +95,13 @@ class DialModel {
 
  private:
   bool FinishConnection(const std::u16string& userName, const SYSTEMTIME& now);
+  static void RecordEveryConnectionAtQuickExit();
 
   DialLink& m_link;
+  // The phase and the sample: the window's thread changes them, and the
+  // thread that ends the process at once reads them.
+  std::mutex m_lock;
+  std::function<std::u16string()> m_quickExitUserName;
   int m_phase = PHASE_NONE;
   LinkSample m_sample;
   unsigned m_cleanupTries = 0;

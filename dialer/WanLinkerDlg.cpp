@@ -76,6 +76,11 @@ void RegisterIcon() {
   velmar::RegisterIconResource(IDI_DIALUP, velmar::MatchPathCase(velmar::NormalizePath(velmar::Utf16ToUtf8(path.str()))));
 }
 
+// The dial-up account's user name, the name a connection's record carries.
+std::u16string ProfileUserName() {
+  return CCommonConfig(kProfileFile).ReadString(kProfileSection, u"UserName", u"").str();
+}
+
 }  // namespace
 
 
@@ -150,6 +155,7 @@ BOOL CWanLinkerDlg::OnInitDialog() {
 
   m_link = std::make_unique<DialLink>(m_hWnd);
   m_model = std::make_unique<DialModel>(*m_link);
+  m_model->RecordAtQuickExit([] { return ProfileUserName(); });
   m_modemJob.OnEnd([this](const toolkit::JobResult& result) { SetUpEnded(result); });
 
   RefreshStatus(m_model->State());
@@ -276,10 +282,9 @@ void CWanLinkerDlg::EnterState(long state) {
   const StateEntry* e = FindStateEntry(state);
   if (!e || !m_model) return;
   ShowState(state);
-  const CString user = CCommonConfig(kProfileFile).ReadString(kProfileSection, u"UserName", u"");
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  const DialModel::Entered entered = m_model->Enter(state, user.str(), now);
+  const DialModel::Entered entered = m_model->Enter(state, ProfileUserName(), now);
   if (entered.recordRefused) Notice(GetString(u"DATAREC_RECORD_NOT_SAVED_STR"));
   if (e->firstSample) {
     if (entered.sampled) ShowStatistics();

@@ -138,6 +138,8 @@ class CUIMainDlg : public CShellDialog {
   // The close button (also WM_CLOSE): quits or minimises to the tray by the
   // remembered choice, else asks (CQuitOKDlg).
   void OnCloseButton();
+  // A press of the close button: nothing while the window is hidden.
+  void OnCloseButtonPressed();
   // The tray menu's and the system menu's quit: asks (CQuitHint) and quits.
   void OnTrayQuit();
   void OnShowHide();

@@ -55,6 +55,7 @@ LRESULT CUIMainDlg::OnSmsArrived(WPARAM, LPARAM) {
       sms = std::move(g_arrived.front());
       g_arrived.pop_front();
     }
+    CreateNoticeWindows();
     PassOnSms(*sms, SmsReceiversNow());
   }
 }
@@ -171,11 +172,17 @@ void CUIMainDlg::ShowTrayLinkIcon(UINT iconId) {
 // ---------------------------------------------------------------------------
 // The notice windows
 
+// Those without a window: at the start, and again when another program
+// destroyed one, so the next message shows it as before.
 void CUIMainDlg::CreateNoticeWindows() {
-  m_pReceiverDlg = std::make_unique<CMessagesPaneReceiverDlg>();
-  if (!m_pReceiverDlg->CreateHidden()) m_pReceiverDlg.reset();
-  m_pFullDlg = std::make_unique<CMessagesPaneFullDlg>();
-  if (!m_pFullDlg->CreateHidden()) m_pFullDlg.reset();
+  if (!m_pReceiverDlg || !m_pReceiverDlg->GetSafeHwnd()) {
+    m_pReceiverDlg = std::make_unique<CMessagesPaneReceiverDlg>();
+    if (!m_pReceiverDlg->CreateHidden()) m_pReceiverDlg.reset();
+  }
+  if (!m_pFullDlg || !m_pFullDlg->GetSafeHwnd()) {
+    m_pFullDlg = std::make_unique<CMessagesPaneFullDlg>();
+    if (!m_pFullDlg->CreateHidden()) m_pFullDlg.reset();
+  }
 }
 
 void CUIMainDlg::DestroyNoticeWindows() {

@@ -92,6 +92,16 @@ void CUIMainDlg::OnShowHide() {
   else PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
 }
 
+// No user presses the button of a window hidden behind a module window: the
+// Cancel that ends a dialog another program destroyed on the screen presses
+// it. The window stays as the user left it, to come back whole when the
+// module window hands it back (its rule would minimise a hidden window,
+// which would then come back minimised).
+void CUIMainDlg::OnCloseButtonPressed() {
+  if (!IsWindowVisible()) return;
+  OnCloseButton();
+}
+
 void CUIMainDlg::OnCloseButton() {
   if (m_bQuitting) return;
   SetIniFileName(u"\\App.Config.ini");

@@ -1,11 +1,14 @@
 #include "shell/ModuleViews.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "platform/core/sync.h"
 #include "platform/gdi/afxgdi.h"
 #include "platform/window/dialog_template.h"
 #include "shell/ProcessDlg.h"
+#include "shell/ShellState.h"
 
 using namespace shell;
 
@@ -37,6 +40,18 @@ constexpr int IDC_BT_OPTIONS = 1026;
 constexpr int IDC_BT_USB_STORAGE = 1064;
 constexpr int IDC_BT_INTERNET = 1035;
 constexpr UINT kConversationsNotice = hostmsg::kMsgConversationsShow;
+
+// A window made while the phone is linked (another program destroyed the
+// one made at the start) hears of the link as the one made at the start
+// heard when the phone was connected, and before its activation: it loads
+// as that one would. The main window tells only of changes.
+void TellLinkUp(PluginSlot slot, PluginModule* plugin) {
+  if (State().linkState != MEC_ME_STATE_CONNECTED) return;
+  if (std::find(std::begin(kLinkStateOrder), std::end(kLinkStateOrder), slot) == std::end(kLinkStateOrder)) return;
+  HWND window = nullptr;
+  plugin->GetWindowHandle(&window, nullptr);
+  if (window) ::SendMessageW(window, WM_SHELL_DEVICE_STATE, MEC_ME_STATE_CONNECTED, 0);
+}
 
 }  // namespace
 
@@ -163,6 +178,7 @@ void CUIBasicView::SwitchTo(const ModuleRow& row) {
   } else {
     CWnd* main = GetParent();
     plugin->Create(main ? main->m_hWnd : nullptr, row.request);
+    TellLinkUp(row.slot, plugin);
   }
   if (row.wait == WaitRule::LoadDue) m_nLoadState = plugin->GetLoadState();
 

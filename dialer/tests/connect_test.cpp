@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <sstream>
 
 #include "dialer/tests/dialer_fixture.h"
 #include "platform/jobrunner/BkRecords.h"
+#include "platform/window/screen.h"
 #include "platform/ras/ras_pppd.h"
 #include "tools/phonesim/PhoneSim.h"
 
@@ -332,6 +337,89 @@ TEST_F(PppdDial, AWholeConnectionThroughTheSimulatedModem) {
   EXPECT_EQ(Notices(), std::vector<std::string>{folder_.English("DATA_ERROR_LINK_ENDED") + " " +
                                                 velmar::Utf16ToUtf8(velmar::ras::ErrorText(ERROR_NO_CARRIER))});
   EXPECT_EQ(w_->Text(d.m_stStatus), folder_.English("DATA_STR_DISCONNECTSTA"));
+}
+
+// The display of a connected dial-up program is lost (a logout, another
+// client's XKillClient, `xdotool windowkill`): the program ends at once
+// through quick_exit, handling no more messages, and the connection still
+// leaves its one record, as a Disconnect does; its dial ends with it. The
+// program is this one started again in the role of QuickExitRole, on a
+// private X server.
+constexpr const char* kQuickExitRole = "VELMAR_DIALER_TEST_QUICK_EXIT";
+
+TEST_F(PppdDial, QuickExitRole) {
+  const char* report = std::getenv(kQuickExitRole);
+  if (!report) GTEST_SKIP() << "the dial-up program of another test";
+  fs::create_symlink(velmar::test::BuildBinDir() / "VelmarScreen.so", folder_.path() / "VelmarScreen.so");
+  ASSERT_TRUE(velmar::screen::Start());
+  Connect();
+  ASSERT_FALSE(HasFailure());
+  // A connection of some seconds, sampled.
+  ASSERT_TRUE(vt::WaitUntil([&] { return w_->dlg->Sample().seconds >= 2; }, 30000));
+  velmar::test::WriteFile(std::string(report) + ".part", folder_.path().string() + "\n");
+  fs::rename(std::string(report) + ".part", report);
+  // Until the display goes, which ends the process.
+  vt::PumpFor(120000);
+  FAIL() << "the display was never lost";
+}
+
+TEST(QuickExit, ADisplayLostWhileConnectedLeavesTheConnectionsRecordAndEndsTheDial) {
+  velmar::test::Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  velmar::test::TempDir dir("quick-exit");
+  const std::string report = dir.File("report"), errors = dir.File("errors");
+  std::optional<velmar::test::StartedProgram> program;
+  const std::string record = dir.File("pppd.record");
+  {
+    velmar::test::ScopedEnv role(kQuickExitRole, report);
+    velmar::test::ScopedEnv display("DISPLAY", server.display());
+    velmar::test::ScopedEnv recording("VELMAR_PPPD_RECORD", record);
+    program.emplace(std::vector<std::string>{fs::read_symlink("/proc/self/exe").string(),
+                                             "--gtest_filter=PppdDial.QuickExitRole"},
+                    errors);
+  }
+  ASSERT_TRUE(vt::WaitUntil([&] { return fs::exists(report) || program->Ended(0).has_value(); }, 120000));
+  ASSERT_TRUE(fs::exists(report)) << velmar::test::ReadFile(errors);
+  std::istringstream said(velmar::test::ReadFile(report));
+  std::string folder;
+  ASSERT_TRUE(std::getline(said, folder));
+  ASSERT_TRUE(vt::WaitUntil([&] { return server.KillClientOf("dialer_tests"); }, 60000));
+  const std::optional<int> status = program->Ended(60000);
+  ASSERT_TRUE(status.has_value()) << "the program runs on";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << ": " << velmar::test::ReadFile(errors);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_NE(velmar::test::ReadFile(errors).find("lost the connection to the X server"), std::string::npos)
+      << velmar::test::ReadFile(errors);
+
+  // The PC store as an outside reader finds it: the one connection, of the
+  // profile's user, lasting the seconds it was up.
+  WCHAR key[80] = {};
+  GetPrivateProfileStringW(u"DATABASE_KEY", u"RAW_KEY", u"", key, 80,
+                           velmar::Utf8ToUtf16(folder + "/Database.Key.ini").c_str());
+  ASSERT_EQ(velmar::Utf16ToUtf8(key).size(), 64u);
+  const std::string script = "PRAGMA key = \"x'" + velmar::Utf16ToUtf8(key) +
+                             "'\";\n.headers off\nselect 'row:' || RecordName || '|' || Location || '|' || "
+                             "DurationActive from net;\n";
+  std::string out;
+  ASSERT_EQ(velmar::test::RunProgram({"sqlcipher", folder + "/Database/net.db"}, out, &script), 0) << out;
+  std::vector<std::string> rows;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("row:", 0) == 0) rows.push_back(line.substr(4));
+  ASSERT_EQ(rows.size(), 1u) << out;
+  EXPECT_EQ(rows[0].substr(0, rows[0].rfind('|')), "alice|2");
+  EXPECT_GE(std::atoi(rows[0].substr(rows[0].rfind('|') + 1).c_str()), 2) << rows[0];
+  // The dial went with the program, and its folder (its chat script's,
+  // named on its command line) with it.
+  std::string chatFile;
+  std::istringstream recorded(velmar::test::ReadFile(record));
+  for (std::string line; std::getline(recorded, line);)
+    if (line.rfind("chat-file ", 0) == 0) chatFile = line.substr(10);
+  ASSERT_FALSE(chatFile.empty()) << velmar::test::ReadFile(record);
+  EXPECT_TRUE(vt::WaitUntil([&] { return velmar::test::RunningProcessesWith(chatFile).empty(); }, 60000));
+  for (int pid : velmar::test::RunningProcessesWith(chatFile)) kill(pid, SIGKILL);
+  EXPECT_FALSE(fs::exists(fs::path(chatFile).parent_path()));
+  fs::remove_all(folder);
 }
 
 // Cancel during a dial the modem never answers (nothing comes back to ATD,

@@ -28,11 +28,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <atomic>
 #include <deque>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -97,10 +99,25 @@ std::string Hex(const std::string& s) {
   return out.empty() ? "-" : out;
 }
 
-std::string Unhex(const std::string& s) {
-  if (s == "-") return {};
+// A text field of a window file: pairs of hex digits, or "-" for an empty
+// text. Another process wrote it, so it is read as outside input: anything
+// else is no text at all.
+std::optional<std::string> Unhex(const std::string& s) {
+  if (s == "-") return std::string();
+  if (s.empty() || s.size() % 2 != 0) return std::nullopt;
+  auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
   std::string out;
-  for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(static_cast<char>(std::stoi(s.substr(i, 2), nullptr, 16)));
+  out.reserve(s.size() / 2);
+  for (size_t i = 0; i < s.size(); i += 2) {
+    const int high = digit(s[i]), low = digit(s[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<char>(high << 4 | low));
+  }
   return out;
 }
 
@@ -153,7 +170,10 @@ struct Cleanup {
 class Listener {
  public:
   // Takes the listening socket; serves it on a thread of its own.
-  explicit Listener(int listenFd) : listenFd_(listenFd), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  explicit Listener(int listenFd)
+      : listenFd_(listenFd),
+        wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+        reserveFd_(open("/dev/null", O_RDONLY | O_CLOEXEC)) {
     std::thread thread([this] { Run(); });
     pthread_setname_np(thread.native_handle(), "velmar-ipc");
     thread.detach();
@@ -165,6 +185,8 @@ class Listener {
     conns_.clear();
     if (wakeFd_ >= 0) close(wakeFd_);
     wakeFd_ = -1;
+    if (reserveFd_ >= 0) close(reserveFd_);
+    reserveFd_ = -1;
   }
 
  private:
@@ -173,8 +195,7 @@ class Listener {
     pid_t peer = 0;
     RequestHeader header{};
     size_t haveHeader = 0;
-    std::vector<uint8_t> data;
-    size_t haveData = 0;
+    std::vector<uint8_t> data;  // the WM_COPYDATA bytes read so far
     bool waiting = false;  // a send is with the window's thread
     std::shared_ptr<SentMessage> sent;  // that send, while the thread has not answered it
     std::string out;       // reply bytes not yet written
@@ -182,7 +203,8 @@ class Listener {
 
   void Run() {
     while (true) {
-      std::vector<pollfd> fds{{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+      const bool paused = acceptPaused_;
+      std::vector<pollfd> fds{{listenFd_, static_cast<short>(paused ? 0 : POLLIN), 0}, {wakeFd_, POLLIN, 0}};
       std::vector<uint64_t> ids;
       for (auto& [id, c] : conns_) {
         short events = 0;
@@ -191,21 +213,35 @@ class Listener {
         fds.push_back({c.fd, events, 0});
         ids.push_back(id);
       }
-      if (poll(fds.data(), fds.size(), -1) < 0) {
+      const int ready = poll(fds.data(), fds.size(), paused ? kAcceptRetryMs : -1);
+      if (ready < 0) {
         if (errno == EINTR) continue;
         return;
+      }
+      if (ready == 0) {
+        ResumeAccepting();
+        continue;
       }
       if (fds[1].revents & POLLIN) TakeAnswers();
       for (size_t i = 0; i < ids.size(); ++i) {
         auto it = conns_.find(ids[i]);
         if (it == conns_.end() || !fds[i + 2].revents) continue;
-        if (!Serve(it->first, it->second, fds[i + 2].revents)) {
-          close(it->second.fd);
-          conns_.erase(it);
-        }
+        if (!Serve(it->first, it->second, fds[i + 2].revents)) Close(it);
       }
       if (fds[0].revents & POLLIN) Accept();
     }
+  }
+
+  void Close(std::map<uint64_t, Conn>::iterator it) {
+    close(it->second.fd);
+    conns_.erase(it);
+    // A descriptor is free again.
+    ResumeAccepting();
+  }
+
+  void ResumeAccepting() {
+    acceptPaused_ = false;
+    if (reserveFd_ < 0) reserveFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
 
   void Accept() {
@@ -213,6 +249,26 @@ class Listener {
       int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
+        // With no descriptor left, a connection stays waiting and the
+        // listening socket stays readable: polled again, it would wake this
+        // thread at once, for ever. The waiting one is taken with the
+        // descriptor kept in reserve and closed (its sender hears it was not
+        // taken); without a reserve the socket is left alone for a while.
+        // The connections already open are served meanwhile.
+        if (errno == EMFILE || errno == ENFILE) {
+          if (reserveFd_ >= 0) {
+            close(reserveFd_);
+            const int waiting = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int why = errno;
+            if (waiting >= 0) close(waiting);
+            reserveFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (waiting >= 0) continue;
+            if (why == EAGAIN || why == EWOULDBLOCK) return;
+          }
+          acceptPaused_ = true;
+        } else if (errno == ENOBUFS || errno == ENOMEM) {
+          acceptPaused_ = true;
+        }
         return;
       }
       ucred peer{};
@@ -249,7 +305,7 @@ class Listener {
       if (c.haveHeader < sizeof c.header) {
         n = recv(c.fd, reinterpret_cast<char*>(&c.header) + c.haveHeader, sizeof c.header - c.haveHeader, 0);
       } else {
-        n = recv(c.fd, c.data.data() + c.haveData, c.data.size() - c.haveData, 0);
+        n = recv(c.fd, chunk_.data(), std::min(chunk_.size(), c.header.cbData - c.data.size()), 0);
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
@@ -258,12 +314,18 @@ class Listener {
         c.haveHeader += static_cast<size_t>(n);
         if (c.haveHeader < sizeof c.header) continue;
         if (c.header.magic != kMagic || c.header.cbData > kMaxCopyData) return false;
-        c.data.assign(c.header.cbData, 0);
-        c.haveData = 0;
+        c.data.clear();
       } else {
-        c.haveData += static_cast<size_t>(n);
+        // Kept as it arrives: the size a peer declares sets nothing aside
+        // before its bytes come (a peer that declares the most and sends
+        // nothing costs nothing), and no connection holds more than it
+        // declared, at most kMaxCopyData.
+        const size_t have = c.data.size() + static_cast<size_t>(n);
+        if (have > c.data.capacity())
+          c.data.reserve(std::min<size_t>(c.header.cbData, std::max(have, c.data.capacity() * 2)));
+        c.data.insert(c.data.end(), chunk_.data(), chunk_.data() + n);
       }
-      if (c.haveData < c.data.size()) continue;
+      if (c.data.size() < c.header.cbData) continue;
       // A send whose sender has gone meanwhile (this process was stopped
       // past its time-out) is not handled; a post still is, as posts are.
       if (hungUp && c.header.kind == kSend) return false;
@@ -278,7 +340,6 @@ class Listener {
     std::vector<uint8_t> data = std::move(c.data);
     c.haveHeader = 0;
     c.data.clear();
-    c.haveData = 0;
     auto wParam = static_cast<WPARAM>(h.wParam);
     auto lParam = static_cast<LPARAM>(h.lParam);
     // The sender is not trusted to have checked.
@@ -349,10 +410,7 @@ class Listener {
       it->second.waiting = false;
       it->second.sent.reset();
       Answer(it->second, a.status, a.result);
-      if (!it->second.out.empty() && !Flush(it->second)) {
-        close(it->second.fd);
-        conns_.erase(it);
-      }
+      if (!it->second.out.empty() && !Flush(it->second)) Close(it);
     }
   }
 
@@ -379,8 +437,15 @@ class Listener {
     LRESULT result;
   };
 
+  // Without a descriptor in reserve, how long the listening socket is left
+  // alone before the next try.
+  static constexpr int kAcceptRetryMs = 1000;
+
   int listenFd_;
   int wakeFd_;
+  int reserveFd_;  // given up to take a connection when no descriptor is left
+  bool acceptPaused_ = false;
+  std::array<uint8_t, 64 * 1024> chunk_{};  // a read of WM_COPYDATA bytes
   std::map<uint64_t, Conn> conns_;  // the listener thread's alone
   uint64_t nextId_ = 1;
   std::mutex answersLock_;
@@ -517,10 +582,15 @@ bool Parse(const std::string& path, Entry& e) {
       ForeignWindow w;
       int visible = 0;
       std::string cls, title;
-      if (!(ls >> w.handle >> w.tid >> visible >> cls >> title)) continue;
+      // A file this process did not write may say anything: one whose
+      // windows do not read is passed over whole, as if that process had
+      // no windows, and never ends the process reading it.
+      if (!(ls >> w.handle >> w.tid >> visible >> cls >> title)) return false;
+      const std::optional<std::string> className = Unhex(cls), text = Unhex(title);
+      if (!className || !text) return false;
       w.visible = visible != 0;
-      w.className = Utf8ToUtf16(Unhex(cls));
-      w.title = Utf8ToUtf16(Unhex(title));
+      w.className = Utf8ToUtf16(*className);
+      w.title = Utf8ToUtf16(*text);
       w.instance = e.instance;
       w.pid = e.pid;
       e.windows.push_back(std::move(w));

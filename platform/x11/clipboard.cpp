@@ -60,17 +60,31 @@ void Screen::InstallClipboard() {
   };
   bridge.outsideText = [this]() -> std::optional<std::string> {
     if (!dpy_) return std::nullopt;
-    Window owner = XGetSelectionOwner(dpy_, atoms_.clipboard);
-    if (owner == None || owner == helper) return std::nullopt;
-    Atom type;
-    if (auto theirs = ReadTextPropertyKeep(owner, atoms_.ourClipboard, &type); theirs && *theirs == runtimeFolder)
-      return std::nullopt;
     std::unique_lock<std::mutex> g(clipLock);
     clip = ClipRequest{};
     ++clipSerial;
-    XDeleteProperty(dpy_, helper, atoms_.clipboardProperty);
-    XConvertSelection(dpy_, atoms_.clipboard, atoms_.utf8String, atoms_.clipboardProperty, helper, CurrentTime);
-    XFlush(dpy_);
+    g.unlock();
+    // The owner's window is another client's, gone whenever that client
+    // ends: it is asked on the event thread.
+    OnEventThread([this] {
+      Window owner = XGetSelectionOwner(dpy_, atoms_.clipboard);
+      bool ours = owner == None || owner == helper;
+      Atom type;
+      if (!ours)
+        if (auto theirs = ReadTextPropertyKeep(owner, atoms_.ourClipboard, &type); theirs && *theirs == runtimeFolder)
+          ours = true;
+      if (ours) {
+        // Nothing to ask: the suite's own content is what it pastes.
+        std::lock_guard<std::mutex> done(clipLock);
+        clip.done = true;
+        clipCv.notify_all();
+        return;
+      }
+      XDeleteProperty(dpy_, helper, atoms_.clipboardProperty);
+      XConvertSelection(dpy_, atoms_.clipboard, atoms_.utf8String, atoms_.clipboardProperty, helper, CurrentTime);
+      XFlush(dpy_);
+    });
+    g.lock();
     // An owner that has not answered in this time is taken as gone; a busy
     // machine can keep a live one from answering within a second or two.
     if (!clipCv.wait_for(g, std::chrono::seconds(5), [this] { return clip.done; })) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/controls/clipboard.h"
 #include "platform/controls/menu.h"
@@ -123,7 +124,10 @@ bool Screen::Connect(const char* display) {
   runtimeFolder = velmar::RuntimeFolder();
   ReadScreenArea();
   stopping_ = false;
-  thread_ = std::thread([this] { Loop(); });
+  thread_ = std::thread([this] {
+    eventThread_ = std::this_thread::get_id();
+    Loop();
+  });
   // Named, so the thread can be told apart from outside (top -H, /proc).
   pthread_setname_np(thread_.native_handle(), "velmar-screen");
   velmar::SetSurfaceDrawnHook(&SurfaceDrawnHook);
@@ -165,6 +169,14 @@ void Screen::Disconnect() {
   XSendEvent(dpy_, helper, False, NoEventMask, &wake);
   XFlush(dpy_);
   thread_.join();
+  eventThread_ = std::thread::id();
+  {
+    // Work handed over too late is not done; whoever waits for it goes on.
+    std::lock_guard<std::mutex> g(workLock_);
+    for (Work& w : work_) *w.done = true;
+    work_.clear();
+  }
+  workDone_.notify_all();
   {
     std::lock_guard<std::mutex> g(m);
     for (auto& [h, w] : byHwnd)
@@ -214,7 +226,54 @@ void Screen::Loop() {
   }
 }
 
+void Screen::OnEventThread(std::function<void()> work, bool wait) {
+  if (!dpy_) return;
+  if (std::this_thread::get_id() == eventThread_.load()) {
+    work();
+    return;
+  }
+  auto done = std::make_shared<bool>(false);
+  bool wake;
+  {
+    std::lock_guard<std::mutex> g(workLock_);
+    if (stopping_) return;
+    // One wake-up for what piles up before the event thread takes it.
+    wake = work_.empty();
+    work_.push_back(Work{std::move(work), done});
+  }
+  if (wake) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = helper;
+    e.xclient.message_type = atoms_.velmarWake;
+    e.xclient.format = 32;
+    XSendEvent(dpy_, helper, False, NoEventMask, &e);
+    XFlush(dpy_);
+  }
+  if (!wait) return;
+  std::unique_lock<std::mutex> g(workLock_);
+  workDone_.wait(g, [&] { return *done; });
+}
+
+void Screen::RunEventThreadWork() {
+  std::vector<Work> work;
+  {
+    std::lock_guard<std::mutex> g(workLock_);
+    work.swap(work_);
+  }
+  for (Work& w : work) {
+    w.run();
+    std::lock_guard<std::mutex> g(workLock_);
+    *w.done = true;
+  }
+  workDone_.notify_all();
+}
+
 void Screen::Handle(XEvent& ev) {
+  if (ev.type == ClientMessage && ev.xclient.window == helper && ev.xclient.message_type == atoms_.velmarWake) {
+    RunEventThreadWork();
+    return;
+  }
   if (HandleTray(ev)) return;
   switch (ev.type) {
     case ButtonPress:

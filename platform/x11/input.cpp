@@ -570,23 +570,28 @@ void Screen::BeginMove(HWND top, const POINT* pressedAt) {
   Window rootOut, childOut;
   int rx = 0, ry = 0, wx = 0, wy = 0;
   unsigned mask = 0;
-  XQueryPointer(dpy_, id, &rootOut, &childOut, &rx, &ry, &wx, &wy, &mask);
+  // Asked of the root window, which no client destroys; our own window may
+  // be gone already (see OnEventThread).
+  XQueryPointer(dpy_, DefaultRootWindow(dpy_), &rootOut, &childOut, &rx, &ry, &wx, &wy, &mask);
   // The button was let go before the window heard of the press.
   if (!(mask & Button1Mask)) return;
   if (WmSupports(atoms_.netWmMoveResize)) {
-    XUngrabPointer(dpy_, CurrentTime);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = id;
-    e.xclient.message_type = atoms_.netWmMoveResize;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = rx;
-    e.xclient.data.l[1] = ry;
-    e.xclient.data.l[2] = 8;  // move
-    e.xclient.data.l[3] = Button1;
-    e.xclient.data.l[4] = 1;
-    XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XFlush(dpy_);
+    // After any grab handed to the event thread before it.
+    OnEventThread([this, id, rx, ry] {
+      XUngrabPointer(dpy_, CurrentTime);
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = id;
+      e.xclient.message_type = atoms_.netWmMoveResize;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = rx;
+      e.xclient.data.l[1] = ry;
+      e.xclient.data.l[2] = 8;  // move
+      e.xclient.data.l[3] = Button1;
+      e.xclient.data.l[4] = 1;
+      XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      XFlush(dpy_);
+    });
     return;
   }
   // No window manager to ask: the window follows the pointer until the
@@ -598,9 +603,15 @@ void Screen::BeginMove(HWND top, const POINT* pressedAt) {
     const POINT grab = pressedAt ? *pressedAt : POINT{rx, ry};
     move = Move{true, id, grab.x - r.left, grab.y - r.top};
   }
-  XGrabPointer(dpy_, id, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None, None,
-               CurrentTime);
-  XFlush(dpy_);
+  // A grab answers whether it took the pointer: asked where a window gone
+  // meanwhile is an error passed over, and in force when this returns.
+  OnEventThread(
+      [this, id] {
+        XGrabPointer(dpy_, id, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None, None,
+                     CurrentTime);
+        XFlush(dpy_);
+      },
+      true);
 }
 
 bool Screen::MoveStep(XEvent& ev) {
@@ -624,15 +635,23 @@ bool Screen::MoveStep(XEvent& ev) {
 // ---------------------------------------------------------------- capture and pointer
 
 void Screen::OnCaptureChanged(HWND capture) {
+  Window id = 0;
   if (capture) {
-    Window id = XWindowOf(GetAncestor(capture, GA_ROOT));
+    id = XWindowOf(GetAncestor(capture, GA_ROOT));
     if (!id) return;
-    XGrabPointer(dpy_, id, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
-                 None, None, CurrentTime);
-  } else {
-    XUngrabPointer(dpy_, CurrentTime);
   }
-  XFlush(dpy_);
+  // As the move's grab: on the event thread, in force (or ended) when this
+  // returns, in order with the grabs before it.
+  OnEventThread(
+      [this, id] {
+        if (id)
+          XGrabPointer(dpy_, id, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                       GrabModeAsync, None, None, CurrentTime);
+        else
+          XUngrabPointer(dpy_, CurrentTime);
+        XFlush(dpy_);
+      },
+      true);
 }
 
 void Screen::OnCursorChanged(HCURSOR cursor) {

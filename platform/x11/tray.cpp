@@ -7,7 +7,13 @@
 // window: it knows none of our icons, so the model forgets them and the
 // process's windows hear "TaskbarCreated" (notifyarea::Restart), as they
 // would from a restarted shell. A tray that goes away leaves our windows to
-// the root window (its save-set); they are destroyed at once.
+// the root window (its save-set); they are destroyed at once. An icon's
+// window that another client destroys is made anew and docked again.
+//
+// What asks the server about these windows (the tray's visual, an icon's
+// size, the tray's background behind it) is asked on the event thread
+// (Screen::OnEventThread): the tray, and an icon's window, may go at any
+// moment. A change of the model only marks what is to be shown.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -39,6 +45,8 @@ struct TrayIcon {
   notifyarea::Picture picture;
   std::u16string tip;
   Time lastLeftPress = 0;
+  bool tipChanged = false;  // the window does not show the tip yet
+  bool redraw = false;      // nor the picture
 };
 
 class Tray final : public notifyarea::Backend {
@@ -74,30 +82,30 @@ class Tray final : public notifyarea::Backend {
 
   // --- notifyarea::Backend (the thread that changed the model)
   void Added(const notifyarea::Icon& icon) override {
-    std::lock_guard<std::mutex> g(m_);
-    if (!dpy_) return;
-    TrayIcon t;
-    t.owner = icon.window;
-    t.id = icon.id;
-    t.picture = icon.picture;
-    t.tip = icon.tip;
-    icons_.push_back(t);
-    if (manager_) Dock(icons_.back());
-    Flush();
+    {
+      std::lock_guard<std::mutex> g(m_);
+      if (!dpy_) return;
+      TrayIcon t;
+      t.owner = icon.window;
+      t.id = icon.id;
+      t.picture = icon.picture;
+      t.tip = icon.tip;
+      icons_.push_back(t);
+    }
+    Settle();
   }
 
   void Changed(const notifyarea::Icon& icon) override {
-    std::lock_guard<std::mutex> g(m_);
-    TrayIcon* t = Find(icon.window, icon.id);
-    if (!t || !dpy_) return;
-    const bool tipChanged = t->tip != icon.tip;
-    t->picture = icon.picture;
-    t->tip = icon.tip;
-    if (t->xid) {
-      if (tipChanged) SetTip(*t);
-      Draw(*t);
+    {
+      std::lock_guard<std::mutex> g(m_);
+      TrayIcon* t = Find(icon.window, icon.id);
+      if (!t || !dpy_) return;
+      t->tipChanged = t->tipChanged || t->tip != icon.tip;
+      t->picture = icon.picture;
+      t->tip = icon.tip;
+      t->redraw = true;
     }
-    Flush();
+    Settle();
   }
 
   void Removed(HWND window, UINT id) override {
@@ -130,6 +138,14 @@ class Tray final : public notifyarea::Backend {
       } else {
         TrayIcon* t = FindWindow(ev.xany.window);
         if (!t) return false;
+        if (ev.type == DestroyNotify && ev.xdestroywindow.window == t->xid) {
+          // Another client destroyed it (those we destroy are forgotten
+          // first): the icon stays the model's, in a window of its own.
+          Forget(*t);
+          if (manager_) Dock(*t);
+          Flush();
+          return true;
+        }
         HandleIconEvent(*t, ev);
         return true;
       }
@@ -153,9 +169,31 @@ class Tray final : public notifyarea::Backend {
 
   void Destroy(TrayIcon& t) {
     if (t.xid) XDestroyWindow(dpy_, t.xid);
+    Forget(t);
+  }
+
+  // The icon without a window.
+  void Forget(TrayIcon& t) {
     if (t.colormap) XFreeColormap(dpy_, t.colormap);
     t.xid = 0;
     t.colormap = 0;
+  }
+
+  // Shows what the model changed, on the event thread: icons without a
+  // window dock while a tray is there; the others take their tip and picture.
+  void Settle() {
+    Screen::Instance()->OnEventThread([this] {
+      std::lock_guard<std::mutex> g(m_);
+      if (!dpy_) return;
+      for (TrayIcon& t : icons_) {
+        if (!t.xid && manager_) Dock(t);
+        if (!t.xid) continue;
+        if (t.tipChanged) SetTip(t);
+        if (t.redraw) Draw(t);
+        t.tipChanged = t.redraw = false;
+      }
+      Flush();
+    });
   }
 
   void Flush() {

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -52,6 +54,17 @@ class Screen : public screen::Backend, public WindowObserver {
   unsigned long long EventRounds() const { return loopRounds_; }
   Display* dpy() const { return dpy_; }
   const Atoms& atoms() const { return atoms_; }
+
+  // Runs `work` on the event thread (at once when called there), after the
+  // work handed over before it; with `wait`, returns once it has run (or the
+  // screen stops). A request that waits for an answer about a window
+  // another client may destroy meanwhile (an icon's window, the tray's, a
+  // clipboard owner's, our own X windows) is made there and only there:
+  // while the event thread waits for events, Xlib may hand such a request's
+  // error to it instead of to the thread that asked, and the asker's wait
+  // then ends as a lost connection, which ends the program. On the event
+  // thread the error is the BadWindow the error handler passes over.
+  void OnEventThread(std::function<void()> work, bool wait = false);
 
   // screen::Backend
   void OnThreadIdle() override;
@@ -139,11 +152,20 @@ class Screen : public screen::Backend, public WindowObserver {
  private:
   void Loop();
   void Handle(XEvent& ev);
+  void RunEventThreadWork();
 
   Display* dpy_ = nullptr;
   Atoms atoms_{};
   std::thread thread_;
+  std::atomic<std::thread::id> eventThread_{};
   std::atomic<bool> stopping_{false};
+  std::mutex workLock_;
+  std::condition_variable workDone_;
+  struct Work {
+    std::function<void()> run;
+    std::shared_ptr<bool> done;  // set (under workLock_) once it ran or never will
+  };
+  std::vector<Work> work_;  // for the event thread, in order
   std::atomic<unsigned long long> loopRounds_{0};
   XIM im_ = nullptr;
   bool imOpened_ = false;  // tried once per connection

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,6 +33,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/surface.h"
+#include "platform/window/screen.h"
 #include "platform/window/testing.h"
 #include "shell/ConnectModeSet.h"
 #include "shell/ConnectWizard.h"
@@ -884,6 +887,121 @@ TEST_F(ConnectionThroughAdb, TheContactsWindowsLoadNamesTheConversationsInListAn
   };
   EXPECT_TRUE(has("Wei Lin ☕<+8613800138000>")) << rows.size();
   EXPECT_TRUE(has("Wei Lin ☕<13800138000>"));
+  main.Quit();
+}
+
+// A plug-in's window as the main window's thread finds it (null while none).
+HWND PluginWindowOf(RunningMain& main, shell::PluginSlot slot) {
+  struct Asked {
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> done{false};
+  };
+  auto asked = std::make_shared<Asked>();
+  CUIMainDlg* dlg = &main.dlg();
+  velmar::screen::RunOnWindowThread(main.hwnd(), [asked, dlg, slot] {
+    HWND window = nullptr;
+    if (PluginModule* plugin = dlg->Plugin(slot)) plugin->GetWindowHandle(&window, nullptr);
+    asked->window = window;
+    asked->done = true;
+  });
+  vt::WaitUntil([&] { return asked->done.load(); }, 30000);
+  return asked->window;
+}
+
+// What a window shows of the phone: the rows of each list and tree, and
+// which of its controls take input (Refresh and the like only while the
+// phone is linked), in the order of its controls; a negative count is a
+// disabled control.
+std::vector<std::pair<int, LRESULT>> RowsOf(HWND window) {
+  std::vector<std::pair<int, LRESULT>> rows;
+  std::function<void(HWND)> walk = [&](HWND parent) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      WCHAR name[32] = {};
+      GetClassNameW(c, name, 32);
+      if (std::u16string(name) == WC_LISTVIEWW) rows.emplace_back(GetDlgCtrlID(c), SendMessageW(c, LVM_GETITEMCOUNT, 0, 0));
+      if (std::u16string(name) == WC_TREEVIEWW) rows.emplace_back(GetDlgCtrlID(c), SendMessageW(c, TVM_GETCOUNT, 0, 0));
+      if (!IsWindowEnabled(c)) rows.emplace_back(GetDlgCtrlID(c), -1);
+      walk(c);
+    }
+  };
+  walk(window);
+  return rows;
+}
+
+std::string Described(const std::vector<std::pair<int, LRESULT>>& rows) {
+  std::string out;
+  for (const auto& [id, n] : rows) out += std::to_string(id) + (n < 0 ? ":off " : ":" + std::to_string(n) + " ");
+  return out;
+}
+
+// Another program destroys a module's window while the phone is linked (as
+// `xdotool windowclose` does, which reaches the window as the screen's
+// WindowGoneFromScreen): opened again, the module's window is made anew,
+// hears of the link and loads the phone as the first one did, its lists
+// as full. One row per module whose window shows the phone's data.
+TEST_F(ConnectionThroughAdb, AModuleWindowDestroyedAndOpenedAgainWhileLinkedLoadsThePhoneAgain) {
+  const struct {
+    const char* library;
+    shell::PluginSlot slot;
+  } modules[] = {{"MessagesPane", shell::SLOT_MESSAGES}, {"ContactsPane", shell::SLOT_CONTACTS},
+                 {"AgendaPane", shell::SLOT_CALENDAR},   {"HistoryPane", shell::SLOT_CALLLOG},
+                 {"LinksPane", shell::SLOT_BOOKMARKS},   {"PackagesPane", shell::SLOT_APPS},
+                 {"DialoguePane", shell::SLOT_CONVERSATIONS}, {"PostPane", shell::SLOT_EMAIL}};
+  const std::filesystem::path plugins = velmar::test::BuildBinDir() / "UIPlugIn";
+  for (const auto& m : modules) folder_.ReplacePlugin(m.library, plugins / (std::string(m.library) + ".so"));
+  // Loads as the options window offers them.
+  folder_.SetConfig("REMEMBER_SELECTION_SECTION", "SMS_AUTO_LOAD", "1");
+  folder_.SetConfig("REMEMBER_SELECTION_SECTION", "PB_AUTO_LOAD", "1");
+  RunningMain main;
+  ASSERT_NO_FATAL_FAILURE(PlugInAndConnect(main));
+  HWND view = main.dlg().BasicView()->m_hWnd;
+  auto open = [&](shell::PluginSlot slot) {
+    for (const shell::ModuleRow& row : shell::kModuleTable)
+      if (row.slot == slot)
+        SendMessageW(view, WM_COMMAND, MAKEWPARAM(row.button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(vt::FindControl(view, row.button)));
+  };
+  // The window, once shown with its lists as its load leaves them.
+  auto loaded = [&](shell::PluginSlot slot, HWND not_, HWND* window, std::vector<std::pair<int, LRESULT>>* rows) {
+    std::vector<std::pair<int, LRESULT>> last;
+    int same = 0;
+    return vt::WaitUntil(
+        [&] {
+          *window = PluginWindowOf(main, slot);
+          if (!*window || *window == not_ || !IsWindowVisible(*window)) return false;
+          *rows = RowsOf(*window);
+          LRESULT total = 0;
+          for (const auto& r : *rows) total += std::max<LRESULT>(r.second, 0);
+          same = *rows == last && total > 0 ? same + 1 : 0;
+          last = *rows;
+          vt::PumpFor(200);
+          return same >= 5;
+        },
+        kLimitMs);
+  };
+  for (const auto& m : modules) {
+    SCOPED_TRACE(m.library);
+    open(m.slot);
+    HWND first = nullptr;
+    std::vector<std::pair<int, LRESULT>> rows;
+    ASSERT_TRUE(loaded(m.slot, nullptr, &first, &rows)) << Described(rows);
+    velmar::screen::WindowGoneFromScreen(first);
+    ASSERT_TRUE(vt::WaitUntil([&] { return !IsWindow(first) && IsWindowVisible(main.hwnd()); }, kLimitMs));
+
+    open(m.slot);
+    HWND again = nullptr;
+    std::vector<std::pair<int, LRESULT>> rowsAgain;
+    EXPECT_TRUE(vt::WaitUntil(
+        [&] {
+          again = PluginWindowOf(main, m.slot);
+          rowsAgain = again && again != first && IsWindowVisible(again) ? RowsOf(again) : rowsAgain;
+          return rowsAgain == rows;
+        },
+        kLimitMs))
+        << "first " << Described(rows) << "again " << Described(rowsAgain);
+    // Back to the main window for the next module.
+    SendMessageW(main.hwnd(), WM_SYSCOMMAND, SC_PREVWINDOW, 0);
+  }
   main.Quit();
 }
 

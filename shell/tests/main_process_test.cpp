@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -139,6 +142,84 @@ TEST(MainProgram, AModuleWindowAnotherProgramDestroysGivesTheMainWindowBack) {
   }
 
   // The close button quits.
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  run.join();
+  EXPECT_EQ(exitCode, 0) << output;
+}
+
+// The picture of a corner of an X window: its top right, where the close
+// and minimise buttons sit (`import`, as a user's screenshot takes it).
+fs::path TopRightCorner(const std::string& id, const fs::path& file) {
+  const std::string geometry = shelltest::Tool({"xdotool", "getwindowgeometry", id});
+  int width = 0, height = 0;
+  const size_t at = geometry.find("Geometry: ");
+  if (at != std::string::npos) std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height);
+  shelltest::Tool({"import", "-window", id, "-crop", "80x30+" + std::to_string(std::max(0, width - 80)) + "+0",
+                   "+repage", file.string()});
+  return file;
+}
+
+bool SamePicture(const fs::path& a, const fs::path& b) {
+  const std::string out = shelltest::Tool({"compare", "-metric", "AE", a.string(), b.string(), "null:"});
+  return !out.empty() && out[0] == '0' && (out.size() == 1 || !std::isdigit(static_cast<unsigned char>(out[1])));
+}
+
+// On a private X server, another program destroys the main window's X
+// window while a module window stands in its place (the main window hidden),
+// then the module window's: the main window comes back as the user left it,
+// shown whole (not minimised by a close rule no user asked for).
+TEST(MainProgram, TheMainWindowDestroyedBehindAModuleWindowComesBackAsTheUserLeftIt) {
+  velmar::test::Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  velmar::test::ScopedEnv display("DISPLAY", server.display());
+  shelltest::ShellFolder folder;
+  folder.ReplacePlugin("RenewalPane", velmar::test::BuildBinDir() / "UIPlugIn" / "RenewalPane.so");
+  fs::copy_file(velmar::test::BuildBinDir() / "UpdateCfg.ini", folder.path() / "UpdateCfg.ini");
+  fs::create_symlink(velmar::test::BuildBinDir() / "VelmarScreen.so", folder.path() / "VelmarScreen.so");
+  // The close button's rule: to the tray, minimised, without asking.
+  folder.SetConfig("REMEMBER_SELECTION_SECTION", "REMENER_SELECTION_NOREMINDER", "0");
+  folder.SetConfig("REMEMBER_SELECTION_SECTION", "REMENER_SELECTION_QUIT_TRAY", "0");
+  const std::string program = (velmar::test::BuildBinDir() / "Velmar").string();
+  int exitCode = -2;
+  std::string output;
+  std::thread run([&] { exitCode = velmar::test::RunProgram({program}, output); });
+
+  const HWND main = MainWindowOnceUp(folder);
+  std::vector<std::string> shown;
+  const bool up = main && vt::WaitUntil([&] { return (shown = shelltest::Shown("Velmar")).size() == 1; }, 30000);
+  EXPECT_TRUE(up);
+  if (up) {
+    const std::string mainId = shown.front();
+    const fs::path before = TopRightCorner(mainId, folder.path() / "before.png");
+    PostMessageW(main, WM_COMMAND, 32809, 0);
+    EXPECT_TRUE(vt::WaitUntil(
+        [&] { return !IsWindowVisible(main) && (shown = shelltest::Shown("Velmar")).size() == 1 && shown[0] != mainId; },
+        30000));
+    const std::string moduleId = shown.front();
+    shelltest::Tool({"xdotool", "windowclose", mainId});
+    // Then the module window, which gives the main window back as its close
+    // does: its end comes to the window's thread after the main window's.
+    shelltest::Tool({"xdotool", "windowclose", moduleId});
+    EXPECT_TRUE(vt::WaitUntil(
+        [&] { return IsWindowVisible(main) && (shown = shelltest::Shown("Velmar")).size() == 1 && shown[0] != mainId; },
+        30000))
+        << "the main window is not on the screen";
+    EXPECT_TRUE(shown.size() != 1 || shown.front() != moduleId);
+    if (shown.size() == 1) {
+      fs::path after;
+      int taken = 0;
+      // Drawn at its thread's next idle moment.
+      EXPECT_TRUE(vt::WaitUntil(
+          [&] {
+            after = TopRightCorner(shown.front(), folder.path() / ("after-" + std::to_string(++taken) + ".png"));
+            return SamePicture(before, after);
+          },
+          30000))
+          << "the main window's corner differs: " << after;
+    }
+  }
+  // The close button quits.
+  folder.SetConfig("REMEMBER_SELECTION_SECTION", "REMENER_SELECTION_QUIT_TRAY", "1");
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   run.join();
   EXPECT_EQ(exitCode, 0) << output;

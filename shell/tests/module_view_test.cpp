@@ -3,6 +3,8 @@
 // module under the pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "platform/controls/paint.h"
@@ -15,6 +17,7 @@
 #include "shell/ModuleButton.h"
 #include "shell/ModuleViews.h"
 #include "shell/ProcessDlg.h"
+#include "shell/ShellState.h"
 #include "shell/tests/shell_fixture.h"
 
 namespace {
@@ -147,6 +150,53 @@ TEST_F(ModuleViewTest, AWindowNeverCreatedIsCreatedWithTheRequestNumberAndTheCur
   EXPECT_TRUE(Has(done, "PostPane Activate 1"));
   EXPECT_FALSE(Has(done, "PostPane Refresh"));
   EXPECT_EQ(main.dlg().BasicView()->m_pCurrentPlugin, main.dlg().Plugin(shell::SLOT_MESSAGES));
+}
+
+// A window the view makes while the phone is linked (its plug-in made none
+// at the start, or another program destroyed the one it made) hears of the
+// link before its activation, as a window made at the start heard of it
+// when the phone was connected, so it loads as that one would: the eight
+// windows of the phone's data; the settings windows hear nothing.
+TEST_F(ModuleViewTest, AWindowMadeWhileThePhoneIsLinkedHearsOfTheLinkBeforeItsActivation) {
+  for (const auto& row : shell::kPluginTable) folder_.SetPlugin(NameOf(row.slot), "CREATE_WINDOW", "0");
+  folder_.SetFacade("SEARCH", "DEVICES", "1");
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  // Not linked: nothing to hear.
+  folder_.SetPlugin("AgendaPane", "CREATE_WINDOW", "1");
+  size_t before = folder_.PluginJournal().size();
+  Press(main, shell::kModuleTable[2]);
+  EXPECT_FALSE(Has(Since(folder_.PluginJournal(), before), "AgendaPane DeviceState 1"));
+  Back(main);
+
+  // The phone's choice, its one row taken.
+  vt::AnswerNext({vt::ModalKind::Dialog, main.threadId(), u"", IDOK, {}, [](HWND choice) {
+                    PostMessageW(choice, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                  }});
+  SendMessageW(main.hwnd(), WM_COMMAND, MAKEWPARAM(shell::IDC_BT_CONNECT, BN_CLICKED), 0);
+  ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
+  for (const shell::ModuleRow& row : shell::kModuleTable) {
+    const std::string name = NameOf(row.slot);
+    SCOPED_TRACE(name);
+    if (row.slot == shell::SLOT_CALENDAR) continue;  // made before the link: told by the connect
+    folder_.SetPlugin(name, "CREATE_WINDOW", "1");
+    before = folder_.PluginJournal().size();
+    Press(main, row);
+    const std::vector<std::string> done = Since(folder_.PluginJournal(), before);
+    auto at = [&](const std::string& what) { return std::find(done.begin(), done.end(), name + " " + what) - done.begin(); };
+    const auto created = at("Create " + std::to_string(row.request)), activated = at("Activate 1");
+    ASSERT_LT(created, activated);
+    const bool ofThePhone = std::find(std::begin(shell::kLinkStateOrder), std::end(shell::kLinkStateOrder), row.slot) !=
+                            std::end(shell::kLinkStateOrder);
+    if (ofThePhone) {
+      EXPECT_GT(at("DeviceState 1"), created);
+      EXPECT_LT(at("DeviceState 1"), activated);
+    } else {
+      EXPECT_FALSE(Has(done, name + " DeviceState 1"));
+    }
+    Back(main);
+  }
+  vt::ClearAnswers();
 }
 
 TEST_F(ModuleViewTest, AFirstLoadHoldsTheUserInTheWaitWindowUntilTheLoadClosesIt) {

@@ -420,6 +420,45 @@ TEST_F(MainNoticeTest, AFullStoreShowsItsNoticeAndPlaysTheNewMessageSound) {
   main.Quit();
 }
 
+// Another program destroys a notice while it shows (its window on the
+// screen, as `xdotool windowclose` does): the next message of its kind
+// shows it again, in a window made anew, counting from 1.
+TEST_F(MainNoticeTest, ANoticeAnotherProgramDestroyedShowsAgainWithTheNextMessage) {
+  RunningMain main;
+  ASSERT_TRUE(main.up());
+  const struct {
+    const char* what;
+    uint32_t box;
+    const char16_t* title;
+    int label;
+    std::string text;
+  } rows[] = {
+      {"new message", 15, u"SMS ReivDlg", CMessagesPaneReceiverDlg::IDC_LABEL, Formatted("SMS_REIV_STR", 1)},
+      {"store full", 0xFFFFFFFFu, u"SMS FullDlg", CMessagesPaneFullDlg::IDC_LABEL, English("SMS_COUNT_FULL_SIM")},
+  };
+  // The notice as another window finds it: by its title, shown, with its text.
+  auto shownNotice = [](const auto& row) -> HWND {
+    HWND w = FindWindowW(nullptr, row.title);
+    if (!w || !IsWindowVisible(w)) return nullptr;
+    return velmar::Utf16ToUtf8(velmar::WindowTextOf(vt::FindControl(w, row.label))) == row.text ? w : nullptr;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    _MEC_MSG_MESSAGE record{};
+    record.uBoxID = row.box;
+    CUIMainDlg::OnSmsArrive(&record);
+    HWND shown = nullptr;
+    ASSERT_TRUE(vt::WaitUntil([&] { return (shown = shownNotice(row)) != nullptr; }));
+    velmar::screen::WindowGoneFromScreen(shown);
+    ASSERT_TRUE(vt::WaitUntil([&] { return !IsWindow(shown); }));
+    CUIMainDlg::OnSmsArrive(&record);
+    HWND again = nullptr;
+    EXPECT_TRUE(vt::WaitUntil([&] { return (again = shownNotice(row)) != nullptr; }));
+    EXPECT_NE(again, shown);
+  }
+  main.Quit();
+}
+
 // ---------------------------------------------------------------------------
 // Unread messages
 

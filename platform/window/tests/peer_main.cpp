@@ -7,17 +7,24 @@
 //                              WM_USER+4 (sent): sends WM_USER+5 to the window in wParam, answers its result + 1
 //                              WM_USER+6 (sent): the number of threads of this process
 //                              WM_USER+7: keeps its thread busy for wParam ms
+//                              WM_USER+9 (sent): takes every descriptor the process may still
+//                                open (its limit lowered to a few past those it has); the number taken
 //                              WM_COPYDATA dwData 7: the sender's process id; dwData 8: a checksum of the bytes
 //                              "VelmarPeerQuestion" (registered): 42
 //                              1001: with a window in wParam posts WM_USER+3 with
 //                                lParam to it, else answers wParam + lParam + 1000
 //   copydata <hwnd as %p>    sends WM_COPYDATA dwData 2 with "heartbeat" to the window; exit code 0 when answered 1
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -54,6 +61,18 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       while (!g_released && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       return 0;
+    }
+    case WM_USER + 9: {
+      int highest = 0;
+      for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, std::atoi(e.path().filename().c_str()));
+      rlimit limit{};
+      getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(highest) + 8;
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
+      LRESULT taken = 0;
+      while (open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) ++taken;
+      return taken;
     }
     case WM_COPYDATA: {
       auto* cds = reinterpret_cast<COPYDATASTRUCT*>(lParam);

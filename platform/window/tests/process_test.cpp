@@ -1,6 +1,9 @@
 // Messages between two real processes: the peer is a separate program.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,11 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/core/cstring.h"
+#include "platform/core/paths.h"
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
@@ -49,6 +54,65 @@ int WaitExit(pid_t pid) {
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
   return -2;
+}
+
+// The request as it travels between processes: the tests play a peer that
+// writes its own.
+struct WireHeader {
+  uint32_t magic, kind, hwnd, msg;
+  int64_t wParam, lParam;
+  uint64_t dwData;
+  uint32_t cbData, reserved;
+};
+static_assert(sizeof(WireHeader) == 48);
+constexpr uint32_t kWireMagic = 0x314D5756;
+constexpr uint32_t kWireSend = 2;
+constexpr uint32_t kWireMostCopyData = 64u << 20;
+
+// The socket of a process's windows in the runtime folder; empty when none.
+std::string PeerSocket(pid_t pid) {
+  namespace fs = std::filesystem;
+  const std::string prefix = std::to_string(pid) + "-";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::path(velmar::RuntimeFolder()) / "windows", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && e.path().extension() == ".sock") return e.path().string();
+  }
+  return {};
+}
+
+int ConnectTo(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return -1;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// A process's processor time so far (user and system), in clock ticks.
+long CpuTicks(pid_t pid) {
+  const std::string stat = velmar::test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t name = stat.rfind(')');
+  if (name == std::string::npos) return -1;
+  std::istringstream in(stat.substr(name + 2));
+  std::string field;
+  // From the state (field 3) on: utime and stime are fields 14 and 15.
+  for (int i = 3; i < 14 && in >> field; ++i) {
+  }
+  long user = 0, system = 0;
+  in >> user >> system;
+  return user + system;
+}
+
+// The most memory a process has held so far (its peak resident size), in kB.
+long PeakKilobytes(pid_t pid) {
+  std::istringstream in(velmar::test::ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
 }
 
 // This process's window: records what other processes send it.
@@ -188,13 +252,19 @@ TEST_F(WindowsProcess, ASendThatTimedOutIsNeverHandledLater) {
 }
 
 TEST_F(WindowsProcess, CopyDataIsCopiedAndAnsweredSynchronously) {
-  std::string bytes(5000, '\0');
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-  uint32_t h = 2166136261u;
-  for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+  // A few bytes, and more than the receiver reads at once.
+  for (size_t size : {size_t{5000}, size_t{3} << 20}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 65536);
+    uint32_t h = 2166136261u;
+    for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+    COPYDATASTRUCT cds{8, static_cast<DWORD>(bytes.size()), bytes.data()};
+    EXPECT_EQ(SendMessageW(peer_, WM_COPYDATA, reinterpret_cast<WPARAM>(own_), reinterpret_cast<LPARAM>(&cds)),
+              static_cast<LRESULT>(h & 0x7FFFFFFF))
+        << size << " bytes";
+  }
+  std::string bytes(5000, 'x');
   COPYDATASTRUCT cds{8, static_cast<DWORD>(bytes.size()), bytes.data()};
-  EXPECT_EQ(SendMessageW(peer_, WM_COPYDATA, reinterpret_cast<WPARAM>(own_), reinterpret_cast<LPARAM>(&cds)),
-            static_cast<LRESULT>(h & 0x7FFFFFFF));
   // The receiver learns who sent it.
   COPYDATASTRUCT who{7, 0, nullptr};
   EXPECT_EQ(SendMessageW(peer_, WM_COPYDATA, reinterpret_cast<WPARAM>(own_), reinterpret_cast<LPARAM>(&who)),
@@ -293,6 +363,64 @@ TEST_F(WindowsProcess, ManyMessagesFromSeveralThreadsCostTheReceiverNoThreadAndK
   EXPECT_EQ(SendMessageW(peer_, WM_USER + 6, 0, 0), threads);
 }
 
+// Another process's side of the connection is outside input: a peer that
+// declares the most a WM_COPYDATA may carry and sends none of it sets no
+// memory aside in the receiver, and thirty of them keep nobody else's send
+// waiting.
+TEST_F(WindowsProcess, CopyDataDeclaredButNotSentSetsNothingAside) {
+  const std::string socket = PeerSocket(pid_);
+  ASSERT_FALSE(socket.empty());
+  const long before = PeakKilobytes(pid_);
+  ASSERT_GT(before, 0);
+  std::vector<int> greedy;
+  for (int i = 0; i < 30; ++i) {
+    const int fd = ConnectTo(socket);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    greedy.push_back(fd);
+    const WireHeader h{kWireMagic, kWireSend, velmar::HwndValue(peer_), WM_COPYDATA, 0, 0, 8, kWireMostCopyData, 0};
+    ASSERT_EQ(write(fd, &h, sizeof h), static_cast<ssize_t>(sizeof h));
+  }
+  // The listener reads those headers in the turn before the one that takes
+  // this send's answer.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendMessageW(peer_, WM_USER + 1, 40, 2), 42);
+  const auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_EQ(SendMessageW(peer_, WM_USER + 1, 1, 1), 2);
+  const long after = PeakKilobytes(pid_);
+  EXPECT_LT(after - before, static_cast<long>(kWireMostCopyData / 1024))
+      << "the receiver's peak grew from " << before << " kB to " << after << " kB";
+  std::printf("another sender answered in %lld ms\n", static_cast<long long>(answered.count()));
+  for (int fd : greedy) close(fd);
+}
+
+// With no descriptor left the receiver can take no new connection: the ones
+// waiting never wake its listener again and again, and the connections it
+// has open are served as before.
+TEST_F(WindowsProcess, WithoutFreeDescriptorsTheListenerSleepsAndServesItsConnections) {
+  // A connection of this process, kept open for its next send.
+  ASSERT_EQ(SendMessageW(peer_, WM_USER + 1, 1, 1), 2);
+  ASSERT_GT(SendMessageW(peer_, WM_USER + 9, 0, 0), 0) << "the peer took every descriptor left";
+  const std::string socket = PeerSocket(pid_);
+  ASSERT_FALSE(socket.empty());
+  std::vector<int> waiting;
+  for (int i = 0; i < 3; ++i) {
+    const int fd = ConnectTo(socket);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    waiting.push_back(fd);
+  }
+  velmar::testing::PumpFor(300);
+  // A listener woken for ever by a connection it cannot take uses the
+  // processor as long as it is given it; one that sleeps, nothing.
+  const long start = CpuTicks(pid_);
+  velmar::testing::PumpFor(2000);
+  const long used = CpuTicks(pid_) - start;
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "processor time of the idle peer in 2 s, in clock ticks";
+  DWORD_PTR answer = 0;
+  EXPECT_EQ(SendMessageTimeoutW(peer_, WM_USER + 1, 40, 2, SMTO_NORMAL, 10000, &answer), 1);
+  EXPECT_EQ(answer, 42u);
+  for (int fd : waiting) close(fd);
+}
+
 TEST_F(WindowsProcess, SendsCopyDataToAHandleFromItsCommandLine) {
   // Printed as the main program prints its handle on the updater's command line.
   CStringA handle;
@@ -322,6 +450,53 @@ TEST_F(WindowsProcess, AClosedWindowIsGoneWhileItsProcessEnds) {
   EXPECT_EQ(WaitExit(pid_), 0);
   pid_ = 0;
   EXPECT_EQ(FindWindowW(nullptr, title_.c_str()), nullptr);
+}
+
+// Another process's window file is outside input: one whose windows do not
+// read (a field that is not hex, half a byte, a handle that is no number) is
+// passed over whole, as if that process had no windows, and every other
+// process's windows are still found.
+TEST_F(WindowsProcess, AWindowFileThatDoesNotReadIsPassedOver) {
+  namespace fs = std::filesystem;
+  const fs::path windows = fs::path(velmar::RuntimeFolder()) / "windows";
+  const std::string instance = std::to_string(getpid()) + "-unreadable";
+  const fs::path alive = windows / (instance + ".alive"), win = windows / (instance + ".win");
+  velmar::test::WriteFile(alive.string(), "");
+  // Locked while the test runs: a live process's entry.
+  const int lock = open(alive.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  // "Readable", the title of a window the same file lists as it should; odd
+  // handles, which no process is ever given.
+  const std::string readable = "window 2147418097 1 1 52656164 5265616461626c65\n";
+  const struct {
+    const char* what;
+    const char* line;
+  } cases[] = {
+      {"a class that is not hex", "window 2147418099 1 1 zz 4f"},
+      {"a title that is not hex", "window 2147418099 1 1 4f 4g"},
+      {"half a byte", "window 2147418099 1 1 4f 4"},
+      {"a handle that is no number", "window x 1 1 4f 4f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    velmar::test::WriteFile(win.string(), "velmar-windows 1\npid 1\n" + readable + c.line + "\n");
+    size_t seen = 0;
+    EXPECT_NO_THROW(EnumWindows(
+        [](HWND hwnd, LPARAM count) -> BOOL {
+          if (velmar::WindowTextOf(hwnd) == u"Readable") ++*reinterpret_cast<size_t*>(count);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen)));
+    EXPECT_EQ(seen, 0u) << "a window of the file passed over";
+    EXPECT_EQ(FindWindowW(nullptr, title_.c_str()), peer_) << "another process's window";
+  }
+  // The same file with only what reads is read.
+  velmar::test::WriteFile(win.string(), "velmar-windows 1\npid 1\n" + readable);
+  EXPECT_NE(FindWindowW(nullptr, u"Readable"), nullptr);
+  close(lock);
+  fs::remove(win);
+  fs::remove(alive);
 }
 
 }  // namespace

@@ -554,6 +554,39 @@ TEST_F(ScreenTest, AWindowAnotherClientDestroysEndsAsDestroyWindowEndsIt) {
   EXPECT_TRUE(Shown(beside));
 }
 
+// Another client may destroy one of our X windows at any moment, also after
+// the window's thread last heard of it: what that thread then asks about
+// the window (the pointer grabbed for a capture or a move, where the
+// pointer is) never ends the program, and the window ends as before.
+TEST_F(ScreenTest, WhatAWindowsThreadAsksRightAfterAnotherClientDestroyedItsWindowEndsNothing) {
+  // Held down, so a caption press starts a move of the window's own (no
+  // window manager here), which grabs the pointer.
+  MovePointer(POINT{900, 700});
+  XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+  XSync(x_, False);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const HWND top = TopWindow(RECT{100, 100, 300, 250});
+    SetPropW(top, u"drag", reinterpret_cast<HANDLE>(1));
+    const Window id = Shown(top);
+    ASSERT_TRUE(id);
+    XDestroyWindow(x_, id);
+    XSync(x_, False);
+    SetCapture(top);
+    ReleaseCapture();
+    SendMessageW(top, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(150, 150));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(top); }));
+  }
+  XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+  XSync(x_, False);
+  // The program goes on: a window shows and takes a click.
+  const HWND after = TopWindow(RECT{100, 100, 300, 250});
+  ASSERT_TRUE(Shown(after));
+  g_seen.clear();
+  Click(CentreOf(after));
+  EXPECT_TRUE(WaitUntil([&] { return Saw(after, WM_LBUTTONDOWN); }));
+}
+
 // Ends a box left waiting: the traffic a destroyed box must not need.
 HWND g_waitingBox = nullptr;
 bool g_watchdogFired = false;

@@ -1,8 +1,9 @@
 // The notification area on a real X server (a private Xvfb per test) with
 // trayer as the desktop's tray: an icon docks into the tray and shows its
 // picture, a change of picture shows, clicks reach the owner as the icon's
-// callback message, a deleted icon leaves, and a tray started anew makes the
-// process's windows add their icons again through "TaskbarCreated".
+// callback message, a deleted icon leaves, an icon whose window another
+// client destroys docks again, and a tray started anew makes the process's
+// windows add their icons again through "TaskbarCreated".
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -228,6 +229,43 @@ TEST_F(TrayTest, AnIconDocksShowsItsPictureAndReportsClicksToItsOwner) {
   auto del = Data(0, nullptr);
   ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &del));
   EXPECT_TRUE(WaitUntil([&] { return FindIcon(DefaultRootWindow(x_)) == 0; }));
+  DestroyIcon(blue);
+  DestroyIcon(red);
+}
+
+// Another client destroys the icon's window (xdotool windowclose on the
+// window of class "velmar"): the icon docks again in a window of its own,
+// and its changes show there; none of them ends the program, whose window
+// threads never ask the server about a window that may be gone.
+TEST_F(TrayTest, AnIconWhoseWindowAnotherClientDestroysDocksAgainAndShowsItsChanges) {
+  HICON blue = SolidIcon(0x0000FF), red = SolidIcon(0xFF0000);
+  auto add = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP, blue);
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &add));
+  Window icon = Docked();
+  ASSERT_NE(icon, 0u);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    XDestroyWindow(x_, icon);
+    XSync(x_, False);
+    // The blink of a new message: the icon changes again and again.
+    for (int change = 0; change < 10; ++change) {
+      auto d = Data(NIF_ICON, change % 2 ? blue : red);
+      ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &d));
+    }
+    Window again = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (again = Docked()) != 0 && again != icon; }, 15000)) << "the icon is not back";
+    EXPECT_TRUE(WaitUntil([&] { return MiddleColour(again) == 0x0000FF; })) << "the last picture shows";
+    auto d = Data(NIF_ICON, red);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &d));
+    EXPECT_TRUE(WaitUntil([&] { return MiddleColour(again) == 0xFF0000; })) << "a change shows in the new window";
+    auto back = Data(NIF_ICON, blue);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &back));
+    icon = again;
+  }
+  // Its clicks still reach the owner.
+  Click(icon, 1);
+  EXPECT_TRUE(WaitUntil([&] { return Saw(WM_LBUTTONDOWN) && Saw(WM_LBUTTONUP); }));
+  ASSERT_EQ(velmar::notifyarea::Icons().size(), 1u);
   DestroyIcon(blue);
   DestroyIcon(red);
 }
