@@ -67,6 +67,22 @@ inline constexpr UINT kMsgProfileShow = 2004;
 inline constexpr UINT kMsgProfileLanguage = 2003;
 inline constexpr UINT kMsgProfileNoApn = 2007;
 inline constexpr UINT kMsgProfileMatchApn = 2008;
+// What kMsgProfileMatchApn asks by its wParam. The phone's modem answers a
+// match in up to seconds: the window asks it on a job and tells its host
+// the end (kMsgProfileMatchEnded). Run answers the number of the match that
+// runs now (this one, or one already under way), 0 when none can
+// (matching off, no dial-up service); UnderWay answers that number without
+// starting one; Stop ends the match under way (its end still comes).
+inline constexpr WPARAM kMatchApnStop = 0;
+inline constexpr WPARAM kMatchApnRun = 1;
+inline constexpr WPARAM kMatchApnUnderWay = 2;
+// The dial-up profile window to its host once a match has ended (posted):
+// wParam how, lParam the match's number.
+inline constexpr UINT kMsgProfileMatchEnded = 2012;
+inline constexpr WPARAM kMatchFailed = 0;     // the modem gave no operator code
+inline constexpr WPARAM kMatchAnswered = 1;   // the profile in use holds what matched
+inline constexpr WPARAM kMatchStopped = 2;    // stopped: nothing written
+inline constexpr WPARAM kMatchLinkEnded = 3;  // the phone's link ended under it
 
 // The main program's quit to the programs it started: the dial-up program
 // and the MMS composer (posted, no parameters).
