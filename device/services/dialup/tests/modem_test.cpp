@@ -44,6 +44,14 @@ std::string LastLine(const phonesim::PhoneSim& sim, const std::string& prefix) {
   return {};
 }
 
+// Whether the modem has received command `id` (waited for 10 s at most).
+bool Received(const phonesim::PhoneSim& sim, uint16_t id) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sim.CommandsReceived(id) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return sim.CommandsReceived(id) > 0;
+}
+
 }  // namespace
 
 // "*99*N#" names the context; "*99*3#" also asks for SDU size 0.
@@ -210,9 +218,7 @@ TEST(ApnAndQos, AStoppedSetUpEndsAtOnceAndSendsNothingMore) {
   std::atomic<bool> stop{false};
   std::atomic<_MEC_ERROR> rc{MEC_ERROR_SUCCESS};
   std::thread setUp([&] { rc = net.SetAPNCGEQREQ(net.m_stNetWorkCfg, stop); });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (phone.sim.CommandsReceived(BK_AT_PDP_CONTEXT) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Received(phone.sim, BK_AT_PDP_CONTEXT));
   ASSERT_EQ(phone.sim.CommandsReceived(BK_AT_PDP_CONTEXT), 1u);
   const auto stopped = std::chrono::steady_clock::now();
   stop = true;
@@ -246,9 +252,7 @@ TEST(Imsi, AStoppedReadEndsAtOnceAndIsNoFailureOfTheService) {
   std::atomic<_MEC_ERROR> rc{MEC_ERROR_SUCCESS};
   WCHAR code[36] = {}, imsi[36] = {};
   std::thread read([&] { rc = net.InitAndGetIMSI(code, imsi, stop); });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (phone.sim.CommandsReceived(BK_AT_IMSI) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Received(phone.sim, BK_AT_IMSI));
   ASSERT_EQ(phone.sim.CommandsReceived(BK_AT_IMSI), 1u);
   const size_t lines = phone.sim.AtLines().size();
   const auto stopped = std::chrono::steady_clock::now();
@@ -302,9 +306,7 @@ TEST(ModemInit, ALinkEndingUnderAnOperationIsThePhones) {
       rc = r.imsi ? net.InitAndGetIMSI(code, imsi, stop) : net.SetAPNCGEQREQ(net.m_stNetWorkCfg, stop);
     });
     if (r.drop) {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (phone.sim.CommandsReceived(r.command) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(Received(phone.sim, r.command));
       phone.sim.DropLinks();
     }
     run.join();
