@@ -73,16 +73,16 @@ inline constexpr UINT kMsgProfileMatchApn = 2008;
 // runs now (this one, or one already under way), 0 when none can
 // (matching off, no dial-up service); UnderWay answers that number without
 // starting one; Stop ends the match under way (its end still comes).
-inline constexpr WPARAM kMatchApnStop = 0;
-inline constexpr WPARAM kMatchApnRun = 1;
-inline constexpr WPARAM kMatchApnUnderWay = 2;
+enum MatchApnRequest : WPARAM { kMatchApnStop = 0, kMatchApnRun = 1, kMatchApnUnderWay = 2 };
 // The dial-up profile window to its host once a match has ended (posted):
 // wParam how, lParam the match's number.
 inline constexpr UINT kMsgProfileMatchEnded = 2012;
-inline constexpr WPARAM kMatchFailed = 0;     // the modem gave no operator code
-inline constexpr WPARAM kMatchAnswered = 1;   // the profile in use holds what matched
-inline constexpr WPARAM kMatchStopped = 2;    // stopped: nothing written
-inline constexpr WPARAM kMatchLinkEnded = 3;  // the phone's link ended under it
+enum MatchApnEnd : WPARAM {
+  kMatchFailed = 0,     // the modem gave no operator code
+  kMatchAnswered = 1,   // the profile in use holds what matched
+  kMatchStopped = 2,    // stopped: nothing written
+  kMatchLinkEnded = 3,  // the phone's link ended under it
+};
 
 // The main program's quit to the programs it started: the dial-up program
 // and the MMS composer (posted, no parameters).
