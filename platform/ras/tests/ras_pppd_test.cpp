@@ -674,7 +674,11 @@ TEST_F(PppdDial, WithSigchldIgnoredNoOtherGroupIsSignalled) {
   const bool refused = refuse && std::string(refuse) == "1";
   if (refused) ASSERT_TRUE(RefusePidfdOpen()) << std::strerror(errno);
   const std::string pppdPid = dir_.File("pppd.pid");
-  PlayPppd("echo $$ > '" + pppdPid + "'\nsetsid sleep 60 &\necho 'Connect script failed'\nexit 8\n");
+  // What is left runs in a session of its own before pppd exits: in pppd's
+  // group still, it would hold pppd's id from being taken.
+  const std::string left = dir_.File("left");
+  PlayPppd("echo $$ > '" + pppdPid + "'\nsetsid sh -c 'echo > \"$0\"; exec sleep 60' '" + left +
+           "' &\nwhile [ ! -e '" + left + "' ]; do sleep 0.01; done\necho 'Connect script failed'\nexit 8\n");
   settings_.hangUpWaitMs = 300;
   settings_.leftoverWaitMs = 2000;  // time enough to take pppd's id first
   SigchldIgnored ignored;
