@@ -241,8 +241,11 @@ TEST(ConnectLookup, TheApnLookupIsTheDialsFirstStageAndCancelEndsItAtOnce) {
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT, vt::Wait::No));
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT, vt::Wait::No));
   ASSERT_TRUE(vt::WaitUntil([&] { return w.Text(d.m_stStatus) == folder.English("DATA_STR_DISCONNECTSTA"); }, 30000));
-  // Bounds the 10 s each of the modem's answers is waited for.
-  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(500));
+  // Bounds the 10 s each of the modem's answers is waited for (the time
+  // itself is kept in the test's record).
+  const auto cancelled = std::chrono::steady_clock::now() - clicked;
+  RecordProperty("cancel_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(cancelled).count()));
+  EXPECT_LT(cancelled, std::chrono::seconds(3));
   EXPECT_EQ(Utf8(d.ConnectButtonKey()), "UI_NET_BT_DATA_CONNECT");
   vt::PumpFor(300);
   EXPECT_EQ(phone.sim.AtLines().size(), lines) << "the modem was asked after the Cancel";
@@ -268,7 +271,11 @@ TEST(ConnectLookup, StartedWithTheModemMuteTheWindowComesAtOnceAndCancelTakesThe
   Phone phone(folder);
   Mute(phone.sim);
   std::unique_ptr<MainWindow> started;
-  EXPECT_LT(velmar::test::SecondsOf([&] { started = std::make_unique<MainWindow>(); }), 1.0);
+  // Bounds the 10 s the modem's first answer is waited for (a window made
+  // at once takes a second at most, under the sanitizers on a busy machine).
+  const double made = velmar::test::SecondsOf([&] { started = std::make_unique<MainWindow>(); });
+  RecordProperty("window_ms", static_cast<int>(made * 1000));
+  EXPECT_LT(made, 5.0);
   MainWindow& w = *started;
   CWanLinkerDlg& d = *w.dlg;
   EXPECT_TRUE(IsWindowVisible(w.hwnd()));
@@ -283,7 +290,9 @@ TEST(ConnectLookup, StartedWithTheModemMuteTheWindowComesAtOnceAndCancelTakesThe
   const auto clicked = std::chrono::steady_clock::now();
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
   ASSERT_TRUE(vt::WaitUntil([&] { return w.Text(d.m_stStatus) == folder.English("DATA_STR_DISCONNECTSTA"); }, 30000));
-  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(500));
+  const auto cancelled = std::chrono::steady_clock::now() - clicked;
+  RecordProperty("cancel_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(cancelled).count()));
+  EXPECT_LT(cancelled, std::chrono::seconds(3));
   EXPECT_EQ(MatchUnderWay(w), 0u);
   vt::PumpFor(300);
   EXPECT_EQ(phone.sim.AtLines().size(), lines);

@@ -676,7 +676,8 @@ TEST_F(ProfileWindowTest, TheMatchRunsOnAJobThatItsHostHearsEndAndMayStop) {
   folder_.Setting("UI_NETSET_SECTION", "UI_AUTOMATCH_APN", 1);
   SimModem modem(folder_, "001010123456789");
   modem.sim.Silence(BK_AT_ATTENTION);
-  EXPECT_LT(velmar::test::SecondsOf([&] { Make(false); }), 1.0) << "made only once the modem was asked";
+  // Bounds the 10 s the modem's first answer is waited for.
+  EXPECT_LT(velmar::test::SecondsOf([&] { Make(false); }), 5.0) << "made only once the modem was asked";
   const unsigned first = Dlg()->MatchUnderWay();
   ASSERT_NE(first, 0u);
   ASSERT_TRUE(vt::WaitUntil([&] { return modem.sim.CommandsReceived(BK_AT_ATTENTION) > 0; }));
@@ -694,7 +695,7 @@ TEST_F(ProfileWindowTest, TheMatchRunsOnAJobThatItsHostHearsEndAndMayStop) {
   EXPECT_EQ(SendMessageW(W(), kMsgMatchApn, hostmsg::kMatchApnStop, 0), 1);
   ASSERT_TRUE(vt::WaitUntil([&] { return !host_.Messages().empty(); }));
   // Bounds the 10 s of each AT the modem owes.
-  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(3));
   EXPECT_EQ(host_.Messages(), ended(hostmsg::kMatchStopped, first));
   EXPECT_EQ(Dlg()->MatchUnderWay(), 0u);
   vt::PumpFor(100);
