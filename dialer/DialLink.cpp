@@ -117,8 +117,11 @@ std::u16string DialLink::ProfileApn() {
 }
 
 DialLink::ModemSetUp DialLink::ModemSetUpWork() const {
-  return [network = std::make_shared<CBI_NetWork_AT_Base>(*m_network)](const std::atomic<bool>& stop) {
-    return network->SetAPNCGEQREQ(network->m_stNetWorkCfg, stop);
+  return [network = std::make_shared<CBI_NetWork_AT_Base>(*m_network)](const std::atomic<bool>& stop,
+                                                                         bool& linkEnded) {
+    const _MEC_ERROR rc = network->SetAPNCGEQREQ(network->m_stNetWorkCfg, stop);
+    linkEnded = network->PhoneLinkEnded();
+    return rc;
   };
 }
 

@@ -88,10 +88,11 @@ class DialLink {
   // The modem's set-up before a dial (its PDP context and quality of
   // service from the profile last read), as the work of a job: it talks to
   // the phone for seconds, on a copy of the network object, so the window
-  // may read the profile meanwhile. Its result is the service's. Once
-  // `stop` is set it sends nothing more, and StopModemWaits ends the wait
-  // for the answer it is waiting for.
-  using ModemSetUp = std::function<_MEC_ERROR(const std::atomic<bool>& stop)>;
+  // may read the profile meanwhile. Its result is the service's, and
+  // `linkEnded` whether the phone's link ended under it. Once `stop` is set
+  // it sends nothing more, and StopModemWaits ends the wait for the answer
+  // it is waiting for.
+  using ModemSetUp = std::function<_MEC_ERROR(const std::atomic<bool>& stop, bool& linkEnded)>;
   ModemSetUp ModemSetUpWork() const;
   // Ends the wait of a modem set-up whose stop flag is set (any thread).
   static void StopModemWaits();

@@ -57,13 +57,13 @@ bool DialModel::MayQuit() const { return State() == DATA_DISCONNECTED; }
 
 DialModel::Press DialModel::PressConnect() {
   m_connectPressed = true;
-  // A click while the modem is set up is the Cancel the window shows: it
-  // never starts a dial, now or once the set-up is over.
-  if (m_setUp == SetUp::Running) {
-    m_setUp = SetUp::Stopped;
-    return Press::StopSetUp;
+  // A click while a stage runs is the Cancel the window shows: it never
+  // starts a dial, now or once the stage is over.
+  if (m_stage != Stage::None) {
+    if (m_stageStopped) return Press::Nothing;  // the stop is under way
+    m_stageStopped = true;
+    return Press::StopStage;
   }
-  if (m_setUp == SetUp::Stopped) return Press::Nothing;  // the stop is under way
   switch (State()) {
     case DATA_DISCONNECTED:
       return Press::Connect;
@@ -78,24 +78,32 @@ DialModel::Press DialModel::PressConnect() {
   }
 }
 
-void DialModel::SetUpStarted() {
-  m_setUp = SetUp::Running;
-  m_setUpFailureTold = false;
+void DialModel::StageStarted(Stage stage, unsigned lookup) {
+  m_stage = stage;
+  m_lookup = stage == Stage::Lookup ? lookup : 0;
+  m_noServiceInStage = false;
 }
 
-DialModel::SetUpEnd DialModel::SetUpEnded(bool succeeded) {
-  const SetUp was = m_setUp;
-  m_setUp = SetUp::None;
-  if (was != SetUp::Running) return SetUpEnd::Stopped;
-  if (succeeded) return SetUpEnd::Dial;
-  return m_setUpFailureTold ? SetUpEnd::FailedAndTold : SetUpEnd::Failed;
+DialModel::StageEnd DialModel::StageEnded(bool succeeded, bool phoneLinkEnded) {
+  const bool stopped = m_stageStopped, noService = m_noServiceInStage;
+  m_stage = Stage::None;
+  m_lookup = 0;
+  m_stageStopped = m_noServiceInStage = false;
+  if (stopped) return StageEnd::Stopped;
+  if (succeeded) return StageEnd::Next;
+  // The phone gone is why the modem did not answer, whatever else was said.
+  if (phoneLinkEnded) return StageEnd::PhoneGone;
+  return noService ? StageEnd::NoService : StageEnd::Failed;
 }
 
-void DialModel::NoServiceTold() {
-  if (m_setUp == SetUp::Running) m_setUpFailureTold = true;
+bool DialModel::TellNoService() {
+  if (!m_connectPressed) return false;
+  if (m_stage == Stage::None) return true;
+  m_noServiceInStage = true;
+  return false;
 }
 
-long DialModel::ShownState() const { return m_setUp != SetUp::None ? DATA_CONNECTTING : State(); }
+long DialModel::ShownState() const { return m_stage != Stage::None ? DATA_CONNECTTING : State(); }
 
 void DialModel::Dial() {
   m_cleanupTries = 0;

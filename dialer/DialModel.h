@@ -31,31 +31,40 @@ class DialModel {
   bool MayQuit() const;
 
   // What a click of the connect button asks of the window.
-  enum class Press { Nothing, Connect, StopSetUp };
+  enum class Press { Nothing, Connect, StopStage };
   // The connect button: cancels a dial or ends a connection itself; asks
   // for a connection to be started (the window checks the profile and sets
-  // the modem up first), or for the modem's set-up under way to be stopped
-  // (no dial follows it). A click during a hang-up changes nothing.
+  // the modem up first), or for the stage under way before the dial to be
+  // stopped (no dial follows it). A click during a hang-up, or while a
+  // stopped stage lets the modem go, changes nothing.
   Press PressConnect();
   // Starts the connection (the entry clean-up counts anew).
   void Dial();
 
-  // The modem's set-up before a dial runs: the window shows the dial as
-  // under way, and a click of the connect button stops it.
-  void SetUpStarted();
-  bool SettingUp() const { return m_setUp == SetUp::Running; }
-  // How the set-up ended, and what follows.
-  enum class SetUpEnd {
-    Dial,           // it succeeded: the dial follows
-    Stopped,        // the user stopped it: nothing follows, nothing is told
-    Failed,         // the user is to hear that it failed
-    FailedAndTold,  // the service's no-service notice told it already
+  // The stages before a dial, each talking to the phone's modem for
+  // seconds: the profile plug-in's APN lookup (its match `lookup`), then
+  // the modem's set-up. While one runs the window shows the dial as under
+  // way, and a click of the connect button stops it.
+  enum class Stage { None, Lookup, SetUp };
+  void StageStarted(Stage stage, unsigned lookup = 0);
+  Stage RunningStage() const { return m_stage; }
+  // Whether the dial waits for the plug-in's match `lookup` (another match
+  // of the plug-in is none of its business).
+  bool WaitsForLookup(unsigned lookup) const { return m_stage == Stage::Lookup && lookup != 0 && lookup == m_lookup; }
+  // How a stage ended, and what follows.
+  enum class StageEnd {
+    Next,        // it succeeded: the next stage or the dial follows
+    Stopped,     // the user stopped it: nothing follows, nothing is told
+    Failed,      // the user is to hear that it failed
+    NoService,   // ... that the modem or the network service is missing
+    PhoneGone,   // ... that the phone's link ended under it
   };
-  SetUpEnd SetUpEnded(bool succeeded);
-  // The service's no-service notice was shown (during a set-up it is the
-  // set-up's failure, told).
-  void NoServiceTold();
-  // The data state the window shows: connecting while the modem is set up.
+  StageEnd StageEnded(bool succeeded, bool phoneLinkEnded);
+  // The service's no-service notice: whether the window tells it now. Not
+  // before the first click; during a stage it is the stage's failure, told
+  // once the stage has ended.
+  bool TellNoService();
+  // The data state the window shows: connecting while a stage runs.
   long ShownState() const;
 
   // What entering `state` did beside the window's texts.
@@ -108,9 +117,10 @@ class DialModel {
   bool m_connectPressed = false;
   // The model hung the line up itself (after a dial error it told).
   bool m_hangingUp = false;
-  enum class SetUp { None, Running, Stopped };
-  SetUp m_setUp = SetUp::None;
-  bool m_setUpFailureTold = false;
+  Stage m_stage = Stage::None;
+  unsigned m_lookup = 0;
+  bool m_stageStopped = false;
+  bool m_noServiceInStage = false;
 };
 
 }  // namespace dialer

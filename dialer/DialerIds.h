@@ -51,6 +51,8 @@ constexpr UINT WM_PLUGIN_SHOW = hostmsg::kMsgProfileShow;
 constexpr UINT WM_NETSET_LANGUAGE = hostmsg::kMsgProfileLanguage;
 constexpr UINT WM_NETSET_NO_APN = hostmsg::kMsgProfileNoApn;
 constexpr UINT WM_NETSET_AUTOMATCH_APN = hostmsg::kMsgProfileMatchApn;
+// The profile window's match has ended (wParam how, lParam its number).
+constexpr UINT WM_NETSET_MATCH_ENDED = hostmsg::kMsgProfileMatchEnded;
 // The request numbers the profile plug-in's Create takes (the window
 // handles neither).
 constexpr UINT kPluginRequestAtStart = hostmsg::kMsgPluginRequest;

@@ -9,6 +9,7 @@
 #include "platform/core/utf.h"
 #include "platform/ras/ras.h"
 #include "ui/toolkit/CommonConfig.h"
+#include "ui/toolkit/HostMessages.h"
 
 using namespace dialer;
 
@@ -29,14 +30,22 @@ void CWanLinkerDlg::OnConnectButton() {
     case DialModel::Press::Connect:
       StartConnection();
       break;
-    case DialModel::Press::StopSetUp:
-      // "Not connected" follows once the set-up has let the modem go.
-      m_modemJob.Cancel();
-      DialLink::StopModemWaits();
+    case DialModel::Press::StopStage:
+      StopStage();
       break;
     case DialModel::Press::Nothing:
       break;
   }
+}
+
+void CWanLinkerDlg::StopStage() {
+  // "Not connected" follows once the stage has let the modem go.
+  if (m_model->RunningStage() == DialModel::Stage::Lookup) {
+    if (HWND profile = ProfileWindow()) ::SendMessageW(profile, WM_NETSET_AUTOMATCH_APN, hostmsg::kMatchApnStop, 0);
+    return;
+  }
+  m_modemJob.Cancel();
+  DialLink::StopModemWaits();
 }
 
 void CWanLinkerDlg::StartConnection() {
@@ -45,39 +54,97 @@ void CWanLinkerDlg::StartConnection() {
     m_model->Dial();
     return;
   }
-  if (m_link->ProfileApn().empty()) {
-    // The profile plug-in may match an APN and write it into the profile.
-    if (HWND profile = ProfileWindow()) ::SendMessageW(profile, WM_NETSET_AUTOMATCH_APN, 1, 0);
+  // The profile plug-in asks the modem for the SIM's operator in up to
+  // seconds, on its own job. A lookup of its own under way (at its start, or
+  // at a showing) answers first; a profile without an APN has it look one
+  // up. Either is the dial's first stage, which the button cancels.
+  HWND profile = ProfileWindow();
+  auto ask = [profile](WPARAM what) {
+    return static_cast<unsigned>(::SendMessageW(profile, WM_NETSET_AUTOMATCH_APN, what, 0));
+  };
+  unsigned lookup = profile ? ask(hostmsg::kMatchApnUnderWay) : 0;
+  if (!lookup && profile && m_link->ProfileApn().empty()) lookup = ask(hostmsg::kMatchApnRun);
+  if (lookup) {
+    m_model->StageStarted(DialModel::Stage::Lookup, lookup);
+    ShowState(kConnecting);
+    return;
   }
+  SetUpWithApn();
+}
+
+LRESULT CWanLinkerDlg::OnApnMatchEnded(WPARAM how, LPARAM number) {
+  // A match of the profile window that no dial waits for is its own.
+  if (!m_model || !m_model->WaitsForLookup(static_cast<unsigned>(number))) return 0;
+  TakeQueuedNoService();
+  const DialModel::StageEnd end =
+      m_model->StageEnded(how == hostmsg::kMatchAnswered, how == hostmsg::kMatchLinkEnded);
+  if (end == DialModel::StageEnd::Next) SetUpWithApn();
+  else StageEndedThere(end);
+  return 0;
+}
+
+void CWanLinkerDlg::SetUpWithApn() {
   if (m_link->ProfileApn().empty()) {
+    // A lookup shown as the dial's first stage ends here.
+    EnterState(kDisconnected);
     Notice(GetString(u"DATA_ERROR_NO_APN"), GetString(u"MAIN_LAB_TITLE_STR"));
     if (HWND profile = ProfileWindow()) ::SendMessageW(profile, WM_NETSET_NO_APN, 1, 0);
     return;
   }
   // Each exchange with the modem may wait up to 10 s: the window shows the
   // dial as under way meanwhile, and its button stops it.
-  if (!m_modemJob.Start([work = m_link->ModemSetUpWork()](toolkit::JobContext& job) { return work(job.StopFlag()); }))
+  const bool started = m_modemJob.Start([work = m_link->ModemSetUpWork()](toolkit::JobContext& job) {
+    bool linkEnded = false;
+    const _MEC_ERROR rc = work(job.StopFlag(), linkEnded);
+    return rc != MEC_ERROR_SUCCESS && linkEnded ? job.Fail(rc, u"DATA_ERROR_STR_630") : rc;
+  });
+  if (!started) {
+    EnterState(kDisconnected);
     return;
-  m_model->SetUpStarted();
+  }
+  m_model->StageStarted(DialModel::Stage::SetUp);
   ShowState(kConnecting);
 }
 
 void CWanLinkerDlg::SetUpEnded(const toolkit::JobResult& result) {
-  const DialModel::SetUpEnd end = m_model->SetUpEnded(result.Done() && result.code == MEC_ERROR_SUCCESS);
-  if (end == DialModel::SetUpEnd::Dial) {
-    m_model->Dial();
-    // A dial the service could not start leaves its state as it was.
-    if (m_model->State() == kDisconnected) EnterState(kDisconnected);
+  TakeQueuedNoService();
+  // The work names the phone's link that ended as its failure's reason.
+  const DialModel::StageEnd end =
+      m_model->StageEnded(result.Done() && result.code == MEC_ERROR_SUCCESS, result.reason != nullptr);
+  if (end != DialModel::StageEnd::Next) {
+    StageEndedThere(end);
     return;
   }
+  m_model->Dial();
+  // A dial the service could not start leaves its state as it was.
+  if (m_model->State() == kDisconnected) EnterState(kDisconnected);
+}
+
+void CWanLinkerDlg::StageEndedThere(DialModel::StageEnd end) {
   EnterState(kDisconnected);
-  if (end != DialModel::SetUpEnd::Failed) return;
-  // The network object tells of a missing modem itself (posted to this
-  // window, so it may still wait in the queue); a modem that refused the
-  // APN or the quality of service would otherwise go untold.
+  switch (end) {
+    case DialModel::StageEnd::PhoneGone:
+      ShowDialError(ERROR_HARDWARE_FAILURE, 1);
+      break;
+    case DialModel::StageEnd::NoService:
+      Notice(GetString(u"DATA_ERROR_NO_SERVICE"));
+      break;
+    case DialModel::StageEnd::Failed:
+      // A modem that did not answer or refused the APN or the quality of
+      // service would otherwise go untold.
+      Notice(GetString(u"MAIN_CONN_FAIL_TITLE_STR"));
+      break;
+    case DialModel::StageEnd::Stopped:
+    case DialModel::StageEnd::Next:
+      break;
+  }
+}
+
+void CWanLinkerDlg::TakeQueuedNoService() {
+  // The network objects tell of a missing modem themselves, posted to this
+  // window from the stage's thread: it may still wait in the queue.
   MSG pending;
-  if (!::PeekMessageW(&pending, m_hWnd, WM_DIAL_NO_SERVICE, WM_DIAL_NO_SERVICE, PM_NOREMOVE))
-    Notice(GetString(u"MAIN_CONN_FAIL_TITLE_STR"));
+  if (::PeekMessageW(&pending, m_hWnd, WM_DIAL_NO_SERVICE, WM_DIAL_NO_SERVICE, PM_REMOVE)) m_model->TellNoService();
 }
 
 CString CWanLinkerDlg::DialErrorTextOf(DWORD code, LPARAM kind) {
@@ -100,9 +167,8 @@ LRESULT CWanLinkerDlg::OnDialError(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWanLinkerDlg::OnNoService(WPARAM, LPARAM) {
-  // Before the first click nobody asked for a connection.
-  if (!m_model || !m_model->ConnectPressed()) return 1;
-  m_model->NoServiceTold();
-  Notice(GetString(u"DATA_ERROR_NO_SERVICE"));
+  // Before the first click nobody asked for a connection; during a stage it
+  // is the stage's failure, told as it ends.
+  if (m_model && m_model->TellNoService()) Notice(GetString(u"DATA_ERROR_NO_SERVICE"));
   return 1;
 }

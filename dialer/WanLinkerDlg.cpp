@@ -48,7 +48,8 @@ void RegisterTemplate() {
     const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
     const DWORD label = WS_CHILD | WS_VISIBLE;
     t.items = {
-        {u"Button", u"", IDC_BT_LOGO, {8, 4, 40, 36}, button},
+        // The logo does nothing: Tab passes it by.
+        {u"Button", u"", IDC_BT_LOGO, {8, 4, 40, 36}, button & ~WS_TABSTOP},
         {u"Button", u"", IDC_BT_SET, {232, 8, 292, 28}, button},
         {u"Button", u"", IDC_BT_MIN, {304, 6, 324, 26}, button},
         {u"Button", u"", IDCANCEL, {330, 6, 350, 26}, button},
@@ -104,6 +105,7 @@ ON_MESSAGE(WM_DIAL_DISCONNECTED, &CWanLinkerDlg::OnDialDisconnected)
 ON_MESSAGE(WM_LINK_ENDED, &CWanLinkerDlg::OnLinkEnded)
 ON_MESSAGE(WM_DIAL_ERROR, &CWanLinkerDlg::OnDialError)
 ON_MESSAGE(WM_DIAL_NO_SERVICE, &CWanLinkerDlg::OnNoService)
+ON_MESSAGE(WM_NETSET_MATCH_ENDED, &CWanLinkerDlg::OnApnMatchEnded)
 ON_MESSAGE(WM_WANLINKER_QUIT, &CWanLinkerDlg::OnQuitRequest)
 ON_MESSAGE(WM_LANGUAGE_CHANGED, &CWanLinkerDlg::OnLanguageChanged)
 END_MESSAGE_MAP()
@@ -160,7 +162,25 @@ BOOL CWanLinkerDlg::OnInitDialog() {
 
   RefreshStatus(m_model->State());
   SetLabel(m_stHint, GetString(u"DATA_STR_CONNNET"));
-  return TRUE;
+  // The keyboard starts on Connect: Enter or space press it, Tab goes on to
+  // Set, minimise and close, and the button with the focus shows it.
+  for (CPngButton* button : {&m_btConnect, &m_btSet, &m_btMin, &m_btClose}) button->ShowKeyboardFocus(TRUE);
+  GotoDlgCtrl(&m_btConnect);
+  return FALSE;
+}
+
+void CWanLinkerDlg::OnOK() {
+  // Enter presses the button that has the focus, as a push button takes it
+  // (the connect button is drawn by the window, so the dialog does not know
+  // it as its default), and Connect when no button has it.
+  HWND focus = ::GetFocus();
+  for (CPngButton* button : {&m_btSet, &m_btMin, &m_btClose}) {
+    if (focus == button->m_hWnd) {
+      if (button->IsWindowEnabled()) button->SendMessage(BM_CLICK);
+      return;
+    }
+  }
+  if (m_btConnect.IsWindowEnabled()) OnConnectButton();
 }
 
 void CWanLinkerDlg::LoadProfilePlugIn() {

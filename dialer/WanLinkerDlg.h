@@ -89,7 +89,7 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void OnOK() override {}
+  void OnOK() override;
   void OnCancel() override { QuitOrRefuse(); }
 
   BOOL OnEraseBkgnd(CDC* dc);
@@ -106,6 +106,7 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   LRESULT OnLinkEnded(WPARAM wParam, LPARAM lParam);
   LRESULT OnDialError(WPARAM wParam, LPARAM lParam);
   LRESULT OnNoService(WPARAM wParam, LPARAM lParam);
+  LRESULT OnApnMatchEnded(WPARAM how, LPARAM number);
   LRESULT OnQuitRequest(WPARAM wParam, LPARAM lParam);
   LRESULT OnLanguageChanged(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
@@ -128,10 +129,20 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   void OnEntryCleanupTick();
   void StartStatisticsTimer();
   void StopStatisticsTimer();
-  // The connect procedure: the profile check, the AT set-up (a job), the
-  // dial once it ended well.
+  // The connect procedure: the profile check (the profile plug-in's APN
+  // lookup, its first stage), the AT set-up (a job), the dial once both
+  // ended well. Neither stage holds the window: its button stops either.
   void StartConnection();
+  // The profile has an APN: the modem's set-up; else the notice and the
+  // profile pages.
+  void SetUpWithApn();
+  void StopStage();
   void SetUpEnded(const toolkit::JobResult& result);
+  // A stage that ended without leading on: "Not connected", and why.
+  void StageEndedThere(dialer::DialModel::StageEnd end);
+  // The service's no-service notice posted during the stage that is
+  // ending, still in the queue: taken as the stage's.
+  void TakeQueuedNoService();
   // The texts, the button and the statistics timer of `state`, without
   // entering it (the modem's set-up shows the dial as under way).
   void ShowState(long state);
@@ -145,7 +156,8 @@ class CWanLinkerDlg : public CDialog, public CCommonManager {
   std::unique_ptr<dialer::DialLink> m_link;
   std::unique_ptr<dialer::DialModel> m_model;
   // The modem's set-up before a dial: seconds of AT exchanges, off the
-  // window's thread; the connect button stops it.
+  // window's thread; the connect button stops it. (The APN lookup runs on
+  // the profile plug-in's job.)
   toolkit::Job m_modemJob;
   toolkit::WindowNotices m_windowNotices{*this};
   toolkit::Notices* m_pNotices = &m_windowNotices;

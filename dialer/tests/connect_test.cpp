@@ -1,7 +1,9 @@
-// The connect button: the profile check with the profile plug-in's stand-in,
+// The connect button: the profile check with the profile plug-in's stand-in
+// and with the build's plug-in (its APN lookup as the dial's first stage),
 // the AT set-up against the simulated phone's modem on a pseudo-terminal, the
-// dial-error and no-service notices, and whole connections through the pppd
-// backend with the pppd stand-in dialling phonesim's modem.
+// phone gone in either stage, the dial-error and no-service notices, the
+// button from the keyboard, and whole connections through the pppd backend
+// with the pppd stand-in dialling phonesim's modem.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +22,7 @@
 #include "platform/window/screen.h"
 #include "platform/ras/ras_pppd.h"
 #include "tools/phonesim/PhoneSim.h"
+#include "ui/toolkit/HostMessages.h"
 
 using namespace dialer;
 using namespace dialer::test;
@@ -178,6 +181,235 @@ TEST(Connect, TheModemsSetUpShowsTheDialAndTakesCancelAtOnce) {
   ASSERT_TRUE(vt::WaitUntil([&] { return backend.ras->CountOf("Dial") == 1; }));
   EXPECT_EQ(phone.AtLines("AT+CGEQREQ=").size(), 1u);
   EXPECT_TRUE(Notices().empty());
+}
+
+namespace {
+
+// The build's profile plug-in in place of the stand-in, with the dial-up
+// service beside it (the library this process runs, so one command
+// channel), an APN table for the simulated phone's operator, and the
+// switches as the suite ships them: the profile check, automatic matching.
+void UseTheProfilePlugIn(DialerFolder& folder) {
+  fs::copy_file(velmar::test::BuildBinDir() / "UIPlugIn" / "ProfilePane.so", folder.path() / "UIPlugIn" / "ProfilePane.so",
+                fs::copy_options::overwrite_existing);
+  fs::create_symlink(velmar::test::BuildBinDir() / "DialService.so", folder.path() / "DialService.so");
+  folder.Write("ApnCfg.xml", "<ApnCfg><IMSI CCMNC='00101'><APN>internet.demo</APN><DialNum>*99#</DialNum></IMSI></ApnCfg>");
+  folder.Setting("UI_NETSET_SECTION", "UI_AUTOMATCH_APN", "1");
+  folder.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", "1");
+}
+
+// The modem answers nothing at all, or again.
+void Mute(phonesim::PhoneSim& sim, bool on = true) {
+  for (uint16_t id : {BK_AT_ATTENTION, BK_AT_IMSI, BK_AT_SIM_READY, BK_AT_NETWORK_REG, BK_AT_PDP_CONTEXT, BK_AT_QOS_3G})
+    sim.Silence(id, on);
+}
+
+HWND ProfileWindowOf(MainWindow& w) {
+  HWND profile = nullptr;
+  if (w.dlg->ProfilePlugIn()) w.dlg->ProfilePlugIn()->GetWindowHandle(&profile, nullptr);
+  return profile;
+}
+
+// The profile plug-in's match under way, 0 when none runs.
+unsigned MatchUnderWay(MainWindow& w) {
+  return static_cast<unsigned>(SendMessageW(ProfileWindowOf(w), WM_NETSET_AUTOMATCH_APN, hostmsg::kMatchApnUnderWay, 0));
+}
+
+}  // namespace
+
+// A profile without an APN, Connect, the modem silent: the plug-in's lookup
+// of the SIM's operator is the dial's first stage (the dial shown as under
+// way, the button its Cancel) and holds nothing; a double click meanwhile
+// is the Cancel and nothing more: "Not connected" at once, no AT after it,
+// no dial, nothing told. With the modem answering, the next Connect looks
+// the APN up, sets the modem up with it and dials.
+TEST(ConnectLookup, TheApnLookupIsTheDialsFirstStageAndCancelEndsItAtOnce) {
+  DialerFolder folder;
+  ScriptedBackend backend;
+  UseTheProfilePlugIn(folder);
+  folder.Profile("CfgName=Velmar\nNumber=*99#\nAPN=\n");
+  // No modem at the start: the plug-in's own lookup fails and fills nothing.
+  folder.Modem("/dev/velmar-no-such-modem");
+  MainWindow w;
+  CWanLinkerDlg& d = *w.dlg;
+  ASSERT_NE(ProfileWindowOf(w), nullptr);
+  ASSERT_TRUE(vt::WaitUntil([&] { return MatchUnderWay(w) == 0; }));
+  Phone phone(folder);
+  Mute(phone.sim);
+
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  EXPECT_EQ(w.Text(d.m_stStatus), folder.English("DATA_STR_CONNECTINGSTA"));
+  EXPECT_EQ(Utf8(d.ConnectButtonKey()), "UI_NET_BT_DATA_CANCEL");
+  ASSERT_TRUE(vt::WaitUntil([&] { return !phone.AtLines("AT").empty(); }));
+  const size_t lines = phone.sim.AtLines().size();
+  const auto clicked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT, vt::Wait::No));
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT, vt::Wait::No));
+  ASSERT_TRUE(vt::WaitUntil([&] { return w.Text(d.m_stStatus) == folder.English("DATA_STR_DISCONNECTSTA"); }, 30000));
+  // Bounds the 10 s each of the modem's answers is waited for (the time
+  // itself is kept in the test's record).
+  const auto cancelled = std::chrono::steady_clock::now() - clicked;
+  RecordProperty("cancel_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(cancelled).count()));
+  EXPECT_LT(cancelled, std::chrono::seconds(3));
+  EXPECT_EQ(Utf8(d.ConnectButtonKey()), "UI_NET_BT_DATA_CONNECT");
+  vt::PumpFor(300);
+  EXPECT_EQ(phone.sim.AtLines().size(), lines) << "the modem was asked after the Cancel";
+  EXPECT_EQ(backend.ras->CountOf("Dial"), 0);
+  EXPECT_EQ(d.Phase(), PHASE_NONE);
+  EXPECT_TRUE(Notices().empty()) << "the user's own cancel";
+
+  Mute(phone.sim, false);
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return backend.ras->CountOf("Dial") == 1; }, 30000)) << Notices().size();
+  EXPECT_EQ(phone.AtLines("AT+CGDCONT="), std::vector<std::string>{"AT+CGDCONT=1,\"IP\",\"internet.demo\",\"\""});
+  EXPECT_TRUE(Notices().empty());
+}
+
+// Started with the modem mute, the program shows its window at once while
+// the plug-in's own lookup waits for the modem; that lookup is the first
+// stage of a Connect, and the Cancel ends it. The profile's APN then needs
+// no lookup: the next Connect sets the modem up and dials.
+TEST(ConnectLookup, StartedWithTheModemMuteTheWindowComesAtOnceAndCancelTakesTheLookup) {
+  DialerFolder folder;
+  ScriptedBackend backend;
+  UseTheProfilePlugIn(folder);
+  Phone phone(folder);
+  Mute(phone.sim);
+  std::unique_ptr<MainWindow> started;
+  // Bounds the 10 s the modem's first answer is waited for (a window made
+  // at once takes a second at most, under the sanitizers on a busy machine).
+  const double made = velmar::test::SecondsOf([&] { started = std::make_unique<MainWindow>(); });
+  RecordProperty("window_ms", static_cast<int>(made * 1000));
+  EXPECT_LT(made, 5.0);
+  MainWindow& w = *started;
+  CWanLinkerDlg& d = *w.dlg;
+  EXPECT_TRUE(IsWindowVisible(w.hwnd()));
+  ASSERT_TRUE(vt::WaitUntil([&] { return !phone.AtLines("AT").empty(); }));
+  ASSERT_NE(MatchUnderWay(w), 0u);
+  EXPECT_EQ(w.Text(d.m_stStatus), folder.English("DATA_STR_DISCONNECTSTA")) << "no dial was asked for";
+
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  EXPECT_EQ(w.Text(d.m_stStatus), folder.English("DATA_STR_CONNECTINGSTA"));
+  EXPECT_EQ(Utf8(d.ConnectButtonKey()), "UI_NET_BT_DATA_CANCEL");
+  const size_t lines = phone.sim.AtLines().size();
+  const auto clicked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return w.Text(d.m_stStatus) == folder.English("DATA_STR_DISCONNECTSTA"); }, 30000));
+  const auto cancelled = std::chrono::steady_clock::now() - clicked;
+  RecordProperty("cancel_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(cancelled).count()));
+  EXPECT_LT(cancelled, std::chrono::seconds(3));
+  EXPECT_EQ(MatchUnderWay(w), 0u);
+  vt::PumpFor(300);
+  EXPECT_EQ(phone.sim.AtLines().size(), lines);
+  EXPECT_EQ(backend.ras->CountOf("Dial"), 0);
+  EXPECT_TRUE(Notices().empty());
+
+  Mute(phone.sim, false);
+  ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+  ASSERT_TRUE(vt::WaitUntil([&] { return backend.ras->CountOf("Dial") == 1; }, 30000)) << Notices().size();
+  EXPECT_TRUE(phone.AtLines("AT+CIMI").empty()) << "looked up again";
+  EXPECT_EQ(phone.AtLines("AT+CGDCONT="), std::vector<std::string>{"AT+CGDCONT=1,\"IP\",\"internet\",\"\""});
+}
+
+// A stage that fails ends the dial and is told once, as it ends: the phone
+// gone while the stage waits for its modem (unplugged, its link closed) as
+// the phone's link that ended, whichever stage it was, not as a missing
+// service nor as a connection that could not be made; a modem that refuses
+// the lookup's questions as no service (the service's own notice, held
+// until then), without the profile pages of a profile the lookup never
+// answered for.
+TEST(ConnectLookup, AStageThatFailsIsToldOnceAsItEnds) {
+  const struct {
+    const char* what;
+    bool lookup;      // the plug-in's lookup, else the modem's set-up
+    uint16_t command;  // the command the modem leaves unanswered, or refuses
+    bool drop;         // the phone goes while it is unanswered
+    const char* key;   // what the user is told
+  } rows[] = {
+      {"the phone gone in the set-up", false, BK_AT_PDP_CONTEXT, true, "DATA_ERROR_STR_630"},
+      {"the phone gone in the lookup", true, BK_AT_IMSI, true, "DATA_ERROR_STR_630"},
+      {"the lookup refused", true, BK_AT_ATTENTION, false, "DATA_ERROR_NO_SERVICE"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    DialerFolder folder;
+    ScriptedBackend backend;
+    folder.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", "1");
+    if (r.lookup) {
+      UseTheProfilePlugIn(folder);
+      folder.Profile("CfgName=Velmar\nNumber=*99#\nAPN=\n");
+      folder.Modem("/dev/velmar-no-such-modem");
+    }
+    MainWindow w;
+    CWanLinkerDlg& d = *w.dlg;
+    if (r.lookup) ASSERT_TRUE(vt::WaitUntil([&] { return MatchUnderWay(w) == 0; }));
+    Phone phone(folder);
+    if (r.drop) phone.sim.Silence(r.command);
+    else phone.sim.Refuse(r.command);
+    AnswerBoxes(IDOK, 3);
+    ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
+    ASSERT_TRUE(vt::WaitUntil([&] { return phone.sim.CommandsReceived(r.command) > 0; }));
+    if (r.drop) phone.sim.DropLinks();
+    ASSERT_TRUE(vt::WaitUntil([&] { return !AnsweredNotices().empty(); }, 15000)) << "nothing told";
+    vt::PumpFor(100);
+    EXPECT_EQ(Notices(), std::vector<std::string>{folder.English(r.key)});
+    EXPECT_EQ(w.Text(d.m_stStatus), folder.English("DATA_STR_DISCONNECTSTA"));
+    EXPECT_EQ(backend.ras->CountOf("Dial"), 0);
+    if (r.lookup) EXPECT_FALSE(IsWindowVisible(ProfileWindowOf(w))) << "the profile pages";
+  }
+}
+
+namespace {
+
+// A key as the program's modal loop hands it on: to the control with the
+// focus, the dialog's own keys (Tab, Enter) taken first.
+void Key(CWanLinkerDlg& d, UINT key) {
+  for (UINT message : {static_cast<UINT>(WM_KEYDOWN), static_cast<UINT>(WM_KEYUP)}) {
+    MSG msg{::GetFocus(), message, key, message == WM_KEYUP ? static_cast<LPARAM>(0xC0000001u) : 1};
+    if (!d.PreTranslateMessage(&msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+  }
+  vt::PumpFor(0);
+}
+
+}  // namespace
+
+// Connect has the keyboard from the start: Enter and space press it, and
+// Tab goes round Set, minimise and close back to it; Enter on another
+// button presses that one.
+TEST(Connect, TheConnectButtonFromTheKeyboard) {
+  DialerFolder folder;
+  ScriptedBackend backend;
+  MainWindow w;
+  CWanLinkerDlg& d = *w.dlg;
+  EXPECT_EQ(::GetFocus(), d.m_btConnect.m_hWnd);
+  std::vector<HWND> round;
+  for (int i = 0; i < 4; ++i) {
+    Key(d, VK_TAB);
+    round.push_back(::GetFocus());
+  }
+  EXPECT_EQ(round, (std::vector<HWND>{d.m_btSet.m_hWnd, d.m_btMin.m_hWnd, d.m_btClose.m_hWnd, d.m_btConnect.m_hWnd}));
+
+  Key(d, VK_RETURN);
+  EXPECT_EQ(backend.ras->CountOf("Dial"), 1);
+  ASSERT_TRUE(vt::WaitUntil([&] { return w.Ras().m_eDataState == DATA_CONNECTED; }));
+  Key(d, VK_SPACE);
+  ASSERT_TRUE(vt::WaitUntil([&] { return d.Phase() == PHASE_NONE && w.Ras().m_eDataState == DATA_DISCONNECTED; }));
+  Key(d, VK_SPACE);
+  EXPECT_EQ(backend.ras->CountOf("Dial"), 2);
+  ASSERT_TRUE(vt::WaitUntil([&] { return w.Ras().m_eDataState == DATA_CONNECTED; }));
+
+  // Enter on the close button is the close button's: refused while connected.
+  Key(d, VK_TAB);
+  Key(d, VK_TAB);
+  Key(d, VK_TAB);
+  ASSERT_EQ(::GetFocus(), d.m_btClose.m_hWnd);
+  AnswerBoxes(IDOK, 1);
+  Key(d, VK_RETURN);
+  EXPECT_EQ(Notices(), std::vector<std::string>{folder.English("DATAREC_DataIsBusy_STR")});
+  EXPECT_EQ(backend.ras->CountOf("Dial"), 2);
 }
 
 // The dial errors' texts, and the no-service notice only once the user has

@@ -107,38 +107,52 @@ TEST_F(DialModelTest, TheConnectButtonByTheDataState) {
   }
 }
 
-// While the modem is set up before a dial, the window shows the dial as
-// under way and the button is its Cancel: a click stops the set-up, a
-// second one does nothing more, and no dial follows even a set-up that
-// succeeded after the click. A failure the service's no-service notice
-// told needs no text of its own.
-TEST_F(DialModelTest, AClickDuringTheModemsSetUpStopsItAndNeverDials) {
-  using End = DialModel::SetUpEnd;
-  ASSERT_EQ(model_->PressConnect(), DialModel::Press::Connect);
-  model_->SetUpStarted();
-  EXPECT_EQ(model_->ShownState(), DATA_CONNECTTING);
-  EXPECT_EQ(model_->PressConnect(), DialModel::Press::StopSetUp);
-  EXPECT_EQ(model_->PressConnect(), DialModel::Press::Nothing);
-  EXPECT_EQ(model_->ShownState(), DATA_CONNECTTING) << "until the set-up has let the modem go";
-  EXPECT_EQ(model_->SetUpEnded(true), End::Stopped);
-  EXPECT_EQ(model_->ShownState(), DATA_DISCONNECTED);
+// While a stage before the dial runs (the APN lookup, the modem's set-up),
+// the window shows the dial as under way and the button is its Cancel: a
+// click stops the stage, more clicks do nothing more, and no dial follows
+// even a stage that succeeded after the click. A stage that fails tells
+// once why: the phone's link gone, else the service's no-service notice
+// that came meanwhile (held, not told at once), else its own failure.
+TEST_F(DialModelTest, AClickDuringAStageStopsItAndNeverDials) {
+  using End = DialModel::StageEnd;
+  using Stage = DialModel::Stage;
+  EXPECT_FALSE(model_->TellNoService()) << "before the first click";
+  for (Stage stage : {Stage::Lookup, Stage::SetUp}) {
+    ASSERT_EQ(model_->PressConnect(), DialModel::Press::Connect);
+    model_->StageStarted(stage, 7);
+    EXPECT_EQ(model_->ShownState(), DATA_CONNECTTING);
+    EXPECT_EQ(model_->RunningStage(), stage);
+    EXPECT_EQ(model_->WaitsForLookup(7), stage == Stage::Lookup);
+    EXPECT_FALSE(model_->WaitsForLookup(6));
+    EXPECT_EQ(model_->PressConnect(), DialModel::Press::StopStage);
+    EXPECT_EQ(model_->PressConnect(), DialModel::Press::Nothing);
+    EXPECT_EQ(model_->PressConnect(), DialModel::Press::Nothing);
+    EXPECT_EQ(model_->ShownState(), DATA_CONNECTTING) << "until the stage has let the modem go";
+    EXPECT_FALSE(model_->TellNoService()) << "a stage stopped is no failure";
+    EXPECT_EQ(model_->StageEnded(true, false), End::Stopped);
+    EXPECT_EQ(model_->ShownState(), DATA_DISCONNECTED);
+    EXPECT_FALSE(model_->WaitsForLookup(7));
+  }
   EXPECT_EQ(backend_.ras->CountOf("Dial"), 0);
 
   const struct {
-    bool succeeded;
-    bool noServiceTold;
+    bool succeeded, noService, linkEnded;
     End end;
-  } rows[] = {{true, false, End::Dial}, {false, false, End::Failed}, {false, true, End::FailedAndTold}};
+  } rows[] = {{true, false, false, End::Next},      {false, false, false, End::Failed},
+              {false, true, false, End::NoService}, {false, true, true, End::PhoneGone},
+              {false, false, true, End::PhoneGone}};
   for (const auto& r : rows) {
-    model_->SetUpStarted();
-    if (r.noServiceTold) model_->NoServiceTold();
-    EXPECT_EQ(model_->SetUpEnded(r.succeeded), r.end);
-    EXPECT_FALSE(model_->SettingUp());
+    model_->StageStarted(Stage::SetUp);
+    if (r.noService) EXPECT_FALSE(model_->TellNoService()) << "held for the stage's end";
+    EXPECT_EQ(model_->StageEnded(r.succeeded, r.linkEnded), r.end);
+    EXPECT_EQ(model_->RunningStage(), Stage::None);
   }
-  // The notice outside a set-up marks no later one as told.
-  model_->NoServiceTold();
-  model_->SetUpStarted();
-  EXPECT_EQ(model_->SetUpEnded(false), End::Failed);
+  // Outside a stage the notice is told at once, and marks no later stage.
+  EXPECT_TRUE(model_->TellNoService());
+  model_->StageStarted(Stage::Lookup, 8);
+  model_->StageEnded(true, false);
+  model_->StageStarted(Stage::SetUp);
+  EXPECT_EQ(model_->StageEnded(false, false), End::Failed);
 }
 
 // A dial event with an error while the line still counts as up: connected,

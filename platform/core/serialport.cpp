@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -101,6 +102,20 @@ void SerialPort::FlushInput() {
 
 void SerialPort::FlushOutput() {
   if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
+}
+
+SerialPortNode::SerialPortNode(const std::string& path)
+    : path_(path), node_(open(path.c_str(), O_PATH | O_CLOEXEC)) {}
+
+SerialPortNode::~SerialPortNode() {
+  if (node_ >= 0) close(node_);
+}
+
+bool SerialPortNode::Gone() const {
+  struct stat held {}, now {};
+  if (node_ < 0 || fstat(node_, &held) != 0) return false;
+  if (held.st_nlink == 0 || stat(path_.c_str(), &now) != 0) return true;
+  return now.st_dev != held.st_dev || now.st_ino != held.st_ino;
 }
 
 }  // namespace velmar

@@ -36,4 +36,24 @@ class SerialPort {
   int fd_ = -1;
 };
 
+// A serial port's device node, held from now on without opening the device:
+// whether the port went away since (the phone unplugged, or the link that
+// carried its port closed): its node removed, or another in its place (a
+// pseudo-terminal's number taken again). Holding it keeps its node from
+// being given to another file meanwhile.
+class SerialPortNode {
+ public:
+  explicit SerialPortNode(const std::string& path);
+  ~SerialPortNode();
+  SerialPortNode(const SerialPortNode&) = delete;
+  SerialPortNode& operator=(const SerialPortNode&) = delete;
+  // False while the path names the node held, and for a node that could not
+  // be held.
+  bool Gone() const;
+
+ private:
+  std::string path_;
+  int node_ = -1;
+};
+
 }  // namespace velmar

@@ -189,6 +189,28 @@ void SerialDecoder::EndFrame(std::vector<Frame>& frames) {
   }
 }
 
+bool SerialDecoder::MayBeginFrame() const {
+  if (buf_.size() > kLengthFieldSize) return true;
+  // The length field (low byte first) with its bytes still to come as 0, and
+  // as 0xFF.
+  uint64_t least = 0, most = 0;
+  for (size_t i = 0; i < kLengthFieldSize; ++i) {
+    const uint64_t byte = i < buf_.size() ? buf_[i] : 0;
+    least |= byte << (8 * i);
+    most |= (i < buf_.size() ? byte : 0xFF) << (8 * i);
+  }
+  return least <= kMaxFrameLength && most >= kFrameHeaderSize;
+}
+
+void SerialDecoder::NoFrameIsText(std::string& text) {
+  if (MayBeginFrame()) return;
+  // The flag before was the last of something else (a frame of a call
+  // that has ended), not the first of a frame.
+  text.append(buf_.begin(), buf_.end());
+  buf_.clear();
+  state_ = State::Outside;
+}
+
 void SerialDecoder::Feed(const uint8_t* data, size_t size, std::vector<Frame>& frames, std::string& text) {
   constexpr size_t kMaxRaw = kLengthFieldSize + kMaxFrameLength + 2;
   for (size_t i = 0; i < size; ++i) {
@@ -205,6 +227,7 @@ void SerialDecoder::Feed(const uint8_t* data, size_t size, std::vector<Frame>& f
           state_ = State::Escaped;
         } else if (buf_.size() < kMaxRaw) {
           buf_.push_back(b);
+          NoFrameIsText(text);
         } else {
           // Longer than any frame can be: noise. Wait for the next flag.
           buf_.clear();
@@ -221,6 +244,7 @@ void SerialDecoder::Feed(const uint8_t* data, size_t size, std::vector<Frame>& f
         } else {
           buf_.push_back(static_cast<uint8_t>(b ^ 0x20));
           state_ = State::Inside;
+          NoFrameIsText(text);
         }
         break;
     }

@@ -89,7 +89,9 @@ std::vector<uint8_t> EncodeSerialFrame(const Frame& frame);
 // Splits a serial byte stream into frames and the text between them (AT text
 // and line noise). A frame that fails its CRC or does not parse is dropped and
 // its closing flag taken as the opening flag of the next, so a reader finds
-// the next good frame after any noise.
+// the next good frame after any noise. Bytes after a flag that cannot begin
+// a frame (its length field out of bounds: AT text after a data call's last
+// PPP frame) are text again, so the line is not lost until the next flag.
 class SerialDecoder {
  public:
   void Feed(const uint8_t* data, size_t size, std::vector<Frame>& frames, std::string& text);
@@ -101,6 +103,10 @@ class SerialDecoder {
   std::vector<uint8_t> buf_;
   size_t dropped_ = 0;
   void EndFrame(std::vector<Frame>& frames);
+  // Whether the bytes of the frame so far may still begin one.
+  bool MayBeginFrame() const;
+  // The bytes so far as text, and the state outside, when they may not.
+  void NoFrameIsText(std::string& text);
 };
 
 // ---- AT commands (kind 1) -------------------------------------------------

@@ -472,6 +472,7 @@ DWORD PppdRas::Dial(const DialParams& params, HWND window, UINT message, HRASCON
   }
   link->pid = pid;
   link->pidfd = PidFd(pid);
+  const int noPidFd = link->pidfd < 0 ? errno : 0;
   if (link->pidfd >= 0) {
     // Taken after the spawn: where the kernel reaps pppd at once, its id may
     // name another process by now, which then is no child of ours.
@@ -481,6 +482,14 @@ DWORD PppdRas::Dial(const DialParams& params, HWND window, UINT message, HRASCON
       link->pidfd = -1;
       link->pid = -1;
     }
+  } else if (noPidFd == ESRCH || KernelReapsChildren()) {
+    // pppd was reaped already, or may be at any moment (the kernel reaps
+    // this process's children): its id may name another process by now, a
+    // child of ours among them. Taken as gone, it is never waited for nor
+    // signalled by that id. Only a process whose children wait for it as
+    // zombies (their ids held) follows pppd by its id where there is no
+    // pidfd.
+    link->pid = -1;
   }
   link->out = pipeFds[0];
   {
@@ -574,6 +583,10 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
   // ours among them: pppd is waited for through its pidfd where it has one.
   const pid_t pid = link->pid;
   const int pidfd = link->pidfd;
+  // Neither through a pidfd nor by an id held for it: pppd counts as gone
+  // from the start, and what is left of the dial gets its moments as after
+  // pppd's exit.
+  const bool watched = pid > 0;
   auto exited = [&](bool wait) {
     siginfo_t info{};
     if (WaitForPppd(pid, pidfd, info, WEXITED | WNOWAIT | (wait ? 0 : WNOHANG)) < 0) {
@@ -585,6 +598,7 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
   };
   using Clock = std::chrono::steady_clock;
   std::optional<Clock::time_point> exitedAt;
+  if (!watched) exitedAt = Clock::now();
   bool groupEnded = false;
   std::string pending;
   char buf[1024];
@@ -630,7 +644,7 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
   }
   // pppd's exit status, unless the kernel reaped it already.
   siginfo_t reaped{};
-  const bool known = WaitForPppd(pid, pidfd, reaped, WEXITED) == 0 && reaped.si_pid == pid;
+  const bool known = watched && WaitForPppd(pid, pidfd, reaped, WEXITED) == 0 && reaped.si_pid == pid;
   const int exitCode = known && reaped.si_code == CLD_EXITED ? reaped.si_status : -1;
   {
     std::lock_guard<std::mutex> g(lock_);

@@ -103,5 +103,6 @@ inline constexpr UINT kMsgLanguage = hostmsg::kMsgProfileLanguage;
 inline constexpr UINT kMsgPluginShow = hostmsg::kMsgProfileShow;
 inline constexpr UINT kMsgNoApn = hostmsg::kMsgProfileNoApn;
 inline constexpr UINT kMsgMatchApn = hostmsg::kMsgProfileMatchApn;
+inline constexpr UINT kMsgMatchEnded = hostmsg::kMsgProfileMatchEnded;
 
 }  // namespace profile

@@ -4,6 +4,7 @@
 // The suite's object (ProfileNetwork.cpp) is DialService's, bound by name
 // and ordinal (device/types/DialServiceOrdinals.h): in the dial-up program
 // the library the program runs, in the main program the one beside it.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -18,9 +19,14 @@ class NetworkObject {
   // empty when the service is missing.
   virtual std::u16string ProfileApn() = 0;
   // The SIM's operator code from the phone's modem (the first five
-  // characters of the IMSI). MEC_ERROR_SUCCESS, the service's failure, or
-  // MEC_ERROR_NOT_STARTED when the service is missing.
-  virtual _MEC_ERROR OperatorCode(std::u16string& code) = 0;
+  // characters of the IMSI), which may take seconds: once `stop` is set
+  // (any thread) nothing more is sent, and StopWaiting ends the wait for
+  // the answer. MEC_ERROR_SUCCESS, the service's failure, or
+  // MEC_ERROR_NOT_STARTED when the service is missing; `linkEnded` tells
+  // whether the phone's link ended under it.
+  virtual _MEC_ERROR OperatorCode(std::u16string& code, const std::atomic<bool>& stop, bool& linkEnded) = 0;
+  // Ends the wait of a question whose stop flag is set (any thread).
+  virtual void StopWaiting() = 0;
 };
 
 // A new object of the dial-up service; one without the service when the

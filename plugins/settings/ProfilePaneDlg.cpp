@@ -7,6 +7,7 @@
 #include "plugins/settings/ProfilePages.h"
 #include "plugins/settings/ProfileRules.h"
 #include "ui/toolkit/Captionless.h"
+#include "ui/toolkit/HostMessages.h"
 #include "ui/toolkit/SkinnedControls.h"
 
 using namespace profile;
@@ -166,6 +167,8 @@ BOOL CProfilePaneDlg::OnInitDialog() {
     ShowPage(PAGE_RATE);
   }
   m_pProfileFile = std::make_unique<CCommonConfig>(kProfileFile);
+  m_pMatchNetwork = MakeNetworkObject();
+  m_phoneJob.OnEnd([this](const toolkit::JobResult& result) { MatchEnded(result); });
   MatchApn();
   return TRUE;
 }
@@ -281,9 +284,16 @@ LRESULT CProfilePaneDlg::OnNoApn(WPARAM, LPARAM) {
   return 1;
 }
 
-LRESULT CProfilePaneDlg::OnAutoMatchApn(WPARAM, LPARAM) {
-  MatchApn();
-  return 1;
+LRESULT CProfilePaneDlg::OnAutoMatchApn(WPARAM what, LPARAM) {
+  switch (what) {
+    case hostmsg::kMatchApnStop:
+      StopMatch();
+      return 1;
+    case hostmsg::kMatchApnUnderWay:
+      return m_matchNumber;
+    default:
+      return MatchApn();
+  }
 }
 
 bool CProfilePaneDlg::SaveCurrent() {
@@ -340,7 +350,10 @@ void CProfilePaneDlg::ChooseSim(int sim) {
 }
 
 void CProfilePaneDlg::OnDestroy() {
+  // A match under way lets the modem go at once.
+  StopMatch();
   m_phoneJob.Stop();
+  m_matchNumber = 0;
   // The pages go with their windows, after this one's.
   m_pCurrentPage = nullptr;
   for (CProfilePage*& page : m_pPages) page = nullptr;

@@ -7,8 +7,11 @@
 // close store nothing; OK, Cancel and close hand the screen back to the host
 // (SC_PREVWINDOW). The window fills the profile in use from the APN table by
 // the SIM's operator when it is made, when it is shown while the profile
-// has no APN, and when the dial-up program asks (2008).
+// has no APN, and when the dial-up program asks (2008); the phone is asked
+// on a job, so neither the window nor its host waits for the modem, and the
+// host hears when a match has ended (2012).
 #include <memory>
+#include <string>
 
 #include "device/types/DialProfile.h"
 #include "platform/controls/afxctl.h"
@@ -59,9 +62,17 @@ class CProfilePaneDlg : public CDialog, public CCommonManager {
   void SetQosCode(int code);
   // The pages' controls to the suite's defaults; nothing is written.
   void RestoreDefaults();
-  // One APN match; 1 when it ran or matching is off, 0 when the phone gave
-  // no operator code.
-  int MatchApn();
+  // Starts an APN match: the phone's modem is asked for the SIM's operator
+  // on a job, and what the table has for it is written when the answer
+  // comes. The number of the match that runs now (this one, or one already
+  // under way), 0 when none does: matching off, or no dial-up service to
+  // ask.
+  unsigned MatchApn();
+  // The match under way sends nothing more to the modem and gives up the
+  // answer awaited; its end still comes, with nothing written.
+  void StopMatch();
+  // The number of the match under way; 0 when none runs.
+  unsigned MatchUnderWay() const { return m_matchNumber; }
 
   // The two lists of the last match: values each followed by ";".
   WCHAR m_szApnList[256] = {};
@@ -106,7 +117,8 @@ class CProfilePaneDlg : public CDialog, public CCommonManager {
   LRESULT OnLanguage(WPARAM, LPARAM);
   LRESULT OnPluginShow(WPARAM, LPARAM);
   LRESULT OnNoApn(WPARAM, LPARAM);
-  LRESULT OnAutoMatchApn(WPARAM, LPARAM);
+  // wParam: hostmsg::kMatchApnRun, kMatchApnStop or kMatchApnUnderWay.
+  LRESULT OnAutoMatchApn(WPARAM what, LPARAM);
   void OnApply() { SaveCurrent(); }
   void OnClose();
   void OnMinimize();
@@ -121,9 +133,23 @@ class CProfilePaneDlg : public CDialog, public CCommonManager {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // The match's end on the window's thread: the table's entry for the
+  // operator written and listed, the pages shown anew, the host told.
+  void MatchEnded(const toolkit::JobResult& result);
+  void FillFromTable(const std::u16string& operatorCode);
+
   std::unique_ptr<profile::NetworkObject> m_pNetwork;
-  // The APN match's question to the phone, off the window's thread.
+  // The APN match's question to the phone, off the window's thread, on an
+  // object of its own.
   toolkit::Job m_phoneJob;
+  std::shared_ptr<profile::NetworkObject> m_pMatchNetwork;
+  struct MatchAnswer {
+    std::u16string operatorCode;
+    bool linkEnded = false;
+  };
+  std::shared_ptr<MatchAnswer> m_matchAnswer;
+  unsigned m_matchNumber = 0;
+  unsigned m_lastMatch = 0;
   std::unique_ptr<CCommonConfig> m_pProfileFile;
   // While the window is open on the dial-up program's "no APN": the section
   // its store goes to, which then needs an APN; empty otherwise.

@@ -1,12 +1,14 @@
 // The profile window's transfer between its pages and the profile file:
 // load, save, the quality-of-service code, the defaults, and the APN match.
+#include <utility>
+
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "plugins/settings/ProfileApnTable.h"
 #include "plugins/settings/ProfilePages.h"
 #include "plugins/settings/ProfilePaneDlg.h"
 #include "plugins/settings/ProfileRules.h"
-#include "ui/toolkit/OffThread.h"
+#include "ui/toolkit/HostMessages.h"
 
 using namespace profile;
 
@@ -162,17 +164,45 @@ void CProfilePaneDlg::RestoreDefaults() {
   tcpIp->SetNetworkDns(true);
 }
 
-int CProfilePaneDlg::MatchApn() {
-  if (CCommonConfig(u"App.Config.ini").ReadInteger(u"UI_NETSET_SECTION", u"UI_AUTOMATCH_APN", 0) == 0) return 1;
-  if (!m_pNetwork) return 0;
-  // The phone's modem answers in up to seconds: asked on a job, the window
-  // keeps painting meanwhile and its input waits until the answer is in.
-  std::u16string operatorCode;
-  profile::NetworkObject& network = *m_pNetwork;
-  if (toolkit::RunJobToEnd(m_phoneJob, [&network, &operatorCode](toolkit::JobContext&) {
-        return network.OperatorCode(operatorCode);
-      }) != MEC_ERROR_SUCCESS)
+unsigned CProfilePaneDlg::MatchApn() {
+  if (CCommonConfig(u"App.Config.ini").ReadInteger(u"UI_NETSET_SECTION", u"UI_AUTOMATCH_APN", 0) == 0) return 0;
+  // One question to the phone at a time: the one under way answers.
+  if (m_matchNumber) return m_matchNumber;
+  if (!m_pMatchNetwork) return 0;
+  // The modem answers in up to seconds (ten for each of its commands): the
+  // window and its host take input meanwhile, and the host may stop it.
+  auto answer = std::make_shared<MatchAnswer>();
+  if (!m_phoneJob.Start([network = m_pMatchNetwork, answer](toolkit::JobContext& job) {
+        return network->OperatorCode(answer->operatorCode, job.StopFlag(), answer->linkEnded);
+      }))
     return 0;
+  m_matchAnswer = std::move(answer);
+  m_matchNumber = ++m_lastMatch == 0 ? ++m_lastMatch : m_lastMatch;
+  return m_matchNumber;
+}
+
+void CProfilePaneDlg::StopMatch() {
+  if (!m_matchNumber) return;
+  m_phoneJob.Cancel();
+  if (m_pMatchNetwork) m_pMatchNetwork->StopWaiting();
+}
+
+void CProfilePaneDlg::MatchEnded(const toolkit::JobResult& result) {
+  const unsigned number = std::exchange(m_matchNumber, 0);
+  const std::shared_ptr<MatchAnswer> answer = std::move(m_matchAnswer);
+  WPARAM how = hostmsg::kMatchFailed;
+  if (result.end == toolkit::JobResult::End::Cancelled) {
+    how = hostmsg::kMatchStopped;
+  } else if (result.Done() && answer) {
+    FillFromTable(answer->operatorCode);
+    how = hostmsg::kMatchAnswered;
+  } else if (answer && answer->linkEnded) {
+    how = hostmsg::kMatchLinkEnded;
+  }
+  if (m_hHostWnd && number) ::PostMessageW(m_hHostWnd, kMsgMatchEnded, how, static_cast<LPARAM>(number));
+}
+
+void CProfilePaneDlg::FillFromTable(const std::u16string& operatorCode) {
   const int code = LeadingDecimal(operatorCode);
   _TYPE_CFG_NETWORK record{};
   std::fill(std::begin(m_szApnList), std::end(m_szApnList), u'\0');
@@ -182,12 +212,20 @@ int CProfilePaneDlg::MatchApn() {
                  m_szNameList, &matched);
   // No entry for this operator (or no table): the profile in use keeps what
   // it holds rather than being emptied.
-  if (!matched || !m_pProfileFile) return 1;
+  if (!matched || !m_pProfileFile) return;
   bool written = false;
-  const MatchResult shown = WriteMatch(*m_pProfileFile, record, m_szApnList, m_szNameList, written);
-  if (CUISetModemView* modem = ModemPage(); modem && written) {
+  const MatchResult shown = profile::WriteMatch(*m_pProfileFile, record, m_szApnList, m_szNameList, written);
+  if (!written) return;
+  if (CUISetModemView* modem = ModemPage()) {
     for (const std::u16string& apn : shown.apns) modem->m_cbApn.AddString(apn.c_str());
     for (const std::u16string& name : shown.names) modem->m_cbProfile.AddString(name.c_str());
   }
-  return 1;
+  // A showing loaded the pages before the answer came: they show what was
+  // matched, unless the user has typed into them meanwhile.
+  const CString section = m_noApnSection.IsEmpty() ? CurrentSection() : m_noApnSection;
+  CUISetConnView* conn = ConnPage();
+  if (!IsWindowVisible() || section != kDefaultSection || !conn) return;
+  for (const CEdit* edit : {&conn->m_edApn, &conn->m_edUser, &conn->m_edPassword, &conn->m_edNumber})
+    if (edit->GetModify()) return;
+  LoadProfile(m_pProfileFile.get(), section);
 }

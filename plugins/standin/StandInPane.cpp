@@ -189,7 +189,11 @@ class CStandInDlg : public CDialog, public CCommonManager {
   }
   LRESULT OnNetsetLanguage(WPARAM wParam, LPARAM) { return OnNetset(kNetsetLanguageMessage, wParam); }
   LRESULT OnNetsetNoApn(WPARAM wParam, LPARAM) { return OnNetset(kNetsetNoApnMessage, wParam); }
-  LRESULT OnNetsetMatchApn(WPARAM wParam, LPARAM) { return OnNetset(kNetsetMatchApnMessage, wParam); }
+  // A stand-in asks no phone: no match runs, none is started.
+  LRESULT OnNetsetMatchApn(WPARAM wParam, LPARAM) {
+    OnNetset(kNetsetMatchApnMessage, wParam);
+    return wParam == hostmsg::kMatchApnStop ? 1 : 0;
+  }
   // The activation message differs per library, so it is no entry of the
   // (compile-time) message map.
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {

@@ -144,12 +144,14 @@ void PhoneSim::CallLoop() {
         EndCall(c);
         continue;
       }
-      bool data = false;
-      {
+      // The call's end (NO CARRIER) or the escape's OK is written either
+      // before the look, and no chunk follows it, or after the chunk.
+      const bool written = WriteWhile(c, CallChunk(number), [&] {
         std::lock_guard<std::mutex> l(lock_);
-        data = c->inCall && !c->onlineCommand;
-      }
-      if (data && Write(c, CallChunk(number++))) {
+        return c->inCall && !c->onlineCommand;
+      });
+      if (written) {
+        ++number;
         std::lock_guard<std::mutex> l(lock_);
         callSent_ += kCallChunkBytes;
         changed_.notify_all();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -382,9 +383,14 @@ void PhoneSim::Flush(const std::shared_ptr<Conn>& c) {
 }
 
 bool PhoneSim::Write(const std::shared_ptr<Conn>& c, const std::vector<uint8_t>& bytes) {
+  return WriteWhile(c, bytes, [] { return true; });
+}
+
+bool PhoneSim::WriteWhile(const std::shared_ptr<Conn>& c, const std::vector<uint8_t>& bytes,
+                          const std::function<bool()>& holds) {
   Flush(c);
   std::lock_guard<std::mutex> g(c->writeLock);
-  if (c->closed) return false;
+  if (c->closed || !holds()) return false;
   return WriteAllTo(c->fd, c->serial, bytes.data(), bytes.size());
 }
 
@@ -479,7 +485,16 @@ void PhoneSim::OnFrame(const std::shared_ptr<Conn>& conn, const phoneproto::Fram
   SendBytes(conn, id, Encode(*conn, r));
 }
 
-void PhoneSim::OnAtLine(const std::shared_ptr<Conn>& conn, const std::string& line) {
+void PhoneSim::OnAtLine(const std::shared_ptr<Conn>& conn, const std::string& received) {
+  // A modem's command line begins at its "AT": what came before it (a data
+  // call's last bytes, line noise) is not part of it.
+  std::string line = received;
+  for (size_t i = 0; i + 1 < received.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(received[i])) == 'A' &&
+        std::toupper(static_cast<unsigned char>(received[i + 1])) == 'T') {
+      line = received.substr(i);
+      break;
+    }
   std::string name, params;
   uint8_t form = 0;
   if (!phoneproto::ParseAtCommandLine(line, name, form, params)) return;  // noise

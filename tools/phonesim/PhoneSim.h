@@ -178,6 +178,11 @@ class PhoneSim {
   void SendBytes(const std::shared_ptr<Conn>& conn, uint16_t id, std::vector<uint8_t> bytes);
   // Writes `bytes` after the replies the connection's loop has gathered.
   bool Write(const std::shared_ptr<Conn>& conn, const std::vector<uint8_t>& bytes);
+  // The same while `holds` answers true under the connection's write lock:
+  // what another writer writes meanwhile comes before the look or after the
+  // bytes, never in between.
+  bool WriteWhile(const std::shared_ptr<Conn>& conn, const std::vector<uint8_t>& bytes,
+                  const std::function<bool()>& holds);
   // Writes the replies gathered while the frames of one read were answered.
   void Flush(const std::shared_ptr<Conn>& conn);
   std::vector<uint8_t> Encode(const Conn& conn, const phoneproto::Frame& f) const;

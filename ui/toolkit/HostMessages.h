@@ -67,6 +67,22 @@ inline constexpr UINT kMsgProfileShow = 2004;
 inline constexpr UINT kMsgProfileLanguage = 2003;
 inline constexpr UINT kMsgProfileNoApn = 2007;
 inline constexpr UINT kMsgProfileMatchApn = 2008;
+// What kMsgProfileMatchApn asks by its wParam. The phone's modem answers a
+// match in up to seconds: the window asks it on a job and tells its host
+// the end (kMsgProfileMatchEnded). Run answers the number of the match that
+// runs now (this one, or one already under way), 0 when none can
+// (matching off, no dial-up service); UnderWay answers that number without
+// starting one; Stop ends the match under way (its end still comes).
+enum MatchApnRequest : WPARAM { kMatchApnStop = 0, kMatchApnRun = 1, kMatchApnUnderWay = 2 };
+// The dial-up profile window to its host once a match has ended (posted):
+// wParam how, lParam the match's number.
+inline constexpr UINT kMsgProfileMatchEnded = 2012;
+enum MatchApnEnd : WPARAM {
+  kMatchFailed = 0,     // the modem gave no operator code
+  kMatchAnswered = 1,   // the profile in use holds what matched
+  kMatchStopped = 2,    // stopped: nothing written
+  kMatchLinkEnded = 3,  // the phone's link ended under it
+};
 
 // The main program's quit to the programs it started: the dial-up program
 // and the MMS composer (posted, no parameters).

@@ -15,6 +15,8 @@ VELMAR_WM_ENTRY(WM_MOUSEHOVER, self->OnMouseHover())
 VELMAR_WM_ENTRY(WM_MOUSELEAVE, self->OnMouseLeave())
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 CPngButton::CPngButton() {
@@ -140,6 +142,10 @@ void CPngButton::Draw(CDC* target) {
                           &format, &brush);
     }
   }
+  if (m_bShowFocus && m_bKeyboardFocus && ::GetFocus() == m_hWnd) {
+    const RECT inside{2, 2, w - 2, h - 2};
+    compose.DrawFocusRect(&inside);
+  }
   target->BitBlt(0, 0, w, h, &compose, 0, 0, SRCCOPY);
   compose.SelectObject(old);
 }
@@ -181,7 +187,22 @@ void CPngButton::OnMouseLeave() {
 
 void CPngButton::OnLButtonDown(UINT, CPoint) {
   RedrawNow();
+  // The press gives the button the focus: a click's.
+  m_bClicking = TRUE;
   Default();
+  m_bClicking = FALSE;
+}
+
+void CPngButton::OnSetFocus(CWnd*) {
+  Default();
+  m_bKeyboardFocus = !m_bClicking;
+  if (m_bShowFocus) RedrawNow();
+}
+
+void CPngButton::OnKillFocus(CWnd*) {
+  Default();
+  m_bKeyboardFocus = FALSE;
+  if (m_bShowFocus) RedrawNow();
 }
 
 void CPngButton::OnLButtonUp(UINT, CPoint) {

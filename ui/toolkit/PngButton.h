@@ -32,6 +32,10 @@ class CPngButton : public CButton {
   // The caption on one line, cut with "..." at its end when it is wider than
   // the button (a number is never broken over two lines).
   void SetSingleLine(BOOL single) { m_bSingleLine = single; }
+  // A dotted frame inside the button while it has a focus the keyboard or
+  // its window gave it (Tab): where Enter and space act. A click's focus
+  // shows none. Off by default.
+  void ShowKeyboardFocus(BOOL show) { m_bShowFocus = show; }
   void DrawItem(LPDRAWITEMSTRUCT item) override;
 
   int GetFrameWidth() const { return m_nFrameWidth; }
@@ -49,6 +53,8 @@ class CPngButton : public CButton {
   void OnMouseLeave();
   void OnLButtonDown(UINT flags, CPoint point);
   void OnLButtonUp(UINT flags, CPoint point);
+  void OnSetFocus(CWnd* previous);
+  void OnKillFocus(CWnd* next);
   DECLARE_MESSAGE_MAP()
 
   std::unique_ptr<Gdiplus::Image> m_pImage;
@@ -67,6 +73,9 @@ class CPngButton : public CButton {
   WCHAR m_szFontName[260];
   int m_nFontSize = 9;
   BOOL m_bSingleLine = FALSE;
+  BOOL m_bShowFocus = FALSE;
+  BOOL m_bKeyboardFocus = FALSE;  // the focus it has came from no click
+  BOOL m_bClicking = FALSE;
   int m_nFontStyle = Gdiplus::FontStyleRegular;
   Gdiplus::Color m_crText{255, 0, 0, 0};
 };

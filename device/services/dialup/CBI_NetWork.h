@@ -68,8 +68,15 @@ class CBI_NetWork_AT_Base : public CBI_NetWork_Base {
   // sent any more, and the modem's answer still awaited is given up when
   // StopWaiting is called (from any thread); the port is closed as always.
   _MEC_ERROR SetAPNCGEQREQ(_TYPE_CFG_NETWORK profile, const std::atomic<bool>& stop);
+  // The IMSI read under a stop flag in the same way; a read its user
+  // stopped is no failure of the service (nothing posted).
+  _MEC_ERROR InitAndGetIMSI(WCHAR* operatorCode, WCHAR* imsi, const std::atomic<bool>& stop);
   // Ends the wait of every AT exchange whose stop flag is set.
   static void StopWaiting();
+  // Whether the phone's link ended under the last IMSI read or set-up (the
+  // phone unplugged, its link closed): a failure that is the phone's, not
+  // the modem's answer.
+  bool PhoneLinkEnded() const { return m_bLinkEnded; }
 
   // With the port open:
   _MEC_ERROR GetSIMCardOperator(WCHAR* operatorCode, WCHAR* imsi);
@@ -90,7 +97,12 @@ class CBI_NetWork_AT_Base : public CBI_NetWork_Base {
   _MEC_ERROR SendAt(uint16_t id, uint8_t form, const std::vector<uint8_t>& payload, _BK_RES_T* reply = nullptr);
 
  private:
+  // The set-up's commands, with the port open.
+  _MEC_ERROR SetUpOpenModem();
+  bool Stopped() const { return m_pStop && m_pStop->load(); }
+
   const std::atomic<bool>* m_pStop = nullptr;
+  bool m_bLinkEnded = false;
 };
 
 class CBI_NetWork_Diag_Base : public CBI_NetWork_Base {

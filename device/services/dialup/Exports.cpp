@@ -34,7 +34,21 @@ VELMAR_EXPORT _MEC_ERROR NwInitAndGetIMSI(HDIALNETWORK handle, WCHAR* operatorCo
   return Object(handle)->InitAndGetIMSI(operatorCode, imsi);
 }
 
+VELMAR_EXPORT _MEC_ERROR NwInitAndGetIMSIUntil(HDIALNETWORK handle, WCHAR* operatorCode, WCHAR* imsi,
+                                               const std::atomic<bool>* stop, bool* linkEnded) {
+  if (linkEnded) *linkEnded = false;
+  if (!handle || !operatorCode || !imsi || !stop) return MEC_ERROR_MISSING_ARGUMENT;
+  if (HasCurrentChannel()) return MEC_ERROR_BUSY;
+  const _MEC_ERROR rc = Object(handle)->InitAndGetIMSI(operatorCode, imsi, *stop);
+  if (linkEnded) *linkEnded = Object(handle)->PhoneLinkEnded();
+  return rc;
+}
+
+VELMAR_EXPORT void NwStopWaiting() { CBI_NetWork_AT_Base::StopWaiting(); }
+
 VELMAR_ORDINAL_TABLE(VELMAR_ORDINAL(DIAL_ORDINAL_CREATE_NETWORK_AT, NwCreateNetWorkAt),
                      VELMAR_ORDINAL(DIAL_ORDINAL_DELETE_NETWORK, NwDeleteNetWork),
                      VELMAR_ORDINAL(DIAL_ORDINAL_INIT_NETWORK, NwInitNetWork),
-                     VELMAR_ORDINAL(DIAL_ORDINAL_INIT_AND_GET_IMSI, NwInitAndGetIMSI));
+                     VELMAR_ORDINAL(DIAL_ORDINAL_INIT_AND_GET_IMSI, NwInitAndGetIMSI),
+                     VELMAR_ORDINAL(DIAL_ORDINAL_INIT_AND_GET_IMSI_UNTIL, NwInitAndGetIMSIUntil),
+                     VELMAR_ORDINAL(DIAL_ORDINAL_STOP_WAITING, NwStopWaiting));

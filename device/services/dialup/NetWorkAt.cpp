@@ -2,6 +2,7 @@
 // process's command channel, initialised, and then asked for the IMSI or
 // given the PDP context and the quality of service.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "device/services/dialup/DialLog.h"
 #include "device/services/dialup/ModemCommands.h"
 #include "device/services/transport/PhoneTransport.h"
+#include "platform/core/serialport.h"
 #include "platform/core/utf.h"
 #include "platform/textmapper/TextMapper.h"
 
@@ -31,22 +33,35 @@ std::string g_contextId;
 // The modem port as the process's command channel for one operation. It is
 // closed again only when this open made a channel current (opened, or made
 // but not started): a refused open must not end a link someone else holds.
+// While it is open, it tells whether the phone's link ended under it: the
+// transport heard the link end, or the port's node went away (the phone
+// unplugged). The node tells it at once, where the transport's notice may
+// come after the command it failed.
 class ModemPortSession {
  public:
-  explicit ModemPortSession(const char* port) : rc_(OpenComPort(port)) {
+  explicit ModemPortSession(const char* port) : node_(port), rc_(OpenComPort(port)) {
     opened_ = rc_ == MEC_ERROR_SUCCESS || rc_ == MEC_ERROR_COMM_FAILURE;
     if (rc_ != MEC_ERROR_SUCCESS) DIAL_LOG(DIAL_LOG_ERROR, "modem port %s not opened: %d", port, rc_);
+    if (rc_ == MEC_ERROR_SUCCESS)
+      watch_ = AddLinkWatcher([ended = ended_](_MEC_STATE_REASON) { ended->store(true); });
   }
   ~ModemPortSession() {
+    if (watch_) RemoveLinkWatcher(watch_);
     if (opened_) CloseComPort();
   }
   ModemPortSession(const ModemPortSession&) = delete;
   ModemPortSession& operator=(const ModemPortSession&) = delete;
   _MEC_ERROR Result() const { return rc_; }
+  bool LinkEnded() const { return ended_->load() || node_.Gone(); }
 
  private:
+  velmar::SerialPortNode node_;
   _MEC_ERROR rc_;
   bool opened_ = false;
+  // Shared with the watcher, which the transport may still be calling as
+  // the session goes.
+  std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
+  uint64_t watch_ = 0;
 };
 
 // A wide field of the profile as 8-bit text; the field need not be terminated.
@@ -143,6 +158,7 @@ _MEC_ERROR CBI_NetWork_AT_Base::SendCGEQREQCommand(int rateChoice) {
 
 _MEC_ERROR CBI_NetWork_AT_Base::InitAndGetIMSI(WCHAR* operatorCode, WCHAR* imsi) {
   if (!operatorCode || !imsi) return MEC_ERROR_MISSING_ARGUMENT;
+  m_bLinkEnded = false;
   _MEC_ERROR rc = NwGetmdmPort(TRANSFER_MODE_MODEM);
   std::optional<ModemPortSession> port;
   if (rc == MEC_ERROR_SUCCESS) {
@@ -151,7 +167,15 @@ _MEC_ERROR CBI_NetWork_AT_Base::InitAndGetIMSI(WCHAR* operatorCode, WCHAR* imsi)
   }
   if (rc == MEC_ERROR_SUCCESS) rc = NwInitATCmd();
   if (rc == MEC_ERROR_SUCCESS) rc = GetSIMCardOperator(operatorCode, imsi);
-  if (rc != MEC_ERROR_SUCCESS) SendMsgNoService();
+  if (port) m_bLinkEnded = port->LinkEnded();
+  if (rc != MEC_ERROR_SUCCESS && !Stopped()) SendMsgNoService();
+  return rc;
+}
+
+_MEC_ERROR CBI_NetWork_AT_Base::InitAndGetIMSI(WCHAR* operatorCode, WCHAR* imsi, const std::atomic<bool>& stop) {
+  m_pStop = &stop;
+  const _MEC_ERROR rc = InitAndGetIMSI(operatorCode, imsi);
+  m_pStop = nullptr;
   return rc;
 }
 
@@ -165,6 +189,7 @@ _MEC_ERROR CBI_NetWork_AT_Base::SetAPNCGEQREQ(_TYPE_CFG_NETWORK profile, const s
 void CBI_NetWork_AT_Base::StopWaiting() { WakeSenders(); }
 
 _MEC_ERROR CBI_NetWork_AT_Base::SetAPNCGEQREQ(_TYPE_CFG_NETWORK) {
+  m_bLinkEnded = false;
   _MEC_ERROR rc = NwGetmdmPort(TRANSFER_MODE_MODEM);
   if (rc != MEC_ERROR_SUCCESS) {
     SendMsgNoService();
@@ -175,11 +200,17 @@ _MEC_ERROR CBI_NetWork_AT_Base::SetAPNCGEQREQ(_TYPE_CFG_NETWORK) {
     SendMsgNoService();
     return port.Result();
   }
-  rc = NwInitATCmd();
+  rc = SetUpOpenModem();
+  m_bLinkEnded = port.LinkEnded();
+  return rc;
+}
+
+_MEC_ERROR CBI_NetWork_AT_Base::SetUpOpenModem() {
+  _MEC_ERROR rc = NwInitATCmd();
   if (rc != MEC_ERROR_SUCCESS) return rc;
   rc = SetAPN(m_stNetWorkCfg);
   // A set-up stopped while the APN was written goes no further.
-  if (m_pStop && m_pStop->load()) return rc == MEC_ERROR_SUCCESS ? MEC_ERROR_COMM_FAILURE : rc;
+  if (Stopped()) return rc == MEC_ERROR_SUCCESS ? MEC_ERROR_COMM_FAILURE : rc;
   if (m_stNetWorkCfg.NetSetValue >= 0) {
     // A failed PDP context stays the result: the dial-up program must not
     // dial with an APN the phone did not take.

@@ -136,6 +136,39 @@ TEST(PhoneProtocol, SerialDecoderFindsTheFrameAfterLineNoise) {
   }
 }
 
+// Text after the last frame of a data call that has ended (a PPP frame, no
+// frame of ours): the command the host sends next and the modem's answer
+// come through as text at once, not held as the start of a frame until the
+// next flag.
+TEST(PhoneProtocol, SerialDecoderTakesTextAfterAFrameOfAnotherKind) {
+  const std::vector<uint8_t> ppp = {0x7E, 0xFF, 0x03, 0x00, 0x21, 'a', 'b', 'c', 0x7D, 0x5E, 'd', 0x7E};
+  std::vector<uint8_t> tail(ppp.begin() + 5, ppp.end());  // its end only, the flag that opened it read before
+  const struct {
+    const char* what;
+    std::vector<uint8_t> before;
+    std::string after;
+  } rows[] = {
+      {"the host's command after a whole frame", ppp, "AT\r"},
+      {"the host's command after a frame's end", tail, "AT+CIMI\r"},
+      {"the modem's answer after a whole frame", ppp, "\r\nOK\r\n"},
+  };
+  for (const auto& r : rows) {
+    SerialDecoder d;
+    std::vector<Frame> frames;
+    std::string text;
+    d.Feed(r.before.data(), r.before.size(), frames, text);
+    text.clear();
+    d.Feed(reinterpret_cast<const uint8_t*>(r.after.data()), r.after.size(), frames, text);
+    EXPECT_EQ(text, r.after) << r.what;
+    EXPECT_TRUE(frames.empty()) << r.what;
+    // A good frame still comes through after it.
+    const std::vector<uint8_t> good = EncodeSerialFrame(Sample(3));
+    d.Feed(good.data(), good.size(), frames, text);
+    ASSERT_EQ(frames.size(), 1u) << r.what;
+    EXPECT_EQ(frames[0].payload, Sample(3).payload) << r.what;
+  }
+}
+
 TEST(PhoneProtocol, SerialDecoderPassesTextBetweenFrames) {
   std::vector<uint8_t> stream = Bytes("\r\nOK\r\n");
   std::vector<uint8_t> f = EncodeSerialFrame(Sample(1));

@@ -8,14 +8,20 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -587,7 +593,18 @@ bool IgnoresSigchld(const std::string& status) {
   return (std::stoull(status.substr(at + 7), nullptr, 16) >> (SIGCHLD - 1)) & 1;
 }
 
-int PidFdOf(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+// From now on every pidfd_open of this process and of what it starts fails
+// as it does for a child the kernel has reaped already (ESRCH).
+bool RefusePidfdOpen() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ESRCH),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 }  // namespace
 
@@ -619,33 +636,49 @@ TEST_F(PppdDial, StartedWithSigchldIgnoredPppdTakesTheDefault) {
 // own that holds its log (as the stand-in's chat once did), so the backend
 // ends what is left of the dial and then a hang-up comes; meanwhile a
 // process of ours, leader of a group of its own, takes pppd's id. Neither
-// the leftover's end nor the hang-up may reach that group. Forcing the id
-// needs a private pid namespace: run as root, or in a user namespace where
-// the kernel gives one; the test runs itself again inside it.
+// the leftover's end nor the hang-up may reach that group, nor wait for that
+// process: the hang-up returns. So with pppd's pidfd, and where no pidfd can
+// be had for it (the kernel reaped pppd before it was asked, here played by
+// a filter that refuses every pidfd_open). Forcing the id needs a private
+// pid namespace: run as root, or in a user namespace where the kernel gives
+// one; the test runs itself again inside it, bounded: a hang-up that waits
+// for the other process never returns.
 TEST_F(PppdDial, WithSigchldIgnoredNoOtherGroupIsSignalled) {
   const char* inside = std::getenv("VELMAR_TEST_PID_NAMESPACE");
   if (!inside) {
     if (access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "no unshare (util-linux)";
-    const std::string started = dir_.File("started");
-    std::vector<std::string> run = {"/usr/bin/unshare"};
-    if (geteuid() != 0) run.insert(run.end(), {"--user", "--map-root-user"});
-    run.insert(run.end(), {"--pid", "--fork", "--mount-proc", fs::read_symlink("/proc/self/exe").string(),
-                           "--gtest_filter=PppdDial.WithSigchldIgnoredNoOtherGroupIsSignalled"});
-    velmar::test::ScopedEnv marker("VELMAR_TEST_PID_NAMESPACE", started);
-    Started test = Start(run);
-    ASSERT_GE(test.pid, 0);
-    const auto [exitCode, said] = Finish(test);
-    if (!velmar::FileExists(started)) {
-      if (geteuid() == 0) FAIL() << "no private pid namespace: " << said;
-      GTEST_SKIP() << "not root, and no user namespace with a pid namespace here: " << said;
+    for (const char* pidfd : {"given", "refused"}) {
+      SCOPED_TRACE(std::string("pppd's pidfd ") + pidfd);
+      const std::string started = dir_.File(std::string("started-") + pidfd);
+      std::vector<std::string> run = {"/usr/bin/timeout", "-s", "KILL", "120", "/usr/bin/unshare"};
+      if (geteuid() != 0) run.insert(run.end(), {"--user", "--map-root-user"});
+      run.insert(run.end(), {"--pid", "--fork", "--kill-child", "--mount-proc",
+                             fs::read_symlink("/proc/self/exe").string(),
+                             "--gtest_filter=PppdDial.WithSigchldIgnoredNoOtherGroupIsSignalled"});
+      velmar::test::ScopedEnv marker("VELMAR_TEST_PID_NAMESPACE", started);
+      velmar::test::ScopedEnv refuse("VELMAR_TEST_REFUSE_PIDFD", std::string(pidfd) == "refused" ? "1" : "0");
+      Started test = Start(run);
+      ASSERT_GE(test.pid, 0);
+      const auto [exitCode, said] = Finish(test);
+      if (!velmar::FileExists(started)) {
+        if (geteuid() == 0) FAIL() << "no private pid namespace: " << said;
+        GTEST_SKIP() << "not root, and no user namespace with a pid namespace here: " << said;
+      }
+      EXPECT_EQ(exitCode, 0) << "(-1: ended by the bound, a hang-up that never returned) " << said;
+      EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
     }
-    EXPECT_EQ(exitCode, 0) << said;
-    EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
     return;
   }
   velmar::test::WriteFile(inside, "");
+  const char* refuse = std::getenv("VELMAR_TEST_REFUSE_PIDFD");
+  const bool refused = refuse && std::string(refuse) == "1";
+  if (refused) ASSERT_TRUE(RefusePidfdOpen()) << std::strerror(errno);
   const std::string pppdPid = dir_.File("pppd.pid");
-  PlayPppd("echo $$ > '" + pppdPid + "'\nsetsid sleep 60 &\necho 'Connect script failed'\nexit 8\n");
+  // What is left runs in a session of its own before pppd exits: in pppd's
+  // group still, it would hold pppd's id from being taken.
+  const std::string left = dir_.File("left");
+  PlayPppd("echo $$ > '" + pppdPid + "'\nsetsid sh -c 'echo > \"$0\"; exec sleep 60' '" + left +
+           "' &\nwhile [ ! -e '" + left + "' ]; do sleep 0.01; done\necho 'Connect script failed'\nexit 8\n");
   settings_.hangUpWaitMs = 300;
   settings_.leftoverWaitMs = 2000;  // time enough to take pppd's id first
   SigchldIgnored ignored;
@@ -672,17 +705,14 @@ TEST_F(PppdDial, WithSigchldIgnoredNoOtherGroupIsSignalled) {
     ASSERT_GT(other, 0);
   }
   ASSERT_EQ(other, pppd) << "pppd's id not taken";
-  const int otherFd = PidFdOf(other);
-  ASSERT_GE(otherFd, 0);
   ASSERT_TRUE(velmar::testing::WaitUntil([&] { return getpgid(other) == other; }));
 
   // The hang-up comes while the leftover holds the log; it returns once the
   // backend has ended what is left of the dial.
   EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
-  pollfd ended{otherFd, POLLIN, 0};
-  EXPECT_EQ(poll(&ended, 1, 0), 0) << "the group that took pppd's id was signalled";
+  // Any signal of the hang-up's ends it (and the kernel reaps it at once).
+  EXPECT_TRUE(Runs(other)) << "the group that took pppd's id was signalled";
   kill(other, SIGKILL);
-  close(otherFd);
 }
 
 // The real pppd, hung up while chat waits for a modem that does not answer:

@@ -5,16 +5,19 @@
 // plug-in loaded by name as a host does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 
 #include "device/types/DialServiceOrdinals.h"
 #include "platform/core/module.h"
+#include "platform/jobrunner/BkRecords.h"
 #include "plugins/settings/ProfileIds.h"
 #include "plugins/settings/ProfilePages.h"
 #include "plugins/settings/ProfilePanePlugIn.h"
 #include "plugins/settings/ProfileRules.h"
 #include "plugins/settings/tests/ProfileFixture.h"
+#include "ui/toolkit/HostMessages.h"
 
 using namespace profile;
 using namespace profile::test;
@@ -86,19 +89,31 @@ class ProfileWindowTest : public ::testing::Test {
     plugin_.reset();
     vt::ClearAnswers();
   }
-  // The plug-in as a host makes it: created hidden.
-  void Make() {
+  // The plug-in as a host makes it: created hidden; the match it starts
+  // (when matching is on) has ended, unless the test looks at it running.
+  void Make(bool awaitMatch = true) {
     plugin_ = std::make_unique<CProfilePanePlugin>();
     plugin_->Create(host_.hwnd(), 1125);
     ASSERT_NE(Dlg(), nullptr);
     plugin_->Hide();
+    if (awaitMatch) AwaitMatch();
   }
-  // The host's show message, as the main program sends it.
+  // The host's show message, as the main program sends it; the match it
+  // starts for a profile without an APN has ended.
   void Show() {
     if (!plugin_) Make();
     ASSERT_EQ(SendMessageW(W(), kMsgPluginShow, 1, 0), 1);
     ASSERT_TRUE(IsWindowVisible(W()));
+    AwaitMatch();
   }
+  // The dial-up program's request for a match, and the match's end: whether
+  // one ran.
+  bool Match() {
+    const LRESULT number = SendMessageW(W(), kMsgMatchApn, hostmsg::kMatchApnRun, 0);
+    AwaitMatch();
+    return number != 0;
+  }
+  void AwaitMatch() { ASSERT_TRUE(vt::WaitUntil([&] { return Dlg()->MatchUnderWay() == 0; }, 60000)); }
   CProfilePaneDlg* Dlg() { return plugin_->Window(); }
   HWND W() { return Dlg()->GetSafeHwnd(); }
   CUISetConnView& Conn() { return *Dlg()->ConnPage(); }
@@ -538,7 +553,7 @@ TEST_F(ProfileWindowTest, TheMatchFillsTheProfileInUseFromTheTableByTheSimsOpera
       EXPECT_EQ(Chosen(Modem().m_cbApn), "alt1");
     }
     // The dial-up program's request runs it again: the lists grow.
-    EXPECT_EQ(SendMessageW(W(), kMsgMatchApn, 1, 0), 1);
+    EXPECT_TRUE(Match());
     EXPECT_FALSE(IsWindowVisible(W()));
     std::vector<std::string> twice = r.apns;
     twice.insert(twice.end(), r.apns.begin(), r.apns.end());
@@ -568,7 +583,7 @@ TEST_F(ProfileWindowTest, TheMatchNeverReplacesWhatTheUserStored) {
   auto restart = [&] {
     plugin_.reset();
     Make();
-    EXPECT_EQ(SendMessageW(W(), kMsgMatchApn, 1, 0), 1);
+    EXPECT_TRUE(Match());
   };
 
   // One SIM card: a fresh profile gets the table's; the user's replaces it
@@ -636,7 +651,7 @@ TEST_F(ProfileWindowTest, WithoutAMatchTheProfileStaysAsItWas) {
     SimModem modem(folder_, "001010123456789");
     plugin_.reset();
     Make();
-    EXPECT_EQ(SendMessageW(W(), kMsgMatchApn, 1, 0), 1);
+    EXPECT_EQ(Match(), r.automatic != 0);
     EXPECT_EQ(modem.AskedForImsi(), r.asked);
     EXPECT_EQ(folder_.ProfileText(), kProfile);
     EXPECT_EQ(Modem().m_cbApn.GetCount(), 0);
@@ -648,6 +663,68 @@ TEST_F(ProfileWindowTest, WithoutAMatchTheProfileStaysAsItWas) {
   plugin_.reset();
   Make();
   EXPECT_EQ(folder_.ProfileText(), kProfile);
+}
+
+// The phone's modem answers a match in up to seconds, here not at all: the
+// window is made at once, its host may stop the match, which then sends
+// nothing more and writes nothing, and the window goes at once. The host
+// hears the end of every match with its number and how it ended: stopped,
+// answered, the phone's link gone under it.
+TEST_F(ProfileWindowTest, TheMatchRunsOnAJobThatItsHostHearsEndAndMayStop) {
+  folder_.ApnTable(kTable);
+  folder_.Profile(kProfile);
+  folder_.Setting("UI_NETSET_SECTION", "UI_AUTOMATCH_APN", 1);
+  SimModem modem(folder_, "001010123456789");
+  modem.sim.Silence(BK_AT_ATTENTION);
+  // Bounds the 10 s the modem's first answer is waited for.
+  EXPECT_LT(velmar::test::SecondsOf([&] { Make(false); }), 5.0) << "made only once the modem was asked";
+  const unsigned first = Dlg()->MatchUnderWay();
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(vt::WaitUntil([&] { return modem.sim.CommandsReceived(BK_AT_ATTENTION) > 0; }));
+  // Asked while it runs, the window answers with the match under way.
+  EXPECT_EQ(SendMessageW(W(), kMsgMatchApn, hostmsg::kMatchApnRun, 0), static_cast<LRESULT>(first));
+  EXPECT_EQ(SendMessageW(W(), kMsgMatchApn, hostmsg::kMatchApnUnderWay, 0), static_cast<LRESULT>(first));
+  auto ended = [](WPARAM how, unsigned number) {
+    return std::vector<std::string>{std::to_string(kMsgMatchEnded) + " " + std::to_string(how) + " " +
+                                    std::to_string(number)};
+  };
+
+  host_.Clear();
+  const size_t lines = modem.sim.AtLines().size();
+  const auto stopped = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendMessageW(W(), kMsgMatchApn, hostmsg::kMatchApnStop, 0), 1);
+  ASSERT_TRUE(vt::WaitUntil([&] { return !host_.Messages().empty(); }));
+  // Bounds the 10 s of each AT the modem owes.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(3));
+  EXPECT_EQ(host_.Messages(), ended(hostmsg::kMatchStopped, first));
+  EXPECT_EQ(Dlg()->MatchUnderWay(), 0u);
+  vt::PumpFor(100);
+  EXPECT_EQ(modem.sim.AtLines().size(), lines) << "sent after the stop";
+  EXPECT_EQ(folder_.ProfileText(), kProfile);
+
+  modem.sim.Silence(BK_AT_ATTENTION, false);
+  host_.Clear();
+  EXPECT_TRUE(Match());
+  EXPECT_EQ(host_.Messages(), ended(hostmsg::kMatchAnswered, first + 1));
+  EXPECT_EQ(Key(u"APN"), "demo.apn");
+
+  // A window that goes while the modem owes its answer lets it go at once.
+  modem.sim.Silence(BK_AT_IMSI);
+  ASSERT_NE(SendMessageW(W(), kMsgMatchApn, hostmsg::kMatchApnRun, 0), 0);
+  ASSERT_TRUE(vt::WaitUntil([&] { return modem.AskedForImsi(); }));
+  EXPECT_LT(velmar::test::SecondsOf([&] { plugin_.reset(); }), 1.0);
+  Make();
+
+  // The phone gone while it answers.
+  host_.Clear();
+  const size_t asked = modem.sim.CommandsReceived(BK_AT_IMSI);
+  const LRESULT last = SendMessageW(W(), kMsgMatchApn, hostmsg::kMatchApnRun, 0);
+  ASSERT_NE(last, 0);
+  ASSERT_TRUE(vt::WaitUntil([&] { return modem.sim.CommandsReceived(BK_AT_IMSI) > asked; }));
+  modem.sim.DropLinks();
+  ASSERT_TRUE(vt::WaitUntil([&] { return !host_.Messages().empty(); }));
+  EXPECT_EQ(host_.Messages(), ended(hostmsg::kMatchLinkEnded, static_cast<unsigned>(last)));
+  EXPECT_EQ(Key(u"APN"), "demo.apn");
 }
 
 TEST_F(ProfileWindowTest, AShowingWithoutAnApnMatchesAndTheDialUpProgramsRequestsWork) {

@@ -290,3 +290,60 @@ TEST(AtModem, DataCallsOnThePseudoTerminal) {
     close(term);
   }
 }
+
+// The host's side of a call the network ended sends on for a moment (a PPP
+// frame, or the end of one, crosses the modem's NO CARRIER): the modem is in
+// command mode again and answers the host's next AT at once, not after the
+// host's time-out. Nothing of the call follows the NO CARRIER.
+TEST(AtModem, TheCallsLastFramesDoNotSwallowTheNextCommand) {
+  const std::string frame = std::string("\x7E\xFF\x03") + '\0' + "\x21 PPP frame 0123 \x7D\x5E\x7E";
+  const struct {
+    const char* what;
+    std::string late;
+  } rows[] = {
+      {"a whole frame", frame},
+      {"the end of a frame", frame.substr(5)},
+      {"two frames", frame + frame},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    phonesim::PhoneSim sim(phonesim::Fixture("diag_t62.phone"));
+    const std::string path = sim.OpenPty();
+    ASSERT_FALSE(path.empty());
+    const int term = open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(term, 0);
+    std::string seen;
+    auto waitFor = [&](const std::string& text, size_t from, int ms) {
+      char buf[4096];
+      for (;;) {
+        size_t at = seen.find(text, from);
+        if (at != std::string::npos) return at + text.size();
+        pollfd p{term, POLLIN, 0};
+        if (poll(&p, 1, ms) != 1) return std::string::npos;
+        ssize_t n = read(term, buf, sizeof buf);
+        if (n <= 0) return std::string::npos;
+        seen.append(buf, static_cast<size_t>(n));
+      }
+    };
+    auto send = [&](const std::string& s) { return write(term, s.data(), s.size()) == static_cast<ssize_t>(s.size()); };
+    ASSERT_TRUE(send("ATD*99#\r"));
+    size_t at = waitFor("\r\nCONNECT\r\n", 0, 10000);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(sim.WaitForCalls(1, 1, 10000));
+    sim.EndCalls();
+    at = waitFor("\r\nNO CARRIER\r\n", at, 10000);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(send(r.late));
+    ASSERT_TRUE(sim.WaitForCalls(1, 0, 10000));
+    // Bounds the host's 10 s wait for the answer.
+    ASSERT_TRUE(send("AT\r"));
+    const size_t ok = waitFor("\r\nOK\r\n", at, 3000);
+    EXPECT_NE(ok, std::string::npos) << "no answer to AT after the call";
+    EXPECT_EQ(seen.substr(at, 6), "\r\nOK\r\n") << "the call's bytes after NO CARRIER";
+    ASSERT_TRUE(send("AT+CIMI\r"));
+    EXPECT_NE(waitFor("\r\nOK\r\n", ok, 3000), std::string::npos);
+    EXPECT_EQ(sim.AtLines().back(), "AT+CIMI");
+    EXPECT_TRUE(sim.Complaints().empty());
+    close(term);
+  }
+}

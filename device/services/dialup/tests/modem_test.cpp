@@ -5,6 +5,7 @@
 // by ordinal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -41,6 +42,14 @@ std::string LastLine(const phonesim::PhoneSim& sim, const std::string& prefix) {
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
     if (it->rfind(prefix, 0) == 0) return *it;
   return {};
+}
+
+// Whether the modem has received command `id` (waited for 10 s at most).
+bool Received(const phonesim::PhoneSim& sim, uint16_t id) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sim.CommandsReceived(id) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return sim.CommandsReceived(id) > 0;
 }
 
 }  // namespace
@@ -209,9 +218,7 @@ TEST(ApnAndQos, AStoppedSetUpEndsAtOnceAndSendsNothingMore) {
   std::atomic<bool> stop{false};
   std::atomic<_MEC_ERROR> rc{MEC_ERROR_SUCCESS};
   std::thread setUp([&] { rc = net.SetAPNCGEQREQ(net.m_stNetWorkCfg, stop); });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (phone.sim.CommandsReceived(BK_AT_PDP_CONTEXT) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Received(phone.sim, BK_AT_PDP_CONTEXT));
   ASSERT_EQ(phone.sim.CommandsReceived(BK_AT_PDP_CONTEXT), 1u);
   const auto stopped = std::chrono::steady_clock::now();
   stop = true;
@@ -230,6 +237,86 @@ TEST(ApnAndQos, AStoppedSetUpEndsAtOnceAndSendsNothingMore) {
   EXPECT_TRUE(NoChannelLeft());
   // The same object without a stop flag sets the modem up as ever.
   EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), MEC_ERROR_SUCCESS);
+}
+
+// An IMSI read its user stops while the modem owes the answer (AT+CIMI
+// unanswered) ends at once, sends nothing more, closes the port and posts no
+// WM_DIAL_NO_SERVICE: the user stopped it, the service did not fail.
+TEST(Imsi, AStoppedReadEndsAtOnceAndIsNoFailureOfTheService) {
+  DialFolder folder;
+  Phone phone(folder);
+  DialWindow window;
+  CBI_NetWork_AT_Base net;
+  phone.sim.Silence(BK_AT_IMSI);
+  std::atomic<bool> stop{false};
+  std::atomic<_MEC_ERROR> rc{MEC_ERROR_SUCCESS};
+  WCHAR code[36] = {}, imsi[36] = {};
+  std::thread read([&] { rc = net.InitAndGetIMSI(code, imsi, stop); });
+  ASSERT_TRUE(Received(phone.sim, BK_AT_IMSI));
+  ASSERT_EQ(phone.sim.CommandsReceived(BK_AT_IMSI), 1u);
+  const size_t lines = phone.sim.AtLines().size();
+  const auto stopped = std::chrono::steady_clock::now();
+  stop = true;
+  CBI_NetWork_AT_Base::StopWaiting();
+  read.join();
+  // Bounds the 10 s the modem's answer is otherwise waited for.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
+  EXPECT_NE(rc.load(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(phone.sim.AtLines().size(), lines);
+  EXPECT_TRUE(NoChannelLeft());
+  EXPECT_FALSE(net.PhoneLinkEnded());
+  EXPECT_EQ(window.NoServicePosts(), 0);
+  // Not stopped, the same read answers.
+  phone.sim.Silence(BK_AT_IMSI, false);
+  std::atomic<bool> go{false};
+  EXPECT_EQ(net.InitAndGetIMSI(code, imsi, go), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(code), u"00101");
+}
+
+// The phone's link ending under an operation (the phone unplugged while the
+// modem owes an answer) makes its failure the phone's; the modem refusing a
+// command does not.
+TEST(ModemInit, ALinkEndingUnderAnOperationIsThePhones) {
+  const struct {
+    const char* what;
+    uint16_t command;  // the command the modem leaves unanswered or refuses
+    bool imsi;         // the IMSI read, else the set-up
+    bool drop;         // the link ends, else the modem refuses
+  } rows[] = {
+      {"the set-up, the link gone", BK_AT_PDP_CONTEXT, false, true},
+      {"the IMSI read, the link gone", BK_AT_IMSI, true, true},
+      {"the set-up, refused", BK_AT_PDP_CONTEXT, false, false},
+      {"the IMSI read, refused", BK_AT_IMSI, true, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    DialFolder folder;
+    Phone phone(folder);
+    folder.Profile(std::string(kProfile) + "Number=*99#\nNetSetValue=5\n");
+    DialWindow window;
+    CBI_NetWork_AT_Base net;
+    net.initNetWork();
+    if (r.drop) phone.sim.Silence(r.command);
+    else phone.sim.Refuse(r.command);
+    std::atomic<bool> stop{false};
+    std::atomic<_MEC_ERROR> rc{MEC_ERROR_SUCCESS};
+    WCHAR code[36] = {}, imsi[36] = {};
+    const auto started = std::chrono::steady_clock::now();
+    std::thread run([&] {
+      rc = r.imsi ? net.InitAndGetIMSI(code, imsi, stop) : net.SetAPNCGEQREQ(net.m_stNetWorkCfg, stop);
+    });
+    if (r.drop) {
+      EXPECT_TRUE(Received(phone.sim, r.command));
+      phone.sim.DropLinks();
+    }
+    run.join();
+    // Bounds the 10 s the answer is otherwise waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_NE(rc.load(), MEC_ERROR_SUCCESS);
+    EXPECT_EQ(net.PhoneLinkEnded(), r.drop);
+    EXPECT_TRUE(NoChannelLeft());
+    window.NoServicePosts();
+  }
 }
 
 // "AT" is tried four times before the SIM and the network are asked.
@@ -481,7 +568,9 @@ TEST(Exports, TheNetworkObjectByOrdinal) {
   auto remove = reinterpret_cast<PFN_NwDeleteNetWork>(bind(DIAL_ORDINAL_DELETE_NETWORK));
   auto init = reinterpret_cast<PFN_NwInitNetWork>(bind(DIAL_ORDINAL_INIT_NETWORK));
   auto imsi = reinterpret_cast<PFN_NwInitAndGetIMSI>(bind(DIAL_ORDINAL_INIT_AND_GET_IMSI));
-  ASSERT_TRUE(create && remove && init && imsi);
+  auto imsiUntil = reinterpret_cast<PFN_NwInitAndGetIMSIUntil>(bind(DIAL_ORDINAL_INIT_AND_GET_IMSI_UNTIL));
+  auto stopWaiting = reinterpret_cast<PFN_NwStopWaiting>(bind(DIAL_ORDINAL_STOP_WAITING));
+  ASSERT_TRUE(create && remove && init && imsi && imsiUntil && stopWaiting);
 
   HDIALNETWORK network = create();
   ASSERT_NE(network, nullptr);
@@ -504,8 +593,27 @@ TEST(Exports, TheNetworkObjectByOrdinal) {
   EXPECT_EQ(imsi(network, code, whole), MEC_ERROR_BUSY);
   EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_IMSI), asked);
   EXPECT_TRUE(HasCurrentChannel());
+  std::atomic<bool> stop{false};
+  bool linkEnded = true;
+  EXPECT_EQ(imsiUntil(network, code, whole, &stop, &linkEnded), MEC_ERROR_BUSY);
+  EXPECT_FALSE(linkEnded);
+  EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_IMSI), asked);
   EXPECT_EQ(CloseComPort(), MEC_ERROR_SUCCESS);
   EXPECT_EQ(imsi(nullptr, code, whole), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(imsiUntil(network, code, whole, nullptr, nullptr), MEC_ERROR_MISSING_ARGUMENT);
+
+  // Under a stop flag: read as ever while it is clear; once it is set and
+  // the waits are ended, nothing more goes to the modem.
+  std::fill(std::begin(code), std::end(code), u'\0');
+  EXPECT_EQ(imsiUntil(network, code, whole, &stop, &linkEnded), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(code), u"00101");
+  EXPECT_FALSE(linkEnded);
+  stop = true;
+  stopWaiting();
+  const size_t lines = phone.sim.AtLines().size();
+  EXPECT_NE(imsiUntil(network, code, whole, &stop, nullptr), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(phone.sim.AtLines().size(), lines);
+  EXPECT_TRUE(NoChannelLeft());
   remove(network);
   remove(nullptr);
 }
