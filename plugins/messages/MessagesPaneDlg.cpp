@@ -385,6 +385,7 @@ LRESULT CMessagesPaneDlg::OnConversationsLoaded(WPARAM, LPARAM) {
   m_bNeedsLoad = 0;
   // Its load mirrored the phone's stores again.
   messages::StoresMayHaveChanged();
+  m_model.ForgetNotRead();
   return 1;
 }
 // Keys the main program relays while this window is in front. The arrow
