@@ -113,6 +113,9 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
   m_bPcShown = 1;
   m_model.SetCurrentStore(MEC_LOCATION_PC);
   m_tree.SelectItem(m_hRootItems[kStorePc]);
+  // The list shows the PC store whole, under the headings of the node
+  // selected, whatever box was shown when the window was left.
+  SetListHeader(MEC_MSG_BOX_ALL);
   m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   m_edSummary.SetWindowText(u"");
   m_bSearchHint = 1;

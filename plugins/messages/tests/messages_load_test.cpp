@@ -78,6 +78,22 @@ std::vector<std::string> FolderLabels(CTreeCtrl& tree, HTREEITEM node) {
   return texts;
 }
 
+// The list's column titles, joined by ",".
+std::string ListHeadings(CListCtrl& list) {
+  std::string titles;
+  CHeaderCtrl* header = list.GetHeaderCtrl();
+  for (int column = 0; header && column < header->GetItemCount(); ++column) {
+    WCHAR title[257] = {};
+    HDITEM item{};
+    item.mask = HDI_TEXT;
+    item.pszText = title;
+    item.cchTextMax = 256;
+    header->GetItem(column, &item);
+    titles += (column ? "," : "") + velmar::Utf16ToUtf8(title);
+  }
+  return titles;
+}
+
 // The window's boxes, kept rather than shown.
 struct KeptNotices : toolkit::Notices {
   std::vector<std::string> texts;
@@ -324,6 +340,33 @@ TEST_F(MessagesLoadTest, ARefreshThePhoneRefusesKeepsWhatTheWindowHadRead) {
   EXPECT_EQ(FolderLabels(tree, dlg_->RootItem(kStorePhone)), std::vector<std::string>{"Inbox (1/2)"});
   ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
   EXPECT_EQ(dlg_->List().GetItemCount(), 2);
+}
+
+// Opened again, the window lists the PC store under the PC node's headings,
+// whatever box it showed when it was left (a phone's Sent box: "To", "Sent").
+TEST_F(MessagesLoadTest, OpenedAgainTheListHasTheHeadingsOfThePcNode) {
+  program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 0);
+  device_.boxes[MEC_LOCATION_PHONE].push_back(FakeDevice::Box(1, 4, MEC_MSG_BOX_SENT, u"sent"));
+  device_.lists[MEC_LOCATION_PHONE][2].fields.uBoxID = 4;
+  MakeForHost();
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  CTreeCtrl& tree = dlg_->Tree();
+  const std::string all = "Contact,Content,Date,Status,Type";
+  EXPECT_EQ(ListHeadings(dlg_->List()), all);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  ASSERT_TRUE(PumpUntil([&] { return tree.GetChildItem(dlg_->RootItem(kStorePhone)) != nullptr; }));
+  HTREEITEM sent = tree.GetNextSiblingItem(tree.GetChildItem(dlg_->RootItem(kStorePhone)));
+  ASSERT_NE(sent, nullptr);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), sent));
+  EXPECT_EQ(ListHeadings(dlg_->List()), "To,Content,Sent,Status,Type");
+  EXPECT_EQ(dlg_->List().GetItemCount(), 1);
+
+  dlg_->ShowWindow(SW_HIDE);
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  EXPECT_EQ(dlg_->List().GetItemCount(), 2);
+  EXPECT_EQ(tree.GetSelectedItem(), dlg_->RootItem(kStorePc));
+  EXPECT_EQ(ListHeadings(dlg_->List()), all);
 }
 
 TEST_F(MessagesLoadTest, CloseStopsARunningLoadAndWaitsForIt) {
