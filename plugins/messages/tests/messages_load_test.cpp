@@ -18,7 +18,6 @@
 #include "plugins/messages/tests/MessagesFixture.h"
 #include "platform/core/utf.h"
 #include "ui/toolkit/CountLabel.h"
-#include "ui/toolkit/Notices.h"
 
 using namespace messages;
 using namespace messages::test;
@@ -93,19 +92,6 @@ std::string ListHeadings(CListCtrl& list) {
   }
   return titles;
 }
-
-// The window's boxes, kept rather than shown.
-struct KeptNotices : toolkit::Notices {
-  std::vector<std::string> texts;
-  int Notice(const CString& text, const CString&, int) override {
-    texts.push_back(velmar::Utf16ToUtf8(text.GetString()));
-    return 1;
-  }
-  void OpenProgress(const CString&, const CString&, int, int) override {}
-  void StepProgress(int) override {}
-  void CloseProgress() override {}
-  bool ProgressCancelled() override { return false; }
-};
 
 constexpr const char* kNotRead =
     "The phone's messages could not all be read; a store that was not read shows no count, and lists what was read "
