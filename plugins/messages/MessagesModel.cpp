@@ -83,11 +83,6 @@ bool MessagesModel::StoreNotRead(int location) const {
   return m_notRead[index];
 }
 
-void MessagesModel::ForgetNotRead() {
-  std::lock_guard lock(m_storeLock);
-  for (bool& notRead : m_notRead) notRead = false;
-}
-
 bool MessagesModel::StoreCurrent(int location) const {
   const int index = StoreIndexOf(location);
   if (index < 0) return false;

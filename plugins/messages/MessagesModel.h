@@ -135,9 +135,6 @@ class MessagesModel {
   // Whether the last load could not read the store: it shows no count, and
   // its list is what was read of it before (if anything).
   bool StoreNotRead(int location) const;
-  // The device layer holds the phone's stores as read again (the
-  // conversations window loaded them): no store is marked not read.
-  void ForgetNotRead();
   // A store list (empty for an unknown location): the messages themselves,
   // shared, not copies.
   std::vector<MessageRef> StoreCopy(int location) const;

@@ -317,6 +317,12 @@ TEST_F(MessagesLoadTest, ARefreshThePhoneRefusesKeepsWhatTheWindowHadRead) {
   EXPECT_EQ(TextOf(dlg_->GetDlgItem(kIdSummary)->GetSafeHwnd()), "Phone\r\nMessages: 3");
   ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStorePc)));
   EXPECT_EQ(Roots(tree), (std::vector<std::string>{"PC(2)", "Phone", "SIM card(1)"}));
+  // The conversations window tells the end of its load whether or not the
+  // phone answered: the store stays as the window had it.
+  SendMessageW(Window(), kMsgSmsLoaded, 0, 0);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 3);
+  EXPECT_EQ(Roots(tree), (std::vector<std::string>{"PC(2)", "Phone", "SIM card(1)"}));
 
   device_.loadResults.clear();
   device_.lists[MEC_LOCATION_PHONE] = {phone[0], phone[1]};
