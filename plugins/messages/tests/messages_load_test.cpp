@@ -80,16 +80,9 @@ std::vector<std::string> FolderLabels(CTreeCtrl& tree, HTREEITEM node) {
 // The list's column titles, joined by ",".
 std::string ListHeadings(CListCtrl& list) {
   std::string titles;
-  CHeaderCtrl* header = list.GetHeaderCtrl();
-  for (int column = 0; header && column < header->GetItemCount(); ++column) {
-    WCHAR title[257] = {};
-    HDITEM item{};
-    item.mask = HDI_TEXT;
-    item.pszText = title;
-    item.cchTextMax = 256;
-    header->GetItem(column, &item);
-    titles += (column ? "," : "") + velmar::Utf16ToUtf8(title);
-  }
+  WCHAR title[257] = {};
+  LVCOLUMN column{LVCF_TEXT, 0, 0, title, 256};
+  for (int i = 0; list.GetColumn(i, &column); ++i) titles += (i ? "," : "") + velmar::Utf16ToUtf8(title);
   return titles;
 }
 
