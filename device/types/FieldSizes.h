@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "device/types/ContactEntry.h"
 #include "device/types/MecTypes.h"
 
 // Encoding types: bits of a field kind's mask and the type code of a
@@ -126,4 +127,18 @@ inline uint8_t FieldKindMask(const _MEC_FIELD_SIZES& sizes, int kind) {
 }
 inline void SetFieldKindMask(_MEC_FIELD_SIZES& sizes, int kind, uint8_t mask) {
   if (uint8_t _MEC_FIELD_SIZES::*member = FieldKindMaskMember(kind)) sizes.*member = mask;
+}
+
+// The field kind whose mask and length a contact field takes on a store, by
+// the card formats' field id (ContactEntry.h): the name's parts, numbers,
+// e-mail, address, the note, organisation and title, web, and the rest.
+inline int ContactFieldKind(uint32_t fieldId) {
+  if (fieldId == FIELD_ID_NOTE) return MEC_FIELD_KIND_NOTE;
+  if (fieldId >= 0xFF01 && fieldId <= 0xFF03) return MEC_FIELD_KIND_NAME;
+  if (fieldId >= 0xFF05 && fieldId <= 0xFF20) return MEC_FIELD_KIND_NUMBER;
+  if (fieldId >= 0xFF21 && fieldId <= 0xFF30) return MEC_FIELD_KIND_ADDRESS;
+  if (fieldId >= 0xFF31 && fieldId <= 0xFF34) return MEC_FIELD_KIND_EMAIL;
+  if (fieldId >= 0xFF35 && fieldId <= 0xFF38) return MEC_FIELD_KIND_ORGANISATION;
+  if (fieldId >= 0xFF39 && fieldId <= 0xFF41) return MEC_FIELD_KIND_WEB;
+  return MEC_FIELD_KIND_OTHER;
 }

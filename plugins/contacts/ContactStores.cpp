@@ -48,6 +48,8 @@ int ContactStores::Count(int location) const { return Device().GetContactCount(W
 
 uint32_t ContactStores::Capacity(int location) const { return Device().ContactCapacity(Where(location)); }
 
+FieldLimits ContactStores::Limits(int location) const { return Device().ContactFieldLimits(Where(location)); }
+
 bool ContactStores::Full(int location) const { return IsFull(Count(location), Capacity(location)); }
 
 _MEC_ERROR ContactStores::Add(TC_PBK_ENTRY& entry) { return Device().NewContact(entry); }

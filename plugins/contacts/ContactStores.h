@@ -37,6 +37,8 @@ class ContactStores {
   int Count(int location) const;
   // The contact capacity of `location` (0: none reported).
   uint32_t Capacity(int location) const;
+  // What the store at `location` keeps of a contact's fields.
+  FieldLimits Limits(int location) const;
   // Whether the store at `location` can take no more.
   bool Full(int location) const;
 

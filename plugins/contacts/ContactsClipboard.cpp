@@ -3,10 +3,13 @@
 // and dragging rows onto a store of the tree.
 #include <algorithm>
 
+#include "platform/core/utf.h"
 #include "plugins/contacts/ContactsIds.h"
 #include "plugins/contacts/ContactsPaneDlg.h"
+#include "plugins/contacts/FieldRows.h"
 #include "plugins/contacts/PhonePanel.h"
 #include "plugins/contacts/exchange/ExchangeHost.h"
+#include "ui/cards/CardLibrary.h"
 #include "ui/toolkit/CountLabel.h"
 
 using namespace contacts;
@@ -73,23 +76,42 @@ void CContactsPaneDlg::Paste() {
   // thread, which asks the device layer alone; the caches follow here once
   // the batch is over.
   const ContactStores& stores = m_stores;
+  const bool givenFirst = m_bGivenNameFirst != 0;
   bool full = false, lostAfterCopy = false;
   std::vector<ContactRef> moved;
+  // A SIM holds one name and fields as long as its limits say; a contact
+  // it cannot hold whole is named in the summary, and a cut leaves its
+  // original where it was, so nothing the SIM dropped is lost.
+  FieldLimits simLimits;
+  std::vector<std::u16string> cutShort;
   const toolkit::BatchCounts counts = m_batches.Run(count > 1 ? &box : nullptr, count, [&](int i) {
     // The copy before went in, but its source's delete had no answer: it
     // counted, and the paste ends here.
     if (lostAfterCopy) return toolkit::BatchStep::Stop;
-    if (i == 0 && sim && stores.Capacity(target) == 0) return toolkit::BatchStep::Stop;
+    if (i == 0 && sim) {
+      if (stores.Capacity(target) == 0) return toolkit::BatchStep::Stop;
+      simLimits = stores.Limits(target);
+    }
     if (stores.Full(target)) {
       full = true;
       return toolkit::BatchStep::Stop;
     }
     const ContactRef& contact = work[static_cast<size_t>(i)];
     OwnedEntry entry(target);
-    entry.get()->pFieldList = CopyNodes(*contact, nullptr);
+    SimCopy simCopy;
+    if (sim) simCopy = CopyForSim(*contact, simLimits, givenFirst);
+    const bool ownName = simCopy.name.empty();
+    entry.get()->pFieldList =
+        ownName ? nullptr
+                : cards::CardLibrary::Get().Emit(PBK_KIND_N, PBK_TYPE_CHARSET_UTF8,
+                                                 velmar::Utf16ToUtf8(simCopy.name).c_str());
+    rows::AppendFields(entry.get(), CopyNodes(*contact, [&](const ContactField& f) {
+                         return ownName || f.id != FIELD_ID_N;
+                       }));
     entry.get()->nModeId = contact->mode;
     if (ContactStores::Add(*entry.get()) != MEC_ERROR_SUCCESS) return toolkit::BatchStep::Stop;
-    if (cut) {
+    if (!simCopy.whole) cutShort.push_back(simCopy.shown);
+    if (cut && simCopy.whole) {
       const _MEC_ERROR result = ContactStores::Delete(contact->contactId, contact->location);
       if (result == MEC_ERROR_SUCCESS) moved.push_back(contact);
       else if (result == MEC_ERROR_COMM_FAILURE) lostAfterCopy = true;
@@ -103,7 +125,15 @@ void CContactsPaneDlg::Paste() {
   // belongs to another store's list.
   const int stored = counts.done;
   auto finish = [&](const char16_t* more) {
-    Notice(toolkit::FormatCounts(GetString(u"SMS_SEND_SUCCESS_STR"), {stored, count - stored, count}), 1, 0, 1);
+    CString summary = toolkit::FormatCounts(GetString(u"SMS_SEND_SUCCESS_STR"), {stored, count - stored, count});
+    if (!cutShort.empty()) {
+      std::u16string names;
+      for (const std::u16string& name : cutShort) names += (names.empty() ? u"" : u", ") + name;
+      summary += u"\n";
+      summary += toolkit::FormatText(GetString(cut ? u"PB_MSG_CUT_NOT_WHOLE" : u"PB_MSG_PASTE_NOT_WHOLE"),
+                                     CString(names));
+    }
+    Notice(summary, 1, 0, 1);
     if (more) Notice(GetString(more), 1, 0, 1);
     if (stored > 0) ReloadStoreCache(target);
     ShowStore(m_nCurrentLocation, groupId);

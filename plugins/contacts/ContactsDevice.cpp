@@ -87,6 +87,21 @@ class FacadeDevice final : public ContactsDevice {
     return sizes->uContactCapacity;
   }
 
+  FieldLimits ContactFieldLimits(_MEC_LOCATION location) override {
+    auto sizes = std::make_unique<_MEC_FIELD_SIZES>();
+    sizes->uSize = sizeof(_MEC_FIELD_SIZES);
+    sizes->eLocation = location;
+    const bool read =
+        facade_.Call<O::MEC_GetFieldSizes>(MEC_ERROR_NOT_STARTED, sizes.get()) == MEC_ERROR_SUCCESS;
+    FieldLimits limits;
+    for (int kind = 0; kind < MEC_FIELD_KIND_COUNT; ++kind) {
+      limits.lengths[kind] = read ? sizes->uFieldLength[kind] : 0;
+      // The name is never dropped, only cut.
+      limits.keepsNone[kind] = kind != MEC_FIELD_KIND_NAME && (!read || FieldKindMask(*sizes, kind) == 0);
+    }
+    return limits;
+  }
+
  private:
   facade::Binder facade_;
 };

@@ -4,6 +4,7 @@
 // program loaded (by name and ordinal, so the same device object), walks its
 // first/next lists and copies each record out; tests put a device of their
 // own in its place with SetDevice.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "device/types/ContactEntry.h"
+#include "device/types/FieldSizes.h"
 #include "device/types/MecRecords.h"
 #include "device/types/MecTypes.h"
 
@@ -37,6 +39,16 @@ struct StoredContact {
   std::vector<ContactField> fields;
 };
 
+// What a store keeps of a contact's fields, as the device layer reports it
+// for the store: per field kind the most characters a field holds there (0:
+// no limit), and the kinds it keeps no field of at all (a SIM card keeps no
+// address, for one). The device layer cuts and drops by these when it
+// writes a contact there.
+struct FieldLimits {
+  std::array<uint16_t, MEC_FIELD_KIND_COUNT> lengths{};
+  std::array<bool, MEC_FIELD_KIND_COUNT> keepsNone{};
+};
+
 class ContactsDevice {
  public:
   // Called on the loading thread once per record read: location, index from
@@ -60,6 +72,9 @@ class ContactsDevice {
   // The contact capacity the phone's field sizes give `location` (0: none
   // reported, or they cannot be read).
   virtual uint32_t ContactCapacity(_MEC_LOCATION location) = 0;
+  // What the store at `location` keeps of a contact's fields; when the
+  // device layer cannot tell, every kind but the name counts as kept by none.
+  virtual FieldLimits ContactFieldLimits(_MEC_LOCATION location) = 0;
   // Stores `entry` at its location (MEC_NewContact); the entry may carry
   // the new contact id afterwards.
   virtual _MEC_ERROR NewContact(TC_PBK_ENTRY& entry) = 0;

@@ -2,6 +2,7 @@
 
 #include "device/types/MecTypes.h"
 #include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/EditorModel.h"
 #include "platform/controls/paint.h"
 #include "ui/toolkit/CommonConfig.h"
 
@@ -207,6 +208,49 @@ std::u16string DetailText(const std::array<std::u16string, kColumnCount>& titles
 
 bool IsFull(int count, uint32_t capacity) {
   return capacity != 0 && count >= 0 && static_cast<uint32_t>(count) >= capacity;
+}
+
+namespace {
+
+// The characters of a text as a store counts them: a pair of surrogates is
+// one character.
+size_t Characters(const std::u16string& text) {
+  size_t n = 0;
+  for (char16_t c : text)
+    if (c < 0xDC00 || c > 0xDFFF) ++n;
+  return n;
+}
+
+}  // namespace
+
+SimCopy CopyForSim(const StoredContact& contact, const FieldLimits& limits, bool givenNameFirst) {
+  SimCopy copy;
+  auto fits = [&](int kind, size_t characters) {
+    return !limits.keepsNone[kind] && (limits.lengths[kind] == 0 || characters <= limits.lengths[kind]);
+  };
+  for (const ContactField& field : contact.fields) {
+    if (field.id == FIELD_ID_N) {
+      const std::u16string joined = editor::NamesOfStored(field.text, true, givenNameFirst).first;
+      copy.name = editor::NameValue(joined, u"", true);
+      if (!copy.name.empty()) copy.shown = joined;
+      // A name of blanks alone (no name value) keeps the contact's own field.
+      if (!fits(MEC_FIELD_KIND_NAME, Characters(joined))) copy.whole = false;
+      continue;
+    }
+    // A field of parts holds its parts' characters; the text shows them
+    // with a ";" between each two.
+    std::u16string text = field.text;
+    if (field.node && field.node->bComposite) std::erase(text, u';');
+    if (!fits(ContactFieldKind(field.id), Characters(text))) copy.whole = false;
+  }
+  if (copy.shown.empty()) {
+    for (const ContactField& field : contact.fields)
+      if (field.id != FIELD_ID_N && !field.text.empty()) {
+        copy.shown = field.text;
+        break;
+      }
+  }
+  return copy;
 }
 
 int PasteOperation(CopyMode mode, int source, int target) {

@@ -105,6 +105,18 @@ std::u16string Upper(const std::u16string& text);
 // The detail box's text of one row: "title:  value" per column, CR LF between.
 std::u16string DetailText(const std::array<std::u16string, kColumnCount>& titles, const RowTexts& row);
 
+// A contact as a SIM card takes it from a paste: its name joined into one,
+// as the contact editor joins it for a SIM (in the window's name order),
+// and whether the card holds it whole by what its limits keep: no field of
+// a kind it keeps none of, none longer than its kind takes (the joined name
+// included). What does not fit, the device layer cuts or drops.
+struct SimCopy {
+  std::u16string name;   // the name field to store; empty: the contact's own
+  std::u16string shown;  // how the contact is named to the user
+  bool whole = true;
+};
+SimCopy CopyForSim(const StoredContact& contact, const FieldLimits& limits, bool givenNameFirst);
+
 // Whether a store holding `count` contacts can take no more: a capacity of 0
 // means none was reported, which counts as room.
 bool IsFull(int count, uint32_t capacity);

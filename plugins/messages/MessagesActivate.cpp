@@ -1,6 +1,9 @@
 // Activation, the start and end of the phone's load, link changes and new
 // messages: what the window does when the main program or the load job
 // tells it something.
+#include <optional>
+#include <utility>
+
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesIds.h"
 #include "plugins/messages/MessagesComposeDlg.h"
@@ -8,6 +11,7 @@
 #include "plugins/messages/MessagesProgress.h"
 #include "ui/toolkit/CommonConfig.h"
 #include "ui/toolkit/CountLabel.h"
+#include "ui/toolkit/LoadJob.h"
 
 using namespace messages;
 
@@ -24,21 +28,34 @@ void CMessagesPaneDlg::StopLoadThread() {
 }
 
 void CMessagesPaneDlg::TakeLoadResult() {
-  // What the load read is the store lists: not read again.
+  // What the load read is the store lists: not read again. A store it could
+  // not read keeps its list, marked.
   for (MessagesModel::ReadList& read : m_load.TakeStores()) m_model.TakeStore(std::move(read));
-  if (m_load.TakeResult().value_or(false)) {
+  const std::optional<bool> result = m_load.TakeResult();
+  if (result.value_or(false)) {
     m_bNeedsLoad = 0;
     m_bPhoneLoaded = 1;
   }
+  // The user learns why, unless he stopped the load himself.
+  if (result && !*result && m_load.FailureReason() && !m_load.WasCancelled()) m_pLoadFailure = m_load.FailureReason();
+}
+
+void CMessagesPaneDlg::TellLoadFailure() {
+  const char16_t* reason = std::exchange(m_pLoadFailure, nullptr);
+  if (!reason) return;
+  Notices().Notice(toolkit::LoadFailureMessage(*this, u"SMS_LOAD_FAILED", reason), GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }
 
 LRESULT CMessagesPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
   TakeLoadResult();
-  BuildBoxNodes(MEC_LOCATION_PHONE);
+  // A phone whose store was not read has no folders read either.
+  if (!m_model.StoreNotRead(MEC_LOCATION_PHONE)) BuildBoxNodes(MEC_LOCATION_PHONE);
   ForwardSysCommand(this, SC_CLOSE, 0);
   UpdateAllTreeCounts();
   ShowWindow(SW_SHOWNORMAL);
   BringWindowToTop();
+  // A load the progress window waits for is told once that window is gone.
+  if (!m_pProgress) TellLoadFailure();
   // The phone's folders are known now.
   PostMessage(kMsgFileKeptHandOvers, 0, 0);
   return 0;
@@ -82,8 +99,9 @@ void CMessagesPaneDlg::OnRefresh() {
   LoadPhoneStoresWithProgress();
   for (int store : {MEC_LOCATION_SIM, MEC_LOCATION_SIM2, MEC_LOCATION_PHONE, MEC_LOCATION_PC})
     m_model.ReadStoreIfChanged(store);
-  BuildBoxNodes(MEC_LOCATION_PHONE);
+  if (!m_model.StoreNotRead(MEC_LOCATION_PHONE)) BuildBoxNodes(MEC_LOCATION_PHONE);
   if (!ShowFolderAgain(location, box)) ShowPcRoot();
+  TellLoadFailure();
 }
 
 // ------------------------------------------------------------ activation
@@ -95,6 +113,9 @@ LRESULT CMessagesPaneDlg::OnActivate(WPARAM wParam, LPARAM) {
   m_bPcShown = 1;
   m_model.SetCurrentStore(MEC_LOCATION_PC);
   m_tree.SelectItem(m_hRootItems[kStorePc]);
+  // The list shows the PC store whole, under the headings of the node
+  // selected, whatever box was shown when the window was left.
+  SetListHeader(MEC_MSG_BOX_ALL);
   m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   m_edSummary.SetWindowText(u"");
   m_bSearchHint = 1;

@@ -127,6 +127,7 @@ void CMessagesPaneDlg::OnTreeClick(NMHDR*, LRESULT* result) {
       SetListHeader(folder->eBoxType);
       ShowFolder(location, folder->uBoxID);
       ShowFolderSummary(folder);
+      TellLoadFailure();
     }
   }
 

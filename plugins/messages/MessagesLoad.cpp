@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "device/types/MecErrorText.h"
 #include "platform/window/window.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesIds.h"
@@ -42,13 +43,25 @@ bool LoadJob::Read() {
     };
     for (int location : locations) {
       if (Stopping()) break;
-      // A store the facade could not mirror leaves the load due, so that
-      // the next activation tries again instead of showing it as read.
-      if (Device().LoadMessages(static_cast<_MEC_LOCATION>(location), progress) != MEC_ERROR_SUCCESS) complete = false;
-      // A cancelled mirror keeps the records it had read: the store list
-      // takes the same, so list and counts agree, and the load stays due.
-      if (Stopping()) complete = false;
-      MessagesModel::ReadList list = MessagesModel::Read(location);
+      const _MEC_ERROR loaded = Device().LoadMessages(static_cast<_MEC_LOCATION>(location), progress);
+      MessagesModel::ReadList list;
+      if (Stopping()) {
+        // A cancelled mirror keeps the records it had read: the store list
+        // takes the same, so list and counts agree, and the load stays due.
+        complete = false;
+        list = MessagesModel::Read(location);
+      } else if (loaded != MEC_ERROR_SUCCESS) {
+        // A store the phone could not list, or the device layer refused, was
+        // not read: what the device layer holds of it now is no list of the
+        // phone's (it may have been emptied), so none is taken; the store is
+        // marked, the load stays due and the window says why.
+        complete = false;
+        if (!FailureReason()) Fail(MecErrorReasonKey(loaded));
+        list.location = location;
+        list.notRead = true;
+      } else {
+        list = MessagesModel::Read(location);
+      }
       std::lock_guard lock(m_readLock);
       m_read.push_back(std::move(list));
     }

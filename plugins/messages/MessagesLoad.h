@@ -6,7 +6,10 @@
 // window and reaches the messages window through the job's end delegate on
 // its thread, which takes the result (TakeResult) and the lists read
 // (TakeStores) as its store lists, so it reads none of them again, and
-// updates its tree there. Cancel (Escape in the progress window) ends the
+// updates its tree there. A store the device layer could not load (a list
+// that does not end, a refusal) is not read: the load hands over its mark
+// instead of a list, fails with the reason (FailureReason) and stays due.
+// Cancel (Escape in the progress window) ends the
 // load at its next record, or while the phone still lists, and it still
 // reports its end; Stop also joins it, and the stopped load closes no window
 // and delivers nothing.

@@ -61,7 +61,7 @@ MessagesModel::ReadList MessagesModel::Read(int location) {
 }
 
 void MessagesModel::ReadStore(int location) {
-  if (StoreIndexOf(location) < 0) return;
+  if (StoreIndexOf(location) < 0 || StoreNotRead(location)) return;
   TakeStore(Read(location));
 }
 
@@ -69,9 +69,18 @@ void MessagesModel::TakeStore(ReadList read) {
   const int index = StoreIndexOf(read.location);
   if (index < 0) return;
   std::lock_guard lock(m_storeLock);
+  m_notRead[index] = read.notRead;
+  if (read.notRead) return;
   m_stores[index] = std::move(read.messages);
   // A generation of 0 (nothing counted yet) still marks the list as read.
   m_readAt[index] = read.generation + 1;
+}
+
+bool MessagesModel::StoreNotRead(int location) const {
+  const int index = StoreIndexOf(location);
+  if (index < 0) return false;
+  std::lock_guard lock(m_storeLock);
+  return m_notRead[index];
 }
 
 bool MessagesModel::StoreCurrent(int location) const {

@@ -113,18 +113,28 @@ class MessagesModel {
     int location = -1;
     std::vector<MessageRef> messages;
     uint64_t generation = 0;
+    // The phone's store could not be read (its load failed or was refused):
+    // no list, only the mark.
+    bool notRead = false;
   };
   // Reads the device layer's list of `location` (any thread).
   static ReadList Read(int location);
-  // Reads the device layer's list of `location` into its store list.
+  // Reads the device layer's list of `location` into its store list; a
+  // store marked not read keeps its list, since what the device layer holds
+  // of it now was not read from the phone (a failed load may have emptied
+  // it).
   void ReadStore(int location);
   // Whether the store list is what the device layer holds: read, and no
   // change to its location counted since.
   bool StoreCurrent(int location) const;
   // ReadStore, unless the store list is current.
   void ReadStoreIfChanged(int location);
-  // Takes a list read elsewhere (the load's) as the store list.
+  // Takes a list read elsewhere (the load's) as the store list, which is
+  // read from then on; a list marked not read only marks the store.
   void TakeStore(ReadList read);
+  // Whether the last load could not read the store: it shows no count, and
+  // its list is what was read of it before (if anything).
+  bool StoreNotRead(int location) const;
   // A store list (empty for an unknown location): the messages themselves,
   // shared, not copies.
   std::vector<MessageRef> StoreCopy(int location) const;
@@ -300,6 +310,7 @@ class MessagesModel {
   // Per store: the change count its list was read at; 0 for a list that was
   // never read as a whole, or was changed here since.
   uint64_t m_readAt[kStoreCount] = {};
+  bool m_notRead[kStoreCount] = {};
   CResManager m_texts;
 };
 

@@ -385,6 +385,9 @@ LRESULT CMessagesPaneDlg::OnConversationsLoaded(WPARAM, LPARAM) {
   m_bNeedsLoad = 0;
   // Its load mirrored the phone's stores again.
   messages::StoresMayHaveChanged();
+  // A store this window could not read stays marked: that window tells its
+  // end whether or not the phone answered, so only a load of this window
+  // that reads the store clears the mark.
   return 1;
 }
 // Keys the main program relays while this window is in front. The arrow

@@ -123,7 +123,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // ReadStore, then the whole store in the list.
   void LoadStore(int location);
   void UpdateTreeCounts(HTREEITEM node);
-  // A SIM node's label: StoreLabel(label) with the store's count.
+  // A SIM node's label: StoreLabel(label) with the store's count (none for
+  // a store the last load could not read).
   CString SimCountLabel(int label, int location);
   void UpdateAllTreeCounts();
   // The list-click rules: summary, selected message and the buttons.
@@ -431,6 +432,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   BOOL m_bDragging = FALSE;
   int m_bSearchHint = 1;
   CDialog* m_pProgress = nullptr;
+  // Why the last load failed (a language key), until it is told.
+  const char16_t* m_pLoadFailure = nullptr;
   HTREEITEM m_hClickedItem = nullptr;
   int m_bSendSms = 0, m_bSendMms = 0;
 
@@ -450,8 +453,11 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // Frees one node's record: a root's goes back to its member, a box's out
   // of m_boxRecords.
   void ReleaseRecord(_MEC_MSG_BOX* record);
-  // What a load that ended reported: the stores are read, and no load is due.
+  // What a load that ended reported: the stores are read, and no load is
+  // due; or a failure, which TellLoadFailure tells once the window shows
+  // what the load left.
   void TakeLoadResult();
+  void TellLoadFailure();
   // The fill itself: `rows` in the list with their texts, redrawn once.
   void ShowRows(std::vector<messages::MessageRef> rows, std::unique_ptr<messages::RowFormatter> texts);
   // Copy and cut: the selection onto the clipboard lists.

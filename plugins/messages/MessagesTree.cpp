@@ -57,6 +57,15 @@ _MEC_MSG_BOX* RecordOf(const CTreeCtrl& tree, HTREEITEM item) {
   return item ? reinterpret_cast<_MEC_MSG_BOX*>(tree.GetItemData(item)) : nullptr;
 }
 
+// A node's label without its count: what comes before the "(" of the count,
+// or before a "%" of a label that is still a format (a blank before it
+// stays, so the count comes back in its place).
+CString WithoutCount(CString label) {
+  int end = label.Find(u'(');
+  if (end < 0) end = label.Find(u'%');
+  return end >= 0 ? label.Left(end) : label;
+}
+
 }  // namespace
 
 CMessagesPaneDlg::BoxCounts CMessagesPaneDlg::ReadBoxCounts(const _MEC_MSG_BOX& box, bool subFolder) {
@@ -188,6 +197,9 @@ void CMessagesPaneDlg::RebuildPhoneRoot() {
 // The SIM texts name where their count goes; a SIM node never shows the
 // text without it.
 CString CMessagesPaneDlg::SimCountLabel(int label, int location) {
+  // A store the last load could not read has no count to show: the device
+  // layer's would be one of nothing read.
+  if (m_model.StoreNotRead(location)) return WithoutCount(StoreLabel(label));
   int count = 0;
   ReadStores([&count, location] { count = MessagesModel::Count(location); });
   return toolkit::FormatCountLabel(StoreLabel(label), count);
@@ -212,6 +224,15 @@ void CMessagesPaneDlg::UpdateTreeCounts(HTREEITEM node) {
   bool first = true;
   for (HTREEITEM child = m_tree.GetChildItem(node); child; child = m_tree.GetNextSiblingItem(child), first = false) {
     if (const _MEC_MSG_BOX* box = RecordOf(m_tree, child)) children.push_back({child, *box, first});
+  }
+  // A store the last load could not read, and its folders, show no counts.
+  if (counted >= 0 && m_model.StoreNotRead(counted)) {
+    CString label = m_tree.GetItemText(node);
+    if (node == m_hRootItems[kStoreSim]) label = StoreLabel(TwoSims() ? 3 : 2);
+    else if (node == m_hRootItems[kStoreSim2]) label = StoreLabel(4);
+    m_tree.SetItemText(node, Cut260(WithoutCount(label)));
+    for (const Child& c : children) m_tree.SetItemText(c.item, Cut260(WithoutCount(m_tree.GetItemText(c.item))));
+    return;
   }
   int storeCount = 0;
   ReadStores([&] {
@@ -482,6 +503,11 @@ void CMessagesPaneDlg::ShowFolderSummary(const _MEC_MSG_BOX* folder) {
   if (percent > 0) text = text.Left(percent - 1);
   else if (percent == 0) text.Empty();
   CString summary;
-  summary.Format(u"%s\r\n%s%d", text.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_model.ListedCount());
+  // A store the last load could not read lists what was read of it before;
+  // with nothing from before, no count of 0 is shown as if read.
+  if (m_model.StoreNotRead(folder->eLocation) && m_model.ListedCount() == 0)
+    summary.Format(u"%s\r\n%s", text.GetString(), GetString(u"SMS_STORE_NOT_READ").GetString());
+  else
+    summary.Format(u"%s\r\n%s%d", text.GetString(), GetString(u"SMS_TATAL_NUMBER").GetString(), m_model.ListedCount());
   m_edSummary.SetWindowText(summary);
 }

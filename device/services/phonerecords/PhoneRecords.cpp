@@ -11,6 +11,7 @@
 #include "device/services/transport/PhoneTransport.h"
 #include "device/store/cardformats/CardStrings.h"
 #include "device/types/CardFormats.h"
+#include "device/types/FieldSizes.h"
 #include "platform/core/utf.h"
 #include "platform/jobrunner/BkRecords.h"
 
@@ -79,19 +80,6 @@ _MEC_DATE_TIME PcTime(const Time& t) {
   out.uSecond = t.f[5];
   return out;
 }
-
-// Field kind (of the capacity record) that a contact field belongs to.
-int FieldKindOf(uint32_t fieldId) {
-  if (fieldId >= 0xFF01 && fieldId <= 0xFF03) return 0;  // name
-  if (fieldId >= 0xFF05 && fieldId <= 0xFF20) return 1;  // numbers
-  if (fieldId >= 0xFF21 && fieldId <= 0xFF30) return 3;  // address
-  if (fieldId >= 0xFF31 && fieldId <= 0xFF34) return 2;  // e-mail
-  if (fieldId >= 0xFF35 && fieldId <= 0xFF38) return 5;  // organisation and title
-  if (fieldId >= 0xFF39 && fieldId <= 0xFF41) return 6;  // web
-  return 7;
-}
-
-bool IsNote(const char* name) { return name && std::strcmp(name, "NOTE") == 0; }
 
 // Cuts a plain node's text to at most `chars` characters; returns the
 // characters it keeps.
@@ -280,8 +268,7 @@ std::string CutContactRecord(const TC_PBK_ENTRY& entry, const FieldSizes& sizes)
   if (DecodeContactFromVcardText(EncodeContactToVcardText(entry), &copy) != 0) return ContactRecord(entry);
   TC_PBK_FIELD** link = &copy.pFieldList;
   while (TC_PBK_FIELD* node = *link) {
-    uint32_t fieldId = map_field_name_to_id(node->pszName);
-    int kind = IsNote(node->pszName) ? 4 : FieldKindOf(fieldId);
+    int kind = ContactFieldKind(map_field_name_to_id(node->pszName));
     if (sizes.masks[kind] == 0 && kind != 0) {
       // The memory keeps no field of this kind.
       *link = node->pNext;

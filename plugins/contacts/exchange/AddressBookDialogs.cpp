@@ -194,6 +194,14 @@ void CFrmFieldMapping::OnSelectAll() {
 }
 
 void CFrmFieldMapping::OnStartExport() {
+  // With no field chosen every card would be empty: the dialog stays, as it
+  // was, and says why.
+  bool any = false;
+  for (CTransparentBTE& box : m_ckRows) any = any || box.GetCheck() == BST_CHECKED;
+  if (!any) {
+    ShowModalMessageBox(GetString(u"PB_EXPORT_OUTLOOK_NO_FIELD"), GetString(u"MAIN_LAB_TITLE_STR"), 1, 0, this, 1, 0);
+    return;
+  }
   m_nStarted = 1;
   SaveRowFlags();
   SaveChoices();

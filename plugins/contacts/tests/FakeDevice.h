@@ -87,6 +87,13 @@ class FakeDevice : public ContactsDevice {
     return countStored ? static_cast<int>(contacts[location].size()) : counts[location];
   }
   uint32_t ContactCapacity(_MEC_LOCATION location) override { return capacities[location]; }
+  // What each store keeps of a contact's fields; a store not named keeps
+  // every field whole.
+  std::map<int, FieldLimits> fieldLimits;
+  FieldLimits ContactFieldLimits(_MEC_LOCATION location) override {
+    auto it = fieldLimits.find(location);
+    return it == fieldLimits.end() ? FieldLimits{} : it->second;
+  }
 
   // Stores and deletes answer from these (a missing answer succeeds); each
   // call is logged as "new L" or "delete L:id". A stored contact joins

@@ -770,6 +770,40 @@ TEST_F(AddressBookCommandTest, TheExportWritesTheChosenRowsAndTellsWhatWasSaved)
   EXPECT_TRUE(dlg_->told.empty());
 }
 
+// With no field chosen (as the dialog first opens) Start is refused in the
+// mapping dialog, which stays open and says why; Cancel then ends it: no
+// card reaches the book, no choice is stored, no hint is shown.
+TEST_F(AddressBookCommandTest, AnExportWithNoFieldChosenIsRefusedInTheDialog) {
+  SelectRows({0, 1});
+  const std::string before = velmar::test::ReadFile(program_.File("App.Config.ini"));
+  bool stillOpen = false;
+  vt::Answer mapping;
+  mapping.threadId = GetCurrentThreadId();
+  mapping.drive = [&](HWND dlg) {
+    SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(1099, BN_CLICKED), 0);
+    stillOpen = IsWindow(dlg) && IsWindowVisible(dlg);
+    PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(1053, BN_CLICKED), 0);
+  };
+  vt::AnswerNext(mapping);
+  std::string told;
+  // The next window, whichever it is, is read and closed.
+  vt::Answer notice;
+  notice.threadId = GetCurrentThreadId();
+  notice.drive = [&](HWND box) {
+    for (const vt::ControlInfo& c : vt::ReadControls(box)) told += velmar::Utf16ToUtf8(c.text) + "\n";
+    PostMessageW(box, WM_CLOSE, 0, 0);
+  };
+  vt::AnswerNext(notice);
+  dlg_->told.clear();
+  dlg_->OnExportOutlook();
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_NE(told.find("Please check at least one field to export."), std::string::npos) << told;
+  EXPECT_TRUE(book_.script.saved.empty());
+  EXPECT_TRUE(dlg_->told.empty());
+  EXPECT_TRUE(velmar::test::ReadFile(program_.File("App.Config.ini")) == before) << "the choices were stored";
+}
+
 // Add, replace and leave out against a store that holds "Doe;John" twice.
 TEST_F(AddressBookCommandTest, TheImportAddsReplacesOrLeavesOutByName) {
   book_.script.items = {{{P::LastName, "Doe"}, {P::FirstName, "John"}, {P::MobileTelephoneNumber, "999"}},

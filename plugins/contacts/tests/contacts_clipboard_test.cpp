@@ -21,6 +21,7 @@
 #include "platform/window/testing.h"
 #include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/exchange/ContactImport.h"
 #include "plugins/contacts/exchange/ContactsCsv.h"
 #include "plugins/contacts/tests/ContactsFixture.h"
 #include "plugins/contacts/tests/FakeDevice.h"
@@ -183,6 +184,80 @@ TEST_F(ClipboardTest, PasteWritesCountsAndStopsWhereTheTargetDoes) {
     EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_PC)), c.pc);
     EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_PHONE)), c.phone);
     EXPECT_EQ(dlg_->CopyList().size(), c.copyListAfter);
+  }
+}
+
+// A contact pasted into a SIM takes one name, joined as the editor joins it
+// for a SIM; one the card cannot hold whole (its name longer than the
+// card's 14 characters) is named in the summary, and a cut leaves it where
+// it was, while a short one moves as before.
+TEST_F(ClipboardTest, ASimTakesOneNameAndACutLeavesWhatItCannotHoldWhole) {
+  auto withMobile = [](const char* n, const char* mobile, uint32_t id) {
+    TC_PBK_ENTRY e{};
+    e.eLocation = MEC_LOCATION_PC;
+    e.uContactId = id;
+    EXPECT_TRUE(AppendField(e, PBK_KIND_N, 0x20, n));
+    EXPECT_TRUE(AppendField(e, PBK_KIND_TEL, 0x22, mobile));
+    StoredContact c = StoredFromEntry(e);
+    cards::CardLibrary::Get().FreeFields(e.pFieldList);
+    return c;
+  };
+  FieldLimits card;
+  card.lengths[MEC_FIELD_KIND_NAME] = 14;
+  card.lengths[MEC_FIELD_KIND_NUMBER] = 20;
+  for (int kind = 0; kind < MEC_FIELD_KIND_COUNT; ++kind)
+    card.keepsNone[kind] = kind != MEC_FIELD_KIND_NAME && kind != MEC_FIELD_KIND_NUMBER;
+  const std::string copied = "The SIM card could not hold these contacts whole and keeps only what fits of them: ";
+  const std::string cut = "The SIM card could not hold these contacts whole and keeps only what fits of them; their "
+                          "originals were not cut and stay where they were: ";
+  const std::string long_ = "Müller-Lüdenscheidt;Jürgen;;;";
+  const struct Case {
+    const char* what;
+    UINT how;
+    std::vector<std::string> rows;
+    std::vector<std::string> told, log;
+    std::string pc, sim;
+  } cases[] = {
+      {"copy of a long name", kIdCopy, {"Jürgen Müller-Lüdenscheidt"},
+       {"tell Done: 1. Not done: 0. In total: 1.\n" + copied + "Jürgen Müller-Lüdenscheidt"}, {"new 0"},
+       "C;Cid;;; " + long_ + " ", ";Jürgen Müller-Lüdenscheidt;;; "},
+      {"cut of a long name: the original stays", kIdCut, {"Jürgen Müller-Lüdenscheidt"},
+       {"tell Done: 1. Not done: 0. In total: 1.\n" + cut + "Jürgen Müller-Lüdenscheidt"}, {"new 0"},
+       "C;Cid;;; " + long_ + " ", ";Jürgen Müller-Lüdenscheidt;;; "},
+      {"cut of a short name: moved", kIdCut, {"Cid C"}, {"tell Done: 1. Not done: 0. In total: 1."},
+       {"new 0", "delete 2:3"}, long_ + " ", ";Cid C;;; "},
+      {"cut of both (in the list's order)", kIdCut, {"Jürgen Müller-Lüdenscheidt", "Cid C"},
+       {"progress 25/2", "step 1", "step 2",
+        "tell Done: 2. Not done: 0. In total: 2.\n" + cut + "Jürgen Müller-Lüdenscheidt"},
+       {"new 0", "delete 2:3", "new 0"}, long_ + " ", ";Cid C;;; ;Jürgen Müller-Lüdenscheidt;;; "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    device_.ResetStores();
+    device_.countStored = true;
+    device_.capacities[MEC_LOCATION_SIM] = 250;
+    device_.fieldLimits[MEC_LOCATION_SIM] = card;
+    device_.contacts[MEC_LOCATION_PC] = {withMobile(long_.c_str(), "+4930123456", 1),
+                                         withMobile("C;Cid;;;", "0171", 3)};
+    device_.contacts[MEC_LOCATION_SIM] = {};
+    for (int location : {MEC_LOCATION_PC, MEC_LOCATION_SIM}) dlg_->ReloadStoreCache(location);
+    dlg_->m_bPcLoaded = 1;
+    dlg_->told.clear();
+    dlg_->steps = 0;
+    Show(kStorePc, c.rows);
+    Command(c.how);
+    Target(kStoreSim);
+    Command(kIdPaste);
+    EXPECT_EQ(dlg_->told, c.told);
+    EXPECT_EQ(device_.log, c.log);
+    EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_PC)), c.pc);
+    EXPECT_EQ(Names(*dlg_->CacheOf(MEC_LOCATION_SIM)), c.sim);
+    // The SIM's copies keep their numbers, and only one name each.
+    for (const StoredContact& onSim : device_.contacts[MEC_LOCATION_SIM]) {
+      std::vector<std::string> fields;
+      for (const ContactField& f : onSim.fields) fields.push_back(f.name);
+      EXPECT_EQ(fields, (std::vector<std::string>{"N", "TEL;CELL"}));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // facade by name and ordinal; and an address through every edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "device/services/facade/DeviceFacade.h"
@@ -12,6 +13,7 @@
 #include "device/protocol/RecordWire.h"
 #include "ui/cards/CardLibrary.h"
 #include "plugins/contacts/ContactsIds.h"
+#include "plugins/contacts/exchange/ContactImport.h"
 #include "plugins/contacts/exchange/FieldMapping.h"
 #include "plugins/contacts/exchange/VcardFolder.h"
 #include "plugins/contacts/exchange/VdirAddressBook.h"
@@ -124,6 +126,88 @@ TEST(ContactsWithThePhone, ACopiedOrRestoredContactKeepsItsFieldsOrder) {
     ASSERT_EQ(Device().LoadContacts(MEC_LOCATION_PHONE, sim, nullptr), MEC_ERROR_SUCCESS);
     dlg.ReloadStoreCache(MEC_LOCATION_PHONE);
     EXPECT_EQ(numbersOf(*dlg.CacheOf(MEC_LOCATION_PHONE)), kens);
+
+    EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
+    SendMessageW(dlg.GetSafeHwnd(), kMsgDeviceState, kLinkDown, 0);
+    dlg.ReleaseTreeData();
+  }
+  MEC_Shutdown();
+}
+
+// A PC contact whose names together are longer than the SIM's 14 name
+// characters, cut and pasted into the simulated phone's SIM: the card gets
+// the names joined as the editor joins them for a SIM, cut to what it holds
+// ("Jürgen Müller-"), the summary names the contact, and the PC keeps it.
+// A short one cut the same way moves.
+TEST(ContactsWithThePhone, ACutToTheSimKeepsTheContactTheCardCannotHoldWhole) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ReadyForThePhone(link);
+  auto onTheCard = [&] {
+    std::vector<std::string> names;
+    for (const auto& r : link.Phone().Records().Records(recwire::kContacts, recwire::kMemorySim)) {
+      const size_t n = r.data.find("\nN");
+      if (n == std::string::npos) continue;
+      const size_t colon = r.data.find(':', n), end = r.data.find('\r', n);
+      names.push_back(r.data.substr(colon + 1, end - colon - 1));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto pcNames = [](const std::vector<ContactRef>& list) {
+    std::vector<std::string> names;
+    for (const ContactRef& c : list)
+      for (const ContactField& f : c->fields)
+        if (f.id == FIELD_ID_N) names.push_back(velmar::Utf16ToUtf8(f.text));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  {
+    NoticeRecorder dlg;
+    ASSERT_TRUE(dlg.CreateHidden());
+    ASSERT_NO_FATAL_FAILURE(OpenThePhoneStore(dlg, link));
+    const std::vector<std::string> before = onTheCard();
+    for (const auto& [n, mobile] : {std::pair{"Müller-Lüdenscheidt;Jürgen;;;", "+4930123456"},
+                                    std::pair{"Berg;Ida;;;", "+4930654321"}}) {
+      TC_PBK_ENTRY entry{};
+      entry.eLocation = MEC_LOCATION_PC;
+      ASSERT_TRUE(AppendField(entry, PBK_KIND_N, 0x20, n));
+      ASSERT_TRUE(AppendField(entry, PBK_KIND_TEL, 0x22, mobile));
+      ASSERT_EQ(Device().NewContact(entry), MEC_ERROR_SUCCESS);
+      cards::CardLibrary::Get().FreeFields(entry.pFieldList);
+    }
+    dlg.ReloadStoreCache(MEC_LOCATION_PC);
+    ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.StoreNode(kStorePc)));
+    auto cutAndPaste = [&](const char* shown) {
+      CSortListCtrl& list = dlg.List();
+      for (int row = 0; row < list.GetItemCount(); ++row)
+        list.SetItemState(row, Utf8(list.GetItemText(row, 0)) == shown ? LVIS_SELECTED : 0, LVIS_SELECTED);
+      SendMessageW(dlg.GetSafeHwnd(), WM_COMMAND, kIdCut, 0);
+      ASSERT_TRUE(dlg.CanDropOnNode(dlg.StoreNode(kStoreSim)));
+      dlg.told.clear();
+      SendMessageW(dlg.GetSafeHwnd(), WM_COMMAND, kIdPaste, 0);
+    };
+    cutAndPaste("Jürgen Müller-Lüdenscheidt");
+    EXPECT_EQ(dlg.told, std::vector<std::string>{"tell Done: 1. Not done: 0. In total: 1.\nThe SIM card could not hold "
+                                                 "these contacts whole and keeps only what fits of them; their "
+                                                 "originals were not cut and stay where they were: Jürgen "
+                                                 "Müller-Lüdenscheidt"});
+    std::vector<std::string> expected = before;
+    expected.push_back(";Jürgen Müller-;;;");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(onTheCard(), expected);
+    dlg.ReloadStoreCache(MEC_LOCATION_PC);
+    EXPECT_EQ(pcNames(*dlg.CacheOf(MEC_LOCATION_PC)),
+              (std::vector<std::string>{"Berg;Ida;;;", "Müller-Lüdenscheidt;Jürgen;;;"}));
+
+    ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg.Tree().GetSafeHwnd(), dlg.StoreNode(kStorePc)));
+    cutAndPaste("Ida Berg");
+    EXPECT_EQ(dlg.told, std::vector<std::string>{"tell Done: 1. Not done: 0. In total: 1."});
+    expected.push_back(";Ida Berg;;;");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(onTheCard(), expected);
+    dlg.ReloadStoreCache(MEC_LOCATION_PC);
+    EXPECT_EQ(pcNames(*dlg.CacheOf(MEC_LOCATION_PC)), std::vector<std::string>{"Müller-Lüdenscheidt;Jürgen;;;"});
 
     EXPECT_EQ(MEC_Disconnect(), MEC_ERROR_SUCCESS);
     SendMessageW(dlg.GetSafeHwnd(), kMsgDeviceState, kLinkDown, 0);

@@ -24,6 +24,7 @@
 #include "plugins/messages/MessagesPaneDlg.h"
 #include "plugins/messages/StoredMessage.h"
 #include "tools/testsupport/TestSupport.h"
+#include "ui/toolkit/Notices.h"
 
 namespace messages::test {
 
@@ -91,6 +92,20 @@ inline std::string ControlTexts(HWND window) {
 }
 
 inline std::string Utf8(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
+
+// Notices that keep the texts of the window's boxes rather than show them
+// (SetNotices); every box is answered OK.
+struct KeptNotices : toolkit::Notices {
+  std::vector<std::string> texts;
+  int Notice(const CString& text, const CString&, int) override {
+    texts.push_back(Utf8(text));
+    return 1;
+  }
+  void OpenProgress(const CString&, const CString&, int, int) override {}
+  void StepProgress(int) override {}
+  void CloseProgress() override {}
+  bool ProgressCancelled() override { return false; }
+};
 
 // The lines of a text file (none when it is missing): the stand-ins' logs.
 inline std::vector<std::string> LogLines(const fs::path& file) {

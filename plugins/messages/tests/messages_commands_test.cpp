@@ -114,17 +114,7 @@ TEST_F(MessagesCommandsTest, RefreshWithoutAPhoneSaysSoAndReadsNothing) {
 // The window's boxes go through the notices it is handed: a test's record
 // them, and no box of the skin shows.
 TEST_F(MessagesCommandsTest, TheWindowsBoxesGoThroughItsNotices) {
-  struct Told : toolkit::Notices {
-    std::vector<std::string> texts;
-    int Notice(const CString& text, const CString&, int) override {
-      texts.push_back(velmar::Utf16ToUtf8(text.GetString()));
-      return 1;
-    }
-    void OpenProgress(const CString&, const CString&, int, int) override {}
-    void StepProgress(int) override {}
-    void CloseProgress() override {}
-    bool ProgressCancelled() override { return false; }
-  } told;
+  KeptNotices told;
   Make();
   dlg_->SetNotices(told);
   SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "platform/controls/ctl_testing.h"
 #include "platform/window/testing.h"
@@ -69,6 +70,25 @@ std::vector<std::string> Roots(CTreeCtrl& tree) {
   for (HTREEITEM i = tree.GetRootItem(); i; i = tree.GetNextSiblingItem(i)) texts.push_back(Utf8(tree.GetItemText(i)));
   return texts;
 }
+
+std::vector<std::string> FolderLabels(CTreeCtrl& tree, HTREEITEM node) {
+  std::vector<std::string> texts;
+  for (HTREEITEM i = tree.GetChildItem(node); i; i = tree.GetNextSiblingItem(i)) texts.push_back(Utf8(tree.GetItemText(i)));
+  return texts;
+}
+
+// The list's column titles, joined by ",".
+std::string ListHeadings(CListCtrl& list) {
+  std::string titles;
+  WCHAR title[257] = {};
+  LVCOLUMN column{LVCF_TEXT, 0, 0, title, 256};
+  for (int i = 0; list.GetColumn(i, &column); ++i) titles += (i ? "," : "") + velmar::Utf16ToUtf8(title);
+  return titles;
+}
+
+constexpr const char* kNotRead =
+    "The phone's messages could not all be read; a store that was not read shows no count, and lists what was read "
+    "of it before.\nThe phone did not answer, or its answer made no sense.";
 
 }  // namespace
 
@@ -232,10 +252,16 @@ TEST_F(MessagesLoadTest, APhoneLoadThatClosedItsProgressWindowStillBuildsThePhon
   EXPECT_TRUE(PumpUntil([&] { return dlg_->Tree().GetChildItem(dlg_->RootItem(kStorePhone)) != nullptr; }));
 }
 
+// A store the device layer could not read (here the SIM, the first time)
+// leaves the load due, still closes the wait, and is told with its reason
+// once the window shows; the store has no count to show: it was not read,
+// and a count of the device layer's would be one of nothing.
 TEST_F(MessagesLoadTest, AFailedMirrorLeavesTheLoadDueAndStillClosesTheWait) {
   program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
   device_.loadResults[MEC_LOCATION_SIM] = MEC_ERROR_COMM_FAILURE;
+  KeptNotices told;
   MakeForHost();
+  dlg_->SetNotices(told);
   SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
   HWND wait = RecordingWindow(u"Velmar - please wait");
   SendMessageW(Window(), kMsgActivate, 1, 0);
@@ -244,7 +270,88 @@ TEST_F(MessagesLoadTest, AFailedMirrorLeavesTheLoadDueAndStillClosesTheWait) {
   EXPECT_EQ(dlg_->PhoneLoaded(), 0);
   EXPECT_EQ(dlg_->GetLoadState(), 1);
   EXPECT_TRUE(Heard(wait, WM_CLOSE, 0));
+  EXPECT_EQ(told.texts, std::vector<std::string>{kNotRead});
+  EXPECT_EQ(Roots(dlg_->Tree()), (std::vector<std::string>{"PC(2)", "Phone(3)", "SIM card"}));
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStoreSim)));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 0);
+  EXPECT_EQ(TextOf(dlg_->GetDlgItem(kIdSummary)->GetSafeHwnd()), "SIM card\r\nNot read from the phone");
+  EXPECT_EQ(told.texts.size(), 1u);
   DestroyWindow(wait);
+}
+
+// A Refresh whose phone list does not end: the device layer refuses the load
+// past its bound and holds nothing of the phone's store any more. The user
+// is told why; the window keeps the phone's messages it had read, lists them
+// and shows no count for the store or its folders, rather than an empty
+// phone. The next load that reads the phone counts it again.
+TEST_F(MessagesLoadTest, ARefreshThePhoneRefusesKeepsWhatTheWindowHadRead) {
+  program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 0);
+  device_.lists[MEC_LOCATION_SIM] = {At(0, MEC_MSG_RECEIVED_READ, 6)};
+  KeptNotices told;
+  MakeForHost();
+  dlg_->SetNotices(told);
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  CTreeCtrl& tree = dlg_->Tree();
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  ASSERT_TRUE(PumpUntil([&] { return tree.GetChildItem(dlg_->RootItem(kStorePhone)) != nullptr; }));
+  ASSERT_EQ(Roots(tree), (std::vector<std::string>{"PC(2)", "Phone(3)", "SIM card(1)"}));
+  ASSERT_EQ(FolderLabels(tree, dlg_->RootItem(kStorePhone)), std::vector<std::string>{"Inbox (1/3)"});
+
+  device_.loadResults[MEC_LOCATION_PHONE] = MEC_ERROR_COMM_FAILURE;
+  const std::vector<StoredMessage> phone = std::exchange(device_.lists[MEC_LOCATION_PHONE], {});
+  SendMessageW(Window(), WM_COMMAND, kIdRefresh, 0);
+  EXPECT_EQ(told.texts, std::vector<std::string>{kNotRead});
+  EXPECT_EQ(Roots(tree), (std::vector<std::string>{"PC(2)", "Phone", "SIM card(1)"}));
+  EXPECT_EQ(FolderLabels(tree, dlg_->RootItem(kStorePhone)), std::vector<std::string>{"Inbox "});
+  EXPECT_EQ(dlg_->NeedsLoad(), 1);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 3);
+  EXPECT_EQ(TextOf(dlg_->GetDlgItem(kIdSummary)->GetSafeHwnd()), "Phone\r\nMessages: 3");
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStorePc)));
+  EXPECT_EQ(Roots(tree), (std::vector<std::string>{"PC(2)", "Phone", "SIM card(1)"}));
+  // The conversations window tells the end of its load whether or not the
+  // phone answered: the store stays as the window had it.
+  SendMessageW(Window(), kMsgSmsLoaded, 0, 0);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 3);
+  EXPECT_EQ(Roots(tree), (std::vector<std::string>{"PC(2)", "Phone", "SIM card(1)"}));
+
+  device_.loadResults.clear();
+  device_.lists[MEC_LOCATION_PHONE] = {phone[0], phone[1]};
+  SendMessageW(Window(), WM_COMMAND, kIdRefresh, 0);
+  EXPECT_EQ(told.texts.size(), 1u);
+  EXPECT_EQ(Roots(tree), (std::vector<std::string>{"PC(2)", "Phone(2)", "SIM card(1)"}));
+  EXPECT_EQ(FolderLabels(tree, dlg_->RootItem(kStorePhone)), std::vector<std::string>{"Inbox (1/2)"});
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 2);
+}
+
+// Opened again, the window lists the PC store under the PC node's headings,
+// whatever box it showed when it was left (a phone's Sent box: "To", "Sent").
+TEST_F(MessagesLoadTest, OpenedAgainTheListHasTheHeadingsOfThePcNode) {
+  program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 0);
+  device_.boxes[MEC_LOCATION_PHONE].push_back(FakeDevice::Box(1, 4, MEC_MSG_BOX_SENT, u"sent"));
+  device_.lists[MEC_LOCATION_PHONE][2].fields.uBoxID = 4;
+  MakeForHost();
+  SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  CTreeCtrl& tree = dlg_->Tree();
+  const std::string all = "Contact,Content,Date,Status,Type";
+  EXPECT_EQ(ListHeadings(dlg_->List()), all);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  ASSERT_TRUE(PumpUntil([&] { return tree.GetChildItem(dlg_->RootItem(kStorePhone)) != nullptr; }));
+  HTREEITEM sent = tree.GetNextSiblingItem(tree.GetChildItem(dlg_->RootItem(kStorePhone)));
+  ASSERT_NE(sent, nullptr);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), sent));
+  EXPECT_EQ(ListHeadings(dlg_->List()), "To,Content,Sent,Status,Type");
+  EXPECT_EQ(dlg_->List().GetItemCount(), 1);
+
+  dlg_->ShowWindow(SW_HIDE);
+  SendMessageW(Window(), kMsgActivate, 1, 0);
+  EXPECT_EQ(dlg_->List().GetItemCount(), 2);
+  EXPECT_EQ(tree.GetSelectedItem(), dlg_->RootItem(kStorePc));
+  EXPECT_EQ(ListHeadings(dlg_->List()), all);
 }
 
 TEST_F(MessagesLoadTest, CloseStopsARunningLoadAndWaitsForIt) {

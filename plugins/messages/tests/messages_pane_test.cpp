@@ -164,6 +164,8 @@ TEST_F(MessagesWindowTest, TreeRootsFollowTheSimCountAndCloseFreesEveryRecordWha
 // window is built from are those the last link wrote; each link writes what
 // the phone has now.
 TEST_F(MessagesWindowTest, TheSecondSimNodeFollowsTheCardAtEachLink) {
+  // A phone whose stores are empty: the click's load reads them.
+  messages::test::FakeDevice device;
   auto secondCard = [&](int slots, int card) {
     program_.SetInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD", slots);
     program_.SetInt(u"USIM_SECTION", u"USIM2_STATUS", card);

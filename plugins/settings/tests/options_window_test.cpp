@@ -5,6 +5,9 @@
 // the plug-in interface (also loaded by name).
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "platform/core/module.h"
 #include "plugins/settings/OptionsPaneIds.h"
 #include "plugins/settings/OptionsPanePlugIn.h"
@@ -121,6 +124,44 @@ TEST_F(OptionsWindowTest, WithoutStoredKeysThePageShowsWhatTheProgramDoesAndOkWr
   Click(kIdNoAsk);
   Press(kIdOk);
   EXPECT_EQ(folder_.Remember(u"REMENER_SELECTION_NOREMINDER"), "0");
+}
+
+// The settings file the suite ships states the three loads and the SMS-full
+// warning: the page shows each as its window reads it there (the messages
+// and contacts windows take an absent key as 0, the calendar as 1), so what
+// a new user sees is what the windows do, and OK changes none of them.
+TEST_F(OptionsWindowTest, TheShippedSettingsShowTheLoadsTheWindowsMake) {
+  // No adb server of the machine's: the test's, which no launcher reaches.
+  const std::u16string adbPort = velmar::Utf8ToUtf16(folder_.Get(u"ADB_SECTION", u"ADB_SERVER_PORT"));
+  folder_.Write("App.Config.ini", velmar::test::ReadFile(velmar::test::BuildBinDir() / "App.Config.ini"));
+  WritePrivateProfileStringW(u"ADB_SECTION", u"ADB_PATH", u"/bin/false", folder_.ConfigFile().c_str());
+  WritePrivateProfileStringW(u"ADB_SECTION", u"ADB_SERVER_PORT", adbPort.c_str(), folder_.ConfigFile().c_str());
+  Make();
+  Show();
+  const struct {
+    int box;
+    const char16_t* key;
+    int windowDefault;  // what the window that reads the key takes without it
+    bool boxMeansOn;    // a checked box means the key's 1
+  } shown[] = {
+      {kIdSmsLoad, u"SMS_AUTO_LOAD", 0, true},
+      {kIdContactsLoad, u"PB_AUTO_LOAD", 0, true},
+      {kIdCalendarLoad, u"CAL_AUTO_LOAD", 1, true},
+      {kIdSmsFullOff, u"SMS_FULL_REMIND", 0, false},
+  };
+  std::map<std::string, std::string> before;
+  for (const auto& s : shown) {
+    const std::string key = velmar::Utf16ToUtf8(s.key);
+    before[key] = folder_.Remember(s.key);
+    EXPECT_FALSE(before[key].empty()) << key << " is not stated";
+    const bool on = (before[key].empty() ? s.windowDefault : std::stoi(before[key])) == 1;
+    EXPECT_EQ(Checked(s.box) == 1, s.boxMeansOn ? on : !on) << key;
+  }
+  Press(kIdOk);
+  for (const auto& s : shown) {
+    const std::string key = velmar::Utf16ToUtf8(s.key);
+    EXPECT_EQ(folder_.Remember(s.key), before[key]) << key;
+  }
 }
 
 TEST_F(OptionsWindowTest, WhatWasStoredComesBackAndApplyKeepsIt) {
