@@ -70,6 +70,17 @@ struct Time {
   friend bool operator==(const Time&, const Time&) = default;
 };
 
+// Whether a clock shows this time: a day the calendar has in its month (no
+// 31 February, 29 February in leap years only) of a year from 1970, hours,
+// minutes and seconds (a leap second 60 too) within their ranges.
+constexpr bool IsCalendarTime(const Time& t) {
+  const int year = t.f[0], month = t.f[1], day = t.f[2];
+  if (year < 1970 || month < 1 || month > 12 || day < 1 || t.f[3] > 23 || t.f[4] > 59 || t.f[5] > 60) return false;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 // A writer's text cut so that its field keeps a terminator: what a phone
 // puts in a field of `width` bytes.
 inline std::string Terminated(std::string_view text, size_t width) {

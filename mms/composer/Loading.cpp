@@ -3,7 +3,11 @@
 // the attachments written into the Attach folder and listed, and the
 // durations and totals taken from the pages.
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <set>
+#include <system_error>
 
 #include "mms/codec/MmsCodec.h"
 #include "mms/codec/MmsContentTypes.h"
@@ -12,6 +16,9 @@
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/HintBoxes.h"
 #include "mms/composer/MMSDlg.h"
+#include "mms/composer/MediaFiles.h"
+#include "mms/pictureview/PictureLoader.h"
+#include "mms/slides/PictureKind.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf.h"
@@ -137,6 +144,7 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
     }
     pageTimes.push_back(page.duration);
   }
+  const CString leftOff = LeaveOffUnreadablePictures(made);
   // Each slide's record from its items, and the page's time to the
   // millisecond, so a message saved again keeps it.
   int64_t totalMs = 0;
@@ -149,6 +157,9 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
     AddSlide();
     totalMs = kNewSlideMs;
   }
+  // What is left of the message is what its Save and Send write.
+  if (!leftOff.IsEmpty())
+    if (const std::optional<size_t> bytes = m_message.MeasureMessage()) m_message.SetSizeKB(SizeKB(*bytes));
   m_message.SetTotalSeconds(static_cast<int>(totalMs / 1000));
   m_slideSeconds = m_model.Seconds(0);
   m_tabs.SetCurSel(0);
@@ -160,8 +171,49 @@ bool CMMSDlg::LoadMmsFile(const BYTE* data, size_t count) {
   m_preview->SetPicture(CString(first.picture.c_str()));
   m_preview->SetText(CString(first.text.c_str()));
   m_preview->SetMusic(CString(first.music.c_str()), m_skinImageFolder);
+  if (!leftOff.IsEmpty()) Tell(u"UI_MMS_MEDIA_UNREADABLE", leftOff);
   if (attachments > kMmsMaxAttachments) Tell(u"UI_MMS_ATTACHMENTS_LEFT_OUT", CString(Wide(std::to_string(attachments)).c_str()));
   return true;
+}
+
+CString CMMSDlg::LeaveOffUnreadablePictures(int slides) {
+  // As the picture editor asks it: a GIF of codes no decoder takes, or
+  // without colours, a JPEG cut short, went on its slide, which showed
+  // nothing, and with the message at Save and Send. A picture of no kind
+  // known stays as it came (the message still names it).
+  struct Picture {
+    int slide;
+    std::u16string path;
+  };
+  std::vector<Picture> pictures;
+  for (int k = 0; k < slides; ++k) {
+    std::u16string path = m_model.MediaName(k, MEDIA_IMAGE);
+    if (!path.empty() && mmsslides::DetectPictureFile(velmar::Utf16ToUtf8(path)) != mmsslides::PictureKind::kNone)
+      pictures.push_back({k, std::move(path)});
+  }
+  if (pictures.empty()) return CString();
+  // Read off the window's thread (a picture at the bounds takes a while),
+  // the message whole before the window shows it, so nothing it shows or
+  // saves ever holds a picture that is taken off after.
+  auto nothing = std::make_shared<std::vector<Picture>>();
+  toolkit::Job reading;
+  reading.Start([pictures, nothing](toolkit::JobContext& job) {
+    for (const Picture& p : pictures) {
+      if (job.Stopping()) break;
+      if (!pictureview::PictureLoader::ShowsSomething(p.path, &job.StopFlag())) nothing->push_back(p);
+    }
+    return MEC_ERROR_SUCCESS;
+  });
+  reading.Await();
+  CString names;
+  for (const Picture& p : *nothing) {
+    m_model.ClearMedia(p.slide, MEDIA_IMAGE);
+    std::error_code ec;
+    std::filesystem::remove(velmar::Utf16ToUtf8(p.path), ec);
+    if (!names.IsEmpty()) names += u", ";
+    names += CString(FileNameOf(p.path).c_str());
+  }
+  return names;
 }
 
 void CMMSDlg::RefuseOverLimit() {

@@ -129,6 +129,10 @@ class CMMSDlg : public CDialog, public CCommonManager {
   bool LoadMmsFile(const BYTE* data, size_t count);
   // A stored message over 300 KB: size 1 and the limit box, nothing loaded.
   void RefuseOverLimit();
+  // Takes off the first `slides` slides each picture of a kind a message
+  // carries that its decoder shows nothing of, and deletes its file; the
+  // names of the files taken off, joined by ", " (empty: none).
+  CString LeaveOffUnreadablePictures(int slides);
 
   // ---- attachments (Attachments.cpp)
   // -1 when the size limit or the codec's 40 refused it, else 0.

@@ -120,6 +120,20 @@ PictureLoader::Shown PictureLoader::Decode(const std::u16string& path, const std
   return shown;
 }
 
+bool PictureLoader::ShowsSomething(const std::u16string& path, const std::atomic<bool>* stop) {
+  const std::string file = velmar::Utf16ToUtf8(path);
+  bool some;
+  if (mmsslides::DetectPictureFile(file) == mmsslides::PictureKind::kGif) {
+    velmar::gdi::PictureFrames frames;
+    some = frames.Load(file, stop) && frames.FrameCount() > 0;
+  } else {
+    CImageFiltersP picture;
+    picture.OpenImageFromFile(file.c_str());
+    some = picture.IsEmptyOrNot() != 0;
+  }
+  return some && !(stop && stop->load());
+}
+
 void PictureLoader::Load(const std::u16string& path) {
   wanted_.clear();
   // A decode of another file is no longer wanted: asked to end, so that

@@ -57,6 +57,9 @@ class PictureLoader {
   // Nothing once `stop` is set (a GIF's decode ends as it sees it).
   static Shown Decode(const std::u16string& path, const std::vector<Size>& sizes,
                       const std::atomic<bool>* stop = nullptr);
+  // Whether that decode finds anything to show in the file, at any size
+  // (nothing is drawn). False once `stop` is set.
+  static bool ShowsSomething(const std::u16string& path, const std::atomic<bool>* stop = nullptr);
   // Lets the decode under way go, without waiting for it: it is asked to
   // end, and what it made is dropped. A loader that goes does the same; the
   // job of a decode still under way then ends on this thread once the

@@ -124,9 +124,15 @@ bool PictureFrames::Load(const std::string& path, const std::atomic<bool>* stop)
       undone = std::max(undone, covered);
       undoneWork += covered;
     }
+    // Cut to one frame, that is the first with colours to show: the frames
+    // before it, which show nothing, are passed over undecoded, as they are
+    // in a whole animation (the first frame alone refused a GIF whose later
+    // frames had colours). Without one, the first, which shows nothing.
     if (count > kMaxFrames || (composed + undone) * 4 > kMaxFramesBytes ||
-        header.allFramePixels + kComposeCost * (composed + undoneWork) > kMaxFramesWork)
-      walked.resize(1);
+        header.allFramePixels + kComposeCost * (composed + undoneWork) > kMaxFramesWork) {
+      const auto shown = std::find_if(walked.begin(), walked.end(), [](const GifFrameBlock& f) { return f.colours; });
+      walked.resize(shown == walked.end() ? 1 : static_cast<size_t>(shown - walked.begin()) + 1);
+    }
     bytes.resize(walked.back().end);
     bytes.push_back('\x3B');
     std::vector<GifFrame> frames;

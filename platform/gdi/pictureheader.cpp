@@ -203,6 +203,7 @@ bool ReadGifFrames(const unsigned char* data, size_t size, std::vector<GifFrameB
     // handed one refuses the whole picture, the good frames before it too.
     if (frame.width == 0 || frame.height == 0) break;
     const int imagePacked = b.data[pos + 8];
+    frame.colours = (imagePacked & 0x80) != 0 || (b.data[10] & 0x80) != 0;
     pos += 9;
     if (imagePacked & 0x80) pos += 3u * (1u << ((imagePacked & 7) + 1));
     frames.push_back(frame);

@@ -80,6 +80,8 @@ struct GifFrameBlock {
   int64_t left = 0, top = 0, width = 0, height = 0;
   size_t end = 0;         // offset just past the frame's data
   bool complete = false;  // its data is all there
+  // It has colours to show: a colour table of its own or the screen's.
+  bool colours = false;
 };
 
 // The frames of a GIF in file order, up to its end, the first byte that

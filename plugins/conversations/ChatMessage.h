@@ -4,6 +4,7 @@
 // their own that the message owns. Conversation heads are copies of these,
 // so a refill of the cache never leaves a head pointing at a freed text.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "device/types/MecRecords.h"
@@ -26,6 +27,10 @@ struct ChatMessage {
   std::u16string from, to, sca;
   std::u16string text;
   bool hasText = false;
+  // The PC's copy of a message the PC sent through the phone: the phone's
+  // own stamp of that send, the time its copy on the phone carries. None
+  // for every other message, and for copies stored before it was kept.
+  std::optional<_MEC_DATE_TIME> phoneTime;
 
   // The other party: the to-number followed by the from-number (a received
   // message has no to-number, a sent one no from-number).

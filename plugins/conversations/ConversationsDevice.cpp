@@ -23,6 +23,16 @@ class FacadeDevice final : public ConversationsDevice {
   std::vector<ChatMessage> ReadMessages(_MEC_LOCATION location) override {
     std::vector<ChatMessage> read;
     facade::WalkMessages(facade_, location, [&](const _MEC_MSG_MESSAGE& r) { read.push_back(ChatMessage::FromFacade(r)); });
+    // The PC's copies of sends keep the phone's stamp of each, asked once
+    // the walk is over.
+    if (location != MEC_LOCATION_PC) return read;
+    for (ChatMessage& m : read) {
+      if (m.type != MEC_MSG_SMS || m.status != MEC_MSG_SENT) continue;
+      _MEC_DATE_TIME stamp{};
+      if (facade_.Call<O::MEC_GetMessagePhoneTime>(MEC_ERROR_NOT_STARTED, location, m.index, &stamp) ==
+          MEC_ERROR_SUCCESS)
+        m.phoneTime = stamp;
+    }
     return read;
   }
 

@@ -217,92 +217,227 @@ void ConversationsModel::Build(std::vector<ChatMessage> cache, std::optional<int
   }
 }
 
+namespace {
+
+// The six fields of a stamp, as a key: the phone's copy of a send carries
+// the stamp its PC copy keeps, field for field.
+std::u16string StampKey(const _MEC_DATE_TIME& t) {
+  std::u16string key;
+  for (int field : {t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute, t.uSecond}) key += static_cast<char16_t>(field);
+  return key;
+}
+
+// A PC copy and a phone copy the distance pass may pair: the phone's copy
+// stamped `apart` seconds before the PC's, or after it.
+struct Candidate {
+  bool after;
+  int64_t apart;
+  size_t pc, phone;
+  bool operator<(const Candidate& o) const { return std::tie(after, apart, pc, phone) < std::tie(o.after, o.apart, o.pc, o.phone); }
+};
+
+// How good a set of pairs is: more pairs first, then fewer phone copies
+// after their PC copies, then the nearer.
+struct Score {
+  int pairs = 0;
+  int afters = 0;
+  int64_t apart = 0;
+  bool operator>(const Score& o) const {
+    if (pairs != o.pairs) return pairs > o.pairs;
+    if (afters != o.afters) return afters < o.afters;
+    return apart < o.apart;
+  }
+};
+
+// Past this many cells the copies of one run are paired nearest first.
+constexpr size_t kMostAlignedCells = size_t{1} << 20;
+
+// The pairs of one run of sends of one text: the PC's copies and the
+// phone's, each on the PC's clock and in time order. The phone's copies
+// and the PC's keep the order of the sends, so pairs never cross; of such
+// sets the best by Score. Before, each PC copy took its nearest partner in
+// turn, all before it ahead of any after it, which crossed the pairs of
+// texts sent a few seconds apart when the clocks' distance was measured a
+// second short: the true partner one second after, a wrong one seconds
+// before.
+std::vector<std::pair<size_t, size_t>> AlignedPairs(const std::vector<std::pair<int64_t, size_t>>& pc,
+                                                    const std::vector<std::pair<int64_t, size_t>>& phone,
+                                                    int64_t before, int64_t after) {
+  const size_t n = pc.size(), m = phone.size();
+  std::vector<std::pair<size_t, size_t>> pairs;
+  auto edge = [&](size_t i, size_t j, Score& s) {
+    const int64_t d = phone[j].first - pc[i].first;
+    if (d < -before || d > after) return false;
+    ++s.pairs;
+    s.afters += d > 0 ? 1 : 0;
+    s.apart += d < 0 ? -d : d;
+    return true;
+  };
+  if ((n + 1) * (m + 1) > kMostAlignedCells) {
+    std::vector<Candidate> candidates;
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < m; ++j) {
+        const int64_t d = phone[j].first - pc[i].first;
+        if (d >= -before && d <= after) candidates.push_back({d > 0, d < 0 ? -d : d, i, j});
+      }
+    std::sort(candidates.begin(), candidates.end());
+    std::vector<bool> pcTaken(n), phoneTaken(m);
+    for (const Candidate& c : candidates) {
+      if (pcTaken[c.pc] || phoneTaken[c.phone]) continue;
+      pcTaken[c.pc] = phoneTaken[c.phone] = true;
+      pairs.emplace_back(pc[c.pc].second, phone[c.phone].second);
+    }
+    return pairs;
+  }
+  // best[i][j]: the best pairs of the first i PC copies and the first j
+  // phone copies; how[i][j]: 0 the i-th PC copy alone, 1 the j-th phone
+  // copy alone, 2 the two paired.
+  std::vector<Score> best((n + 1) * (m + 1));
+  std::vector<uint8_t> how((n + 1) * (m + 1), 0);
+  auto at = [m](size_t i, size_t j) { return i * (m + 1) + j; };
+  for (size_t i = 0; i <= n; ++i) {
+    for (size_t j = 0; j <= m; ++j) {
+      if (i == 0 && j == 0) continue;
+      Score s = i > 0 ? best[at(i - 1, j)] : best[at(i, j - 1)];
+      uint8_t h = i > 0 ? 0 : 1;
+      if (i > 0 && j > 0 && best[at(i, j - 1)] > s) {
+        s = best[at(i, j - 1)];
+        h = 1;
+      }
+      if (i > 0 && j > 0) {
+        Score paired = best[at(i - 1, j - 1)];
+        if (edge(i - 1, j - 1, paired) && paired > s) {
+          s = paired;
+          h = 2;
+        }
+      }
+      best[at(i, j)] = s;
+      how[at(i, j)] = h;
+    }
+  }
+  for (size_t i = n, j = m; i > 0 || j > 0;) {
+    const uint8_t h = how[at(i, j)];
+    if (h == 2) pairs.emplace_back(pc[i - 1].second, phone[j - 1].second);
+    if (h != 1) --i;
+    if (h != 0) --j;
+  }
+  return pairs;
+}
+
+}  // namespace
+
 void ConversationsModel::FindCopies() {
+  m_sameAs.assign(m_cache.size(), 0);
+  for (size_t i = 0; i < m_cache.size(); ++i) m_sameAs[i] = i;
+  std::vector<bool> paired(m_cache.size(), false);
+  // The newer of two copies stands for the message.
+  auto pair = [&](size_t a, size_t b) {
+    paired[a] = paired[b] = true;
+    m_sameAs[std::max(a, b)] = std::min(a, b);
+  };
+  const auto isSent = [](const ChatMessage& m) { return m.type == MEC_MSG_SMS && m.status == MEC_MSG_SENT; };
+
+  // A message the PC sent through the phone: its PC copy keeps the phone's
+  // own stamp of the send, which the phone's copy carries. The two are one
+  // message when the stamps are the same, however the two clocks stood at
+  // the send and whatever they did since; nothing else pairs such a copy.
+  std::unordered_map<std::u16string, std::vector<size_t>> sentOnPhone;
+  for (size_t i = 0; i < m_cache.size(); ++i) {
+    const ChatMessage& m = m_cache[i];
+    if (m.location != MEC_LOCATION_PC && isSent(m)) sentOnPhone[ContentKey(m) + StampKey(m.time)].push_back(i);
+  }
+  for (size_t i = 0; i < m_cache.size(); ++i) {
+    const ChatMessage& m = m_cache[i];
+    if (m.location != MEC_LOCATION_PC || !m.phoneTime || !isSent(m)) continue;
+    auto it = sentOnPhone.find(ContentKey(m) + StampKey(*m.phoneTime));
+    if (it == sentOnPhone.end()) continue;
+    for (size_t q : it->second) {
+      if (paired[q]) continue;
+      pair(i, q);
+      break;
+    }
+  }
+
   // One message held by several stores (copied to the PC, still on the
   // phone) is one message of its conversation: the same numbers, text and
   // time. A store holds one copy of a message: a second one alike in the
   // same store (a text that came twice in one second) is a message of its
   // own, with copies of its own.
-  m_sameAs.assign(m_cache.size(), 0);
-  std::vector<bool> paired(m_cache.size(), false);
   // For the first copy of each message, the stores its copies are in.
   std::vector<uint32_t> storesOf(m_cache.size(), 0);
   auto storeBit = [](int32_t location) { return location >= 0 && location < 31 ? 1u << location : 1u << 31; };
   std::unordered_map<std::u16string, std::vector<size_t>> byContent;
   for (size_t i = 0; i < m_cache.size(); ++i) {
     const ChatMessage& m = m_cache[i];
-    std::u16string key = ContentKey(m);
-    for (int field : {m.time.uYear, m.time.uMonth, m.time.uDay, m.time.uHour, m.time.uMinute, m.time.uSecond})
-      key += static_cast<char16_t>(field);
-    std::vector<size_t>& firsts = byContent[key];
+    if (paired[i] || m.phoneTime) continue;
+    std::vector<size_t>& firsts = byContent[ContentKey(m) + StampKey(m.time)];
     const uint32_t store = storeBit(m.location);
-    m_sameAs[i] = i;
+    bool joined = false;
     for (size_t j : firsts) {
       if (!(storesOf[j] & store)) {
         m_sameAs[i] = j;
         storesOf[j] |= store;
         paired[i] = paired[j] = true;
+        joined = true;
         break;
       }
     }
-    if (m_sameAs[i] == i) {
+    if (!joined) {
       storesOf[i] = store;
       firsts.push_back(i);
     }
   }
 
-  // A message the PC sent keeps two copies whose times differ: the phone
-  // stamps its copy by its own clock when it sends, the PC its own by the
-  // PC's once the phone has answered, which a slow phone or network puts
-  // seconds later. So, read on the PC's clock (the phone's stamp less the
-  // distance the link measured between the clocks), a PC copy left without
-  // a partner above has its phone copy at or shortly before it (within
-  // kSendStampWindow); one after it only by what is left of the clocks'
-  // difference (kClockSkew) is taken where none before it is. Each PC copy
-  // takes the nearest one free, each copy pairs once: a text sent twice
-  // stays two, and the same text sent from the phone itself, before or
-  // after, stays a message of its own.
+  // A PC copy stored before the phone's stamps were kept (or of a phone
+  // that gave none) is told from its phone copy by time alone: the phone
+  // stamped its copy by its own clock when it sent it, the PC its own by
+  // the PC's once the phone had answered, which a slow phone or network
+  // puts seconds later. So, read on the PC's clock (the phone's stamp less
+  // the distance the link measured between the clocks), the phone's copy
+  // lies at or shortly before the PC's (within kSendStampWindow), or after
+  // it only by what is left of the clocks' difference (kClockSkew). A text
+  // sent twice stays two, and the same text sent from the phone itself,
+  // before or after, stays a message of its own.
   struct Sides {
     std::vector<size_t> pc, phone;
   };
   std::unordered_map<std::u16string, Sides> lone;
   for (size_t i = 0; i < m_cache.size(); ++i) {
     const ChatMessage& m = m_cache[i];
-    if (paired[i] || m.status != MEC_MSG_SENT) continue;
+    if (paired[i] || m.phoneTime || m.status != MEC_MSG_SENT) continue;
     Sides& sides = lone[ContentKey(m)];
     (m.location == MEC_LOCATION_PC ? sides.pc : sides.phone).push_back(i);
   }
-  struct Candidate {
-    bool after;     // the phone's copy is stamped after the PC's
-    int64_t apart;  // seconds between the two stamps
-    size_t pc, phone;
-    bool operator<(const Candidate& o) const {
-      return std::tie(after, apart, pc, phone) < std::tie(o.after, o.apart, o.pc, o.phone);
-    }
-  };
   const int64_t ahead = m_phoneClockAhead.value_or(0);
+  const int64_t reach = kSendStampWindow + kClockSkew;
   for (auto& [key, sides] : lone) {
     if (sides.pc.empty() || sides.phone.empty()) continue;
-    // The phone copies by their time on the PC's clock, oldest first, for
-    // the range near each PC copy. Sorted here: the cache's order is that of
-    // the stamps' fields, which a field out of its range (a minute 81) puts
-    // elsewhere than its time.
-    std::vector<std::pair<int64_t, size_t>> phone;
+    // Both sides by their time on the PC's clock, oldest first. Sorted here:
+    // the cache's order is that of the stamps' fields, which a field out of
+    // its range (a minute 81) puts elsewhere than its time.
+    std::vector<std::pair<int64_t, size_t>> pc, phone;
+    for (size_t p : sides.pc) pc.push_back({SecondsOf(m_cache[p].time), p});
     for (size_t q : sides.phone) phone.push_back({SecondsOf(m_cache[q].time) - ahead, q});
+    std::sort(pc.begin(), pc.end());
     std::sort(phone.begin(), phone.end());
-    std::vector<Candidate> candidates;
-    for (size_t p : sides.pc) {
-      const int64_t at = SecondsOf(m_cache[p].time);
-      auto q = std::lower_bound(phone.begin(), phone.end(), std::pair<int64_t, size_t>{at - kSendStampWindow, 0});
-      for (; q != phone.end() && q->first <= at + kClockSkew; ++q)
-        candidates.push_back({q->first > at, q->first > at ? q->first - at : at - q->first, p, q->second});
-    }
-    std::sort(candidates.begin(), candidates.end());
-    for (const Candidate& c : candidates) {
-      if (paired[c.pc] || paired[c.phone]) continue;
-      paired[c.pc] = paired[c.phone] = true;
-      // The newer of the two stands for the message, as above.
-      m_sameAs[std::max(c.pc, c.phone)] = std::min(c.pc, c.phone);
+    // Runs of copies no pair can join across (further apart than any pair
+    // may be) are paired each on its own.
+    for (size_t p0 = 0, q0 = 0; p0 < pc.size() && q0 < phone.size();) {
+      size_t p1 = p0, q1 = q0;
+      int64_t last = std::min(pc[p0].first, phone[q0].first);
+      while (true) {
+        const bool pcNext = p1 < pc.size() && (q1 == phone.size() || pc[p1].first <= phone[q1].first);
+        if (!pcNext && q1 == phone.size()) break;
+        const int64_t t = pcNext ? pc[p1].first : phone[q1].first;
+        if (t - last > reach) break;
+        last = t;
+        (pcNext ? p1 : q1)++;
+      }
+      const std::vector<std::pair<int64_t, size_t>> runPc(pc.begin() + p0, pc.begin() + p1),
+          runPhone(phone.begin() + q0, phone.begin() + q1);
+      for (const auto& [p, q] : AlignedPairs(runPc, runPhone, kSendStampWindow, kClockSkew)) pair(p, q);
+      p0 = p1;
+      q0 = q1;
     }
   }
 }

@@ -38,7 +38,9 @@ bool IsNewerMessage(const ChatMessage& a, const ChatMessage& b);
 // that two times a day apart differ by 86,400.
 int64_t SecondsOf(const _MEC_DATE_TIME& time);
 
-// How long before the PC's copy of a sent message its phone copy may be
+// A PC copy of a sent message stored without the phone's stamp of the send
+// (before that was kept, or from a phone that gave none) is told from its
+// phone copy by time alone. How long before it its phone copy may be
 // stamped: the PC stamps its copy when the phone has answered the send,
 // which the device layer waits up to two minutes for, the phone its own
 // when it sent it; the rest is room for the two clocks.
@@ -121,9 +123,11 @@ class ConversationsModel {
   // Takes a fresh cache: sorts it newest first (equal times keep their
   // order), groups it into conversations, newest conversation first, and
   // counts each conversation's messages by number ("+86" forms included).
-  // `phoneClockAhead`: how far the phone's clock stands ahead of the PC's,
-  // by which a sent message's phone copy is told from the PC's copy (today's
-  // stamps compared as they stand without it).
+  // A PC copy of a sent message that keeps the phone's stamp of its send is
+  // one message with the phone's copy of that stamp. `phoneClockAhead`: how
+  // far the phone's clock stands ahead of the PC's, by which a PC copy
+  // without that stamp is told from its phone copy (the stamps compared as
+  // they stand without it).
   void Build(std::vector<ChatMessage> cache, std::optional<int64_t> phoneClockAhead = std::nullopt);
   // Build from the device's lists and its measure of the phone's clock.
   void Rebuild() { Build(ReadCache(), PhoneClockAhead()); }

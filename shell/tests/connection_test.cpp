@@ -784,6 +784,27 @@ TEST_F(ConnectionThroughAdb, ConnectALostLinkAndDisconnectAgainstTheSimulatedPho
   main.Quit();
 }
 
+// A phone that keeps silent about its clock (0x4102) holds no window:
+// Connect links it, and the main window has ended the click and takes the
+// next while the phone is still being asked (its answer held here). Before,
+// the link's start waited out the question's 2 s on the main window's
+// thread (a click on a tab was taken after 2.06 to 2.18 s).
+TEST_F(ConnectionThroughAdb, APhoneSilentAboutItsClockHoldsNoWindow) {
+  phone_.Hold(BK_CMD_CLOCK_QUERY);
+  RunningMain main;
+  const auto start = std::chrono::steady_clock::now();
+  PlugInAndConnect(main);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  RecordProperty("connect_seconds", std::to_string(seconds));
+  facade::Binder facade;
+  int ahead = 0;
+  EXPECT_EQ(facade.Call<DeviceFacadeOrdinal::MEC_GetPhoneClockOffset>(MEC_ERROR_NOT_STARTED, &ahead), MEC_ERROR_BUSY)
+      << "the clock is asked beside the start (connect took " << seconds << " s)";
+  EXPECT_TRUE(phone_.WaitForCommands(BK_CMD_CLOCK_QUERY, 1, kLimitMs));
+  phone_.ReleaseHeld();
+  main.Quit();
+}
+
 // Another program of the suite took the forwards' lock and does not let go
 // (stopped or hung; here a process that holds it until told): Connect gives
 // up within its bound, says why, and leaves the button at Connect; once the

@@ -1,5 +1,6 @@
 #include "tools/phonelink/AndroidPhoneLink.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -121,6 +122,16 @@ HeldLine AndroidPhoneLink::HoldTheLine(int waitMs) {
   });
   line.state_->held = phone_.WaitForCommands(BK_CMD_MODEL_QUERY, 1, waitMs);
   return line;
+}
+
+_MEC_ERROR AwaitPhoneClock(const std::function<_MEC_ERROR(int*)>& offset, int* ahead) {
+  // A watchdog far past the query's bound: only a question that never ends
+  // reaches it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  _MEC_ERROR rc;
+  while ((rc = offset(ahead)) == MEC_ERROR_BUSY && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return rc;
 }
 
 }  // namespace phonelink

@@ -87,4 +87,10 @@ class AndroidPhoneLink {
   bool attached_ = false;
 };
 
+// The phone's clock is asked beside the link's start: asks `offset` (the
+// facade's MEC_GetPhoneClockOffset or the device object's) until it no
+// longer answers that the phone is being asked (MEC_ERROR_BUSY), which the
+// query's own 2 s bound ends; its answer, the seconds into `ahead`.
+_MEC_ERROR AwaitPhoneClock(const std::function<_MEC_ERROR(int*)>& offset, int* ahead);
+
 }  // namespace phonelink

@@ -142,7 +142,8 @@
   X(98, MEC_GetNextEMail)                   \
   X(99, GetCurrentModem)                    \
   X(100, SetCurrentModem)                   \
-  X(101, MEC_GetPhoneClockOffset)
+  X(101, MEC_GetPhoneClockOffset)           \
+  X(102, MEC_GetMessagePhoneTime)
 
 // The ordinals, each named after its function:
 // DeviceFacadeOrdinal::MEC_LoadMessages is 6.
@@ -206,7 +207,8 @@ DEVICE_FACADE_API(64, _MEC_ERROR, MEC_GetFieldSizes, (_MEC_FIELD_SIZES * sizes))
 // 101: how many seconds the phone's clock stood ahead of the PC's (negative:
 // behind) when the link was made, so that the phone's stamp of a message and
 // the PC's stamp of the same message can be compared. 9 no device object, 1
-// null argument, 7 the link not up, 5 the phone did not tell its time.
+// null argument, 7 the link not up, 3 the phone is being asked (the link's
+// start does not wait for its answer), 5 the phone did not tell its time.
 DEVICE_FACADE_API(101, _MEC_ERROR, MEC_GetPhoneClockOffset, (int* secondsAhead));
 
 // ---- messages
@@ -227,6 +229,15 @@ DEVICE_FACADE_API(16, _MEC_ERROR, MEC_SaveMessage, (_MEC_MSG_MESSAGE * message))
 DEVICE_FACADE_API(17, _MEC_ERROR, MEC_SetMessage, (_MEC_MSG_MESSAGE * message));
 DEVICE_FACADE_API(83, _MEC_ERROR, MEC_GetMMSContent, (_MEC_MSG_MESSAGE * message));
 DEVICE_FACADE_API(84, _MEC_ERROR, MEC_SetMMSContent, (_MEC_MSG_MESSAGE * message));
+// 102: the phone's own stamp of a send (its clock's time, from the send's
+// reply), kept with the PC store's copy of a message the PC sent through
+// the phone (`location` 2 and the record's index): the same stamp as the
+// phone's copy of it carries, so the two are known as one message whatever
+// the clocks. 9 no device object, 1 null argument, 7 the link not up for a
+// location other than 2, 13 the message keeps none (stored before stamps
+// were kept, or the phone gave none, or no such message).
+DEVICE_FACADE_API(102, _MEC_ERROR, MEC_GetMessagePhoneTime,
+                  (_MEC_LOCATION location, UINT index, _MEC_DATE_TIME* phoneTime));
 DEVICE_FACADE_API(45, _MEC_ERROR, MEC_SetCallBackSmsArriveNew, (MEC_SMS_ARRIVE_CALLBACK callback, int unregister));
 DEVICE_FACADE_API(46, _MEC_ERROR, MEC_SetCallBackPhoneArriveNew, (MEC_PHONE_ARRIVE_CALLBACK callback, int unregister));
 DEVICE_FACADE_API(85, _MEC_ERROR, MEC_SetCallBackSMSDownLoading, (MEC_DOWNLOADING_CALLBACK callback, int unregister));

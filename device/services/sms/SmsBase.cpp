@@ -114,6 +114,11 @@ _MEC_ERROR CBI_Sms_Base::SetMMSContent(_MEC_MSG_MESSAGE* m) {
   return m_pDBOP->SetMessage(m);
 }
 
+_MEC_ERROR CBI_Sms_Base::GetMessagePhoneTime(_MEC_LOCATION location, UINT index, _MEC_DATE_TIME* phoneTime) {
+  if (!phoneTime) return MEC_ERROR_MISSING_ARGUMENT;
+  return OnStore([&](CBI_DBOP& db) { return db.GetMessagePhoneTime(location, index, phoneTime); });
+}
+
 // ---- the PC store only
 
 _MEC_ERROR CBI_Sms_Base::LoadMessagesFromPc() { return MEC_ERROR_NOT_SUPPORTED; }

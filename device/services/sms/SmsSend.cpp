@@ -132,6 +132,12 @@ _MEC_ERROR SendPieces(Exchange& x, Outgoing& out, int (*timeoutFor)(bool last), 
   }
 }
 
+// A time whose fields a clock shows: a date of the calendar (no 31
+// February), hours, minutes and seconds within their ranges.
+bool IsCalendarTime(const _MEC_DATE_TIME& t) {
+  return phonewire::IsCalendarTime(Time{{t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute, t.uSecond}});
+}
+
 void TimeFromReply(const Exchange& x, _MEC_DATE_TIME& t) {
   const Time time = x.Decoded<WriteReply>().time;
   const uint16_t* f = time.f;
@@ -237,8 +243,18 @@ _MEC_ERROR CBI_Sms_Diag_Base::SendMessageSMS(_MEC_MSG_MESSAGE* m, _MEC_LOCATION 
   m->uBoxID = !sent ? kPcOutbox : location == MEC_LOCATION_PC ? kPcSentBox : m_nPhoneSentBox;
   if (replied && x->Succeeded()) TimeFromReply(*x, m->time);
   else m->time = _MEC_DATE_TIME{};
-  if (m->eLocation == MEC_LOCATION_PC) GetCurTime(&m->time);
-  OnStore([&](CBI_DBOP& db) { return db.SaveMessage(m); });
+  if (m->eLocation != MEC_LOCATION_PC) {
+    OnStore([&](CBI_DBOP& db) { return db.SaveMessage(m); });
+    return rc;
+  }
+  // The PC's copy shows the PC's time of the send. It also keeps the
+  // phone's own stamp of it, the one the phone's copy carries, by which the
+  // two are told one message however the two clocks stand or move: no
+  // distance between the clocks measured at another time says it as well.
+  const _MEC_DATE_TIME phoneTime = m->time;
+  const bool stamped = sent && IsCalendarTime(phoneTime);
+  GetCurTime(&m->time);
+  OnStore([&](CBI_DBOP& db) { return db.SaveSentMessage(m, stamped ? &phoneTime : nullptr); });
   return rc;
 }
 

@@ -17,7 +17,9 @@
 // PCSUITE_CONNECT_ATTEMPTS (default 10).
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "device/types/MecTypes.h"
 
@@ -60,14 +62,20 @@ class CBI_Init_Base {
   // How many seconds the phone's clock stood ahead of the PC's (negative:
   // behind) when the present link was made: the distance between the
   // phone's stamp and the PC's of one moment. MEC_ERROR_MISSING_ARGUMENT
-  // without a place for it; MEC_ERROR_NOT_SUPPORTED when the phone did not
-  // tell its time (or this class asks nothing of the phone).
+  // without a place for it; MEC_ERROR_BUSY while the phone is being asked;
+  // MEC_ERROR_NOT_SUPPORTED when the phone did not tell its time (or this
+  // class asks nothing of the phone).
   _MEC_ERROR GetPhoneClockOffset(int* secondsAhead);
 
  protected:
   // What the last start measured; forgotten by every start.
   void SetPhoneClockOffset(int secondsAhead);
-  void ForgetPhoneClockOffset() { m_clockKnown = false; }
+  void ForgetPhoneClockOffset() {
+    m_clockKnown = false;
+    m_clockAsked = false;
+  }
+  // The phone is being asked its clock: the distance is not known yet.
+  void SetPhoneClockAsked(bool asked) { m_clockAsked = asked; }
 
   std::string m_port;
   int m_commandVersion = 0;
@@ -77,6 +85,7 @@ class CBI_Init_Base {
   // Read by the windows' threads while a start may write it.
   std::atomic<int> m_clockAhead{0};
   std::atomic<bool> m_clockKnown{false};
+  std::atomic<bool> m_clockAsked{false};
 };
 
 class CBI_Init_Diag_Base : public CBI_Init_Base {
@@ -88,13 +97,24 @@ class CBI_Init_Diag_Base : public CBI_Init_Base {
   // whether a phone listens on it or not. MEC_ERROR_SUCCESS;
   // MEC_ERROR_COMM_FAILURE: no answer, or the phone refused it; the
   // transport's MEC_ERROR_BUSY or MEC_ERROR_NOT_STARTED. Then the phone is
-  // asked its clock (0x4102); a phone that refuses it, does not answer
-  // within 2 s or tells no sound time still links, its clock's distance
-  // unknown.
+  // asked its clock (0x4102) on a thread of this object's own, without
+  // holding the start nor the line: the link is made at once, and a phone
+  // that refuses the question, does not answer within 2 s or tells no
+  // sound time is linked all the same, its clock's distance unknown.
   _MEC_ERROR CreatConnect() override;
   // An Android phone's server is asked to stop, then the link is closed.
+  // An answer about the phone's clock still to come is no longer taken.
   _MEC_ERROR CloseConnect() override;
 
  private:
-  void ReadPhoneClock();
+  // On the clock's thread: asks the phone and keeps the distance, unless
+  // the link it was asked on (`link`) is gone.
+  void ReadPhoneClock(uint64_t link);
+  // Waits for the thread of an earlier link's question (its wait ends with
+  // the question's 2 s).
+  void EndClockReading();
+
+  std::mutex m_clockLock;
+  uint64_t m_clockLink = 0;  // the link the clock is asked on; under m_clockLock
+  std::thread m_clockReader;
 };

@@ -39,7 +39,7 @@ _MEC_ERROR CBI_Init_Base::CreatConnect() { return MEC_ERROR_SUCCESS; }
 
 _MEC_ERROR CBI_Init_Base::GetPhoneClockOffset(int* secondsAhead) {
   if (!secondsAhead) return MEC_ERROR_MISSING_ARGUMENT;
-  if (!m_clockKnown) return MEC_ERROR_NOT_SUPPORTED;
+  if (!m_clockKnown) return m_clockAsked ? MEC_ERROR_BUSY : MEC_ERROR_NOT_SUPPORTED;
   *secondsAhead = m_clockAhead;
   return MEC_ERROR_SUCCESS;
 }
@@ -47,6 +47,7 @@ _MEC_ERROR CBI_Init_Base::GetPhoneClockOffset(int* secondsAhead) {
 void CBI_Init_Base::SetPhoneClockOffset(int secondsAhead) {
   m_clockAhead = secondsAhead;
   m_clockKnown = true;
+  m_clockAsked = false;
 }
 
 _MEC_ERROR CBI_Init_Base::CloseConnect() {

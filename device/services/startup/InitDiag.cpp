@@ -1,5 +1,5 @@
 // A diagnostic-port phone must answer before its link counts; its clock is
-// read as the link is made.
+// read once the link is made, on a thread of its own.
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "device/protocol/DiagWire.h"
 #include "device/services/startup/CBI_Init.h"
@@ -17,15 +18,16 @@ namespace {
 
 constexpr int kModelQueryTimeoutMs = 3000;
 // The suite's own phone-side server answers at once; a phone that keeps
-// silent about a command it does not know holds the link's start this long.
+// silent about a command it does not know is waited for this long, on the
+// clock's thread.
 constexpr int kClockQueryTimeoutMs = 2000;
 
 // A date and time as seconds from 1970 as its fields say, with no zone in
 // between: the scale on which a phone's local stamps and the PC's compare.
-// Nothing for fields no clock shows.
-std::optional<int64_t> FieldSeconds(const uint16_t f[6]) {
-  if (f[0] < 1970 || f[1] < 1 || f[1] > 12 || f[2] < 1 || f[2] > 31 || f[3] > 23 || f[4] > 59 || f[5] > 60)
-    return std::nullopt;
+// Nothing for a time no clock shows (a 31 February is no 3 March).
+std::optional<int64_t> FieldSeconds(const phonewire::Time& time) {
+  if (!phonewire::IsCalendarTime(time)) return std::nullopt;
+  const uint16_t* f = time.f;
   std::tm t{};
   t.tm_year = f[0] - 1900;
   t.tm_mon = f[1] - 1;
@@ -46,44 +48,74 @@ double PcLocalSeconds() {
   return static_cast<double>(timegm(&local)) + fraction;
 }
 
-// A diagnostic command with the empty request, its reply into `reply`.
-_MEC_ERROR AskPhone(uint16_t id, _BK_RES_T& reply, int timeoutMs) {
+// A diagnostic command with the empty request.
+std::unique_ptr<_BK_CMD_T> EmptyCommand(uint16_t id) {
   auto cmd = std::make_unique<_BK_CMD_T>();
   cmd->uKind = BK_KIND_DIAG;
   cmd->byDest = BK_DEST_PHONE;
   cmd->byClass = BK_CLASS_COMMAND;
   cmd->uCmdId = id;
   cmd->uDataLen = diagwire::EmptyRequest::kSize;
-  return SendCmdToBack(cmd.get(), &reply, timeoutMs, true);
+  return cmd;
+}
+
+// The command sent and its reply waited for, the line held meanwhile.
+_MEC_ERROR AskPhone(uint16_t id, _BK_RES_T& reply, int timeoutMs) {
+  return SendCmdToBack(EmptyCommand(id).get(), &reply, timeoutMs, true);
 }
 
 }  // namespace
 
-void CBI_Init_Diag_Base::ReadPhoneClock() {
-  auto reply = std::make_unique<_BK_RES_T>();
+void CBI_Init_Diag_Base::ReadPhoneClock(uint64_t link) {
+  // Sent as a load sends: the line is held for the write alone, so no
+  // sender of the new link finds it busy while the phone thinks or keeps
+  // silent, and its answer is matched by its token.
+  CommandWindow window(1);
+  const std::unique_ptr<_BK_CMD_T> cmd = EmptyCommand(BK_CMD_CLOCK_QUERY);
+  const _BK_RES_T* reply = nullptr;
+  _MEC_ERROR rc = window.Ready() ? window.Send(cmd.get(), kClockQueryTimeoutMs) : MEC_ERROR_NOTHING_OBTAINED;
+  // Written as Send returns (it waits while a command of the link holds the
+  // line): the phone reads its clock after that.
   const double asked = PcLocalSeconds();
-  const _MEC_ERROR rc = AskPhone(BK_CMD_CLOCK_QUERY, *reply, kClockQueryTimeoutMs);
+  if (rc == MEC_ERROR_SUCCESS) rc = window.Collect(&reply);
   const double answered = PcLocalSeconds();
-  const size_t len = std::min<size_t>(reply->uDataLen, BK_RES_DATA_MAX);
-  if (rc != MEC_ERROR_SUCCESS || reply->byResult != 1 || len < diagwire::ClockReply::kSize) {
-    INIT_LOG(INIT_LOG_INFO, "the phone told no time (%d, flag %d)", rc, rc == MEC_ERROR_SUCCESS ? reply->byResult : 0);
-    return;
+  std::optional<int> ahead;
+  const size_t len = reply ? std::min<size_t>(reply->uDataLen, BK_RES_DATA_MAX) : 0;
+  if (rc != MEC_ERROR_SUCCESS || !reply || reply->byResult != 1 || len < diagwire::ClockReply::kSize) {
+    INIT_LOG(INIT_LOG_INFO, "the phone told no time (%d, flag %d)", rc, reply ? reply->byResult : 0);
+  } else {
+    const diagwire::ClockReply clock = diagwire::DecodePayload<diagwire::ClockReply>(reply->byData, len);
+    const std::optional<int64_t> phone = clock.status == 0 ? FieldSeconds(clock.time) : std::nullopt;
+    // The phone read its clock between the PC's two readings, and its stamp
+    // drops the fraction of its second.
+    const double seconds = phone ? static_cast<double>(*phone) + 0.5 - (asked + answered) / 2 : 0;
+    if (!phone || std::fabs(seconds) > INT_MAX) {
+      INIT_LOG(INIT_LOG_INFO, "the phone's time is none a clock shows (status %u)", clock.status);
+    } else {
+      ahead = static_cast<int>(std::lround(seconds));
+      INIT_LOG(INIT_LOG_INFO, "the phone's clock stands %d s ahead of the PC's", *ahead);
+    }
   }
-  const diagwire::ClockReply clock = diagwire::DecodePayload<diagwire::ClockReply>(reply->byData, len);
-  const std::optional<int64_t> phone = clock.status == 0 ? FieldSeconds(clock.time.f) : std::nullopt;
-  // The phone read its clock between the PC's two readings, and its stamp
-  // drops the fraction of its second.
-  const double ahead = phone ? static_cast<double>(*phone) + 0.5 - (asked + answered) / 2 : 0;
-  if (!phone || std::fabs(ahead) > INT_MAX) {
-    INIT_LOG(INIT_LOG_INFO, "the phone's time is none a clock shows (status %u)", clock.status);
-    return;
-  }
-  SetPhoneClockOffset(static_cast<int>(std::lround(ahead)));
-  INIT_LOG(INIT_LOG_INFO, "the phone's clock stands %ld s ahead of the PC's", std::lround(ahead));
+  std::lock_guard<std::mutex> g(m_clockLock);
+  // The link it was asked on is gone: what it told is no other link's.
+  if (link != m_clockLink) return;
+  if (ahead) SetPhoneClockOffset(*ahead);
+  else SetPhoneClockAsked(false);
+}
+
+void CBI_Init_Diag_Base::EndClockReading() {
+  if (m_clockReader.joinable()) m_clockReader.join();
 }
 
 CBI_Init_Diag_Base::CBI_Init_Diag_Base() = default;
-CBI_Init_Diag_Base::~CBI_Init_Diag_Base() = default;
+
+CBI_Init_Diag_Base::~CBI_Init_Diag_Base() {
+  {
+    std::lock_guard<std::mutex> g(m_clockLock);
+    ++m_clockLink;
+  }
+  EndClockReading();
+}
 
 _MEC_ERROR CBI_Init_Diag_Base::CreatConnect() {
   auto reply = std::make_unique<_BK_RES_T>();
@@ -99,11 +131,30 @@ _MEC_ERROR CBI_Init_Diag_Base::CreatConnect() {
     INIT_LOG(INIT_LOG_ERROR, "the phone refused the model query (flag %d)", reply->byResult);
     return MEC_ERROR_COMM_FAILURE;
   }
-  ReadPhoneClock();
+  // The link is made: the phone's clock is asked beside it. The question of
+  // an earlier link has ended, or ends within its own wait.
+  EndClockReading();
+  uint64_t link;
+  {
+    std::lock_guard<std::mutex> g(m_clockLock);
+    link = ++m_clockLink;
+    SetPhoneClockAsked(true);
+  }
+  try {
+    m_clockReader = std::thread([this, link] { ReadPhoneClock(link); });
+  } catch (const std::system_error&) {
+    INIT_LOG(INIT_LOG_ERROR, "the phone's clock is not asked: no thread");
+    SetPhoneClockAsked(false);
+  }
   return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_Init_Diag_Base::CloseConnect() {
+  {
+    std::lock_guard<std::mutex> g(m_clockLock);
+    ++m_clockLink;
+    ForgetPhoneClockOffset();
+  }
   if (m_linked && IsAdbLink()) StopPcSuiteServer();
   return CBI_Init_Base::CloseConnect();
 }

@@ -161,7 +161,8 @@ std::vector<std::string> CreateStatements(_MEC_MODULE module);
 // Runs what every database of `module` holds whatever its create statements
 // say, after them: for the user database, one row per user name (rows of a
 // file made before the names were unique are merged) and the index that
-// keeps it so. Safe to run again.
+// keeps it so; for the message database, the column of the phone's stamps
+// (PhoneTime, after the user's). Safe to run again.
 void CompleteSchema(RecordEngineHandle h, _MEC_MODULE module);
 // The built-in create statement of one create key, or "" for an unknown key.
 const char* BuiltInCreateStatement(const char* key);

@@ -192,7 +192,9 @@ _MEC_ERROR CBI_DBOP::SetMessageStatus(_MEC_MSG_TYPE type, UINT boxId, UINT index
              : MEC_ERROR_NOT_SUPPORTED;
 }
 
-_MEC_ERROR CBI_DBOP::SaveMessage(_MEC_MSG_MESSAGE* message) {
+_MEC_ERROR CBI_DBOP::SaveMessage(_MEC_MSG_MESSAGE* message) { return SaveSentMessage(message, nullptr); }
+
+_MEC_ERROR CBI_DBOP::SaveSentMessage(_MEC_MSG_MESSAGE* message, const _MEC_DATE_TIME* phoneTime) {
   if (!m_hSMSDB || !message) return MEC_ERROR_MISSING_ARGUMENT;
   ConnMutexLock lock(*this);
   if (!lock.Held()) return MEC_ERROR_DATABASE;
@@ -223,7 +225,28 @@ _MEC_ERROR CBI_DBOP::SaveMessage(_MEC_MSG_MESSAGE* message) {
                     t.centre, message->eLocation, static_cast<int>(message->uIsConcat),
                     static_cast<int>(message->uConcatSum), static_cast<int>(message->uBoxID), message->eType, t.title,
                     CurrentUser()});
-  return ExecSql(m_hSMSDB, sql) == 0 ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+  if (ExecSql(m_hSMSDB, sql) != 0) return MEC_ERROR_DATABASE;
+  // The message is stored whatever becomes of its phone's stamp: without
+  // one it is told from its phone copy as the messages stored before are.
+  if (phoneTime && message->eLocation == MEC_LOCATION_PC)
+    ExecSql(m_hSMSDB, {"update SMS set PhoneTime = ? where Location = ? and Smsindex = ? and Type = ?;",
+                       {DateTimeText(*phoneTime), message->eLocation, static_cast<int>(message->uIndex),
+                        message->eType}});
+  return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::GetMessagePhoneTime(_MEC_LOCATION location, UINT index, _MEC_DATE_TIME* phoneTime) {
+  if (!m_hSMSDB || !phoneTime) return MEC_ERROR_MISSING_ARGUMENT;
+  // A statement of its own: a walk of the messages may be under way.
+  std::string text;
+  SqlStatement sql("select PhoneTime from SMS where Location = ? and Smsindex = ? and PhoneTime is not null ",
+                   {location, static_cast<int>(index)});
+  sql.Add(PcUserClause(location)).Add(";");
+  if (QueryEach(m_hSMSDB, sql, [&](const Row& row) { text = row.Text(0); }) != 0) return MEC_ERROR_DATABASE;
+  if (text.size() != 14) return MEC_ERROR_NO_MORE_RECORDS;
+  *phoneTime = _MEC_DATE_TIME{};
+  ParseDateTimeText(text.c_str(), *phoneTime);
+  return MEC_ERROR_SUCCESS;
 }
 
 _MEC_ERROR CBI_DBOP::SetMessage(_MEC_MSG_MESSAGE* message) {

@@ -120,6 +120,16 @@ void CompleteSchema(RecordEngineHandle h, _MEC_MODULE module) {
     Exec(h, "CREATE INDEX IF NOT EXISTS net_location_index ON net(Location, indexID);");
     return;
   }
+  if (module == MEC_MODULE_MESSAGES) {
+    // The phone's own stamp of a message the PC sent through it, kept with
+    // the PC's copy: a column of its own after the user's, so the readers by
+    // position, older suites among them, read every row as before, whatever
+    // create statement the settings give. Older files gain it at their next
+    // open; their rows keep none.
+    if (RecordEngineExec(h, "SELECT PhoneTime FROM SMS LIMIT 0;", nullptr, nullptr, nullptr) != 0)
+      Exec(h, "ALTER TABLE SMS ADD COLUMN PhoneTime TEXT;");
+    return;
+  }
   if (module != MEC_MODULE_USERS) return;
   Exec(h, kUniqueUserNames);
   // The users whose password a super user reset and who have not set their

@@ -13,6 +13,7 @@
 #include "mms/composer/ComposerRules.h"
 #include "mms/composer/ImageEditIds.h"
 #include "mms/composer/tests/ComposerFixture.h"
+#include "mms/filters/ImageFilters.h"
 #include "platform/core/sync.h"
 #include "platform/window/testing.h"
 #include "tools/testsupport/Corpus.h"
@@ -189,7 +190,33 @@ std::vector<BYTE> AttachmentsOnly(const std::vector<std::string>& files) {
   return body;
 }
 
-const std::string kExifJpeg = std::string("\xFF\xD8\xFF\xE1\x00\x10" "Exif\0\0", 12) + "rest";
+// The bytes of a real picture of 160 x 120 pixels of one colour, as the
+// picture library writes it for the extension `ext` ("bmp", "png", "jpg").
+std::string Picture(const char* ext, COLORREF colour = RGB(30, 120, 200)) {
+  velmar::test::TempDir dir("picture");
+  const std::string bmp = WriteBmp(dir.File("source.bmp"), 160, 120, colour);
+  if (std::string(ext) == "bmp") return velmar::test::ReadFile(bmp);
+  CImageFiltersP picture;
+  picture.OpenImageFromFile(bmp.c_str());
+  const std::string path = dir.File(std::string("picture.") + ext);
+  picture.SaveImagetoFile(path.c_str());
+  return velmar::test::ReadFile(path);
+}
+
+// A camera's JPEG: an Exif segment, no JFIF one, before the picture.
+std::string ExifJpeg() {
+  const std::string jpeg = Picture("jpg");
+  return jpeg.substr(0, 2) + std::string("\xFF\xE1\x00\x08" "Exif\0\0", 10) + jpeg.substr(2);
+}
+
+// A GIF of one 16 x 4 frame in one colour.
+std::string Gif() {
+  velmar::test::EncodedGifFrame frame;
+  frame.width = 16;
+  frame.height = 4;
+  frame.indexes.assign(64, 1);
+  return velmar::test::EncodedGif(16, 4, {0x000000, 0x00FF00}, {frame});
+}
 
 class LoadingTest : public ComposerWindowTest {
  protected:
@@ -210,8 +237,9 @@ class LoadingTest : public ComposerWindowTest {
 };
 
 TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
-  CMMSDlg& dlg = Open(Encode({{2500, u"Hello there", kExifJpeg, "image/jpeg", "#!AMR\n..", "audio/amr"},
-                              {1500, u"", "GIF89a....", "image/gif", "ID3...", "audio/mpeg"}},
+  const std::string exif = ExifJpeg();
+  CMMSDlg& dlg = Open(Encode({{2500, u"Hello there", exif, "image/jpeg", "#!AMR\n..", "audio/amr"},
+                              {1500, u"", Gif(), "image/gif", "ID3...", "audio/mpeg"}},
                              {"note"}));
   ASSERT_EQ(dlg.Model().Slides().Count(), 2);
   EXPECT_EQ(dlg.Tabs().GetItemCount(), 2);
@@ -221,7 +249,7 @@ TEST_F(LoadingTest, PagesBecomeSlidesWithTheirFilesAndDurations) {
   EXPECT_EQ(dlg.Model().Slides().Record(0)->music, (Work() / "Audio" / "Audio_0.amr").u16string());
   EXPECT_EQ(dlg.Model().Slides().Record(1)->picture, (Work() / "Image" / "img_1.GIF").u16string());
   EXPECT_EQ(dlg.Model().Slides().Record(1)->music, (Work() / "Audio" / "Audio_1.mp3").u16string());
-  EXPECT_EQ(velmar::test::ReadFile(Work() / "Image" / "img_0.JPG"), kExifJpeg);
+  EXPECT_EQ(velmar::test::ReadFile(Work() / "Image" / "img_0.JPG"), exif);
   const std::u16string text = u"Hello there";
   EXPECT_EQ(velmar::test::ReadFile(Work() / "TXT" / "txt_0.txt"),
             std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
@@ -298,7 +326,8 @@ TEST_F(LoadingTest, StoredPageTimesSurviveEveryEditOfAnotherPageAndTheTotalIsExa
 }
 
 TEST_F(LoadingTest, AStoredPngPictureIsRestoredAsOneAndSavedAgainWithItsType) {
-  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(2000, 'p');
+  // A PNG and, after its end, bytes a decoder passes over.
+  const std::string png = Picture("png") + std::string(2000, 'p');
   CMMSDlg& dlg = Open(Encode({{1000, u"", png, "image/png"}}));
   ASSERT_EQ(static_cast<size_t>(dlg.Model().Slides().Count()), 1u);
   EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, (Work() / "Image" / "img_0.PNG").u16string());
@@ -313,40 +342,40 @@ TEST_F(LoadingTest, AStoredPngPictureIsRestoredAsOneAndSavedAgainWithItsType) {
 }
 
 // A stored page's picture of no kind known keeps no picture's extension
-// (it was written as "img_0.Invalid"). A stored GIF that shows nothing to
-// the picture editor's decoder, which reads it to play it, is taken off its
-// slide when the editor ends, saved or closed, with the notice of a picture
-// that cannot be read: before, only one whose blocks held no whole frame
-// was, and one without colours or with codes a decoder refuses stayed on
-// the slide, which showed nothing and counted its bytes.
-TEST_F(LoadingTest, APictureOfNoKindKeepsNoExtensionAndAGifThatShowsNothingLeavesTheSlide) {
+// (it was written as "img_0.Invalid") and stays as it came. A stored
+// picture its decoder shows nothing of (a GIF of LZW code size 12, without
+// colours, a JPEG cut short) is told with the notice of a picture that
+// cannot be read as the message opens, and left off its slide: its Save
+// carries no picture. Before, it went on the slide, which showed nothing,
+// and with the message at Save and Send, without a word.
+TEST_F(LoadingTest, APictureOfNoKindStaysAndOneThatShowsNothingIsToldAndLeftOff) {
   CMMSDlg& unknown = Open(Encode({{1000, u"", "no picture at all", "image/jpeg"}}));
   EXPECT_EQ(unknown.Model().Slides().Record(0)->picture, (Work() / "Image" / "img_0").u16string());
   unknown.DestroyWindow();
 
-  CString said = Text(u"UI_MMS_MEDIA_UNREADABLE");
-  said.Replace(u"%s", u"img_0.GIF");
-  for (const auto& c : velmar::test::GifsThatShowNothing()) {
-    for (const int button : {kIdEditSave, kIdEditClose}) {
-      CMMSDlg& dlg = Open(Encode({{1000, u"", c.bytes, "image/gif"}}));
-      EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, (Work() / "Image" / "img_0.GIF").u16string()) << c.name;
-      vt::Answer editor;
-      editor.threadId = GetCurrentThreadId();
-      editor.drive = [button](HWND e) {
-        // Save waits for the GIF to be read.
-        ASSERT_TRUE(vt::WaitUntil([&] { return IsWindowEnabled(GetDlgItem(e, kIdEditSave)); }));
-        ASSERT_TRUE(vt::ClickButton(e, button));
-      };
-      vt::AnswerNext(editor);
-      boxes_.clear();
-      CollectBox();
-      ASSERT_TRUE(vt::ChooseCommand(dlg.m_hWnd, kCmdEditPicture)) << c.name;
-      ASSERT_EQ(boxes_.size(), 1u) << c.name << ", " << button;
-      EXPECT_NE(boxes_[0].find(Utf8(said)), std::string::npos) << c.name << ": " << boxes_[0];
-      EXPECT_EQ(GetMediaName(dlg.Model().Slides().Slide(0), MEDIA_IMAGE), u"") << c.name << ", " << button;
-      EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, u"") << c.name << ", " << button;
-      dlg.DestroyWindow();
-    }
+  std::vector<velmar::test::NamedGif> nothing = velmar::test::GifsThatShowNothing();
+  nothing.push_back({"a JPEG cut short", Picture("jpg").substr(0, 200)});
+  for (const auto& c : nothing) {
+    boxes_.clear();
+    CollectBox();
+    CMMSDlg& dlg = Open(Encode({{1000, u"words", c.bytes, "image/gif"}, {1000, u"", Gif(), "image/gif"}}));
+    const std::u16string file = c.bytes[0] == 'G' ? u"img_0.GIF" : u"img_0.JPG";
+    CString said = Text(u"UI_MMS_MEDIA_UNREADABLE");
+    said.Replace(u"%s", CString(file.c_str()));
+    ASSERT_EQ(boxes_.size(), 1u) << c.name;
+    EXPECT_NE(boxes_[0].find(Utf8(said)), std::string::npos) << c.name << ": " << boxes_[0];
+    EXPECT_EQ(GetMediaName(dlg.Model().Slides().Slide(0), MEDIA_IMAGE), u"") << c.name;
+    EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, u"") << c.name;
+    EXPECT_EQ(dlg.Model().Slides().Record(0)->text, u"words") << c.name;
+    EXPECT_FALSE(fs::exists(Work() / "Image" / file)) << c.name;
+    EXPECT_EQ(dlg.Model().Slides().Record(1)->picture, (Work() / "Image" / "img_1.GIF").u16string()) << c.name;
+    EXPECT_TRUE(Enabled(kIdSave)) << c.name;
+    MmsCodec reader;
+    ASSERT_NO_FATAL_FAILURE(SaveAgain(dlg, reader));
+    ASSERT_EQ(reader.View().slides.size(), 2u) << c.name;
+    EXPECT_TRUE(reader.View().slides.front().images.empty()) << c.name;
+    EXPECT_EQ(reader.View().slides.back().images.size(), 1u) << c.name;
+    dlg.DestroyWindow();
   }
 }
 
@@ -440,12 +469,12 @@ TEST_F(LoadingTest, AStoredMessageThatIsMissingOrNoMessageIsNamedAndNeverSavedOv
 
 TEST_F(LoadingTest, LoadingTwiceReplacesTheSameFiles) {
   Page first;
-  first.picture = "BM first";
+  first.picture = Picture("bmp", RGB(1, 2, 3));
   Open(Encode({first}), "one.mms").DestroyWindow();
   Page second;
-  second.picture = "BM second";
+  second.picture = Picture("bmp", RGB(4, 5, 6));
   Open(Encode({second}), "two.mms");
-  EXPECT_EQ(velmar::test::ReadFile(Work() / "Image" / "img_0.BMP"), "BM second");
+  EXPECT_EQ(velmar::test::ReadFile(Work() / "Image" / "img_0.BMP"), second.picture);
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(Work() / "Image")) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);

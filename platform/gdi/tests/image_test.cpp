@@ -866,10 +866,13 @@ TEST(GdiAnimatedPicture, EmptyFramesAfterAGoodOneShowTheGoodOneQuietly) {
 
 // A frame without a colour table, its own or the screen's, is passed over:
 // the frames after it that have colours of their own show. Before, it ended
-// the frames, those after it too. A GIF whose only frame has none, or whose
-// codes a decoder refuses, shows nothing although its blocks hold a whole
-// frame: ImageMagick refuses those codes as well (a frame without colours
-// it draws in colours of its own choosing).
+// the frames, those after it too. So in a GIF cut to one frame by the frame
+// bound: the one shown is the first with colours (before, its first frame
+// alone was decoded, and without colours the GIF was refused). A GIF whose
+// only frame has none, or none of whose frames has any, or whose codes a
+// decoder refuses, shows nothing although its blocks hold a whole frame:
+// ImageMagick refuses those codes as well (a frame without colours it draws
+// in colours of its own choosing).
 TEST(GdiAnimatedPicture, AFrameWithoutColoursIsPassedOverAndRefusedCodesShowNothing) {
   using Frame = velmar::test::EncodedGifFrame;
   auto flat = [](uint8_t index, std::vector<uint32_t> own = {}) {
@@ -880,11 +883,19 @@ TEST(GdiAnimatedPicture, AFrameWithoutColoursIsPassedOverAndRefusedCodesShowNoth
     return f;
   };
   const std::vector<uint32_t> screen = {0x000000, 0xFF0000};
+  // More frames than the bound lets play: only one is shown.
+  auto pastTheBound = [&](std::vector<Frame> first, const Frame& rest) {
+    first.resize(first.size() + static_cast<size_t>(velmar::gdi::PictureFrames::kMaxFrames), rest);
+    return velmar::test::EncodedGif(2, 2, {}, first);
+  };
   const struct {
     const char* name;
     std::string gif;
     std::vector<COLORREF> shown;  // each frame's colour
   } cases[] = {
+      {"cut by the bound: none, one with its own, then more",
+       pastTheBound({flat(1), flat(1), flat(1, {0, 0x00FF00})}, flat(1, {0, 0x0000FF})), {kGreen}},
+      {"cut by the bound: its first with its own", pastTheBound({flat(1, {0, 0xFF0000})}, flat(1)), {kRed}},
       {"none, then a frame with its own", velmar::test::EncodedGif(2, 2, {}, {flat(1), flat(1, {0, 0x00FF00})}), {kGreen}},
       {"red, none, then one with its own",
        velmar::test::EncodedGif(2, 2, {}, {flat(1, {0, 0xFF0000}), flat(1), flat(1, {0, 0x0000FF})}),
@@ -902,6 +913,12 @@ TEST(GdiAnimatedPicture, AFrameWithoutColoursIsPassedOverAndRefusedCodesShowNoth
       EXPECT_EQ(FramePixels(frames, static_cast<int>(i)), std::vector<COLORREF>(4, c.shown[i])) << c.name << ", frame " << i;
   }
 
+  {
+    // Cut by the bound, and no frame with colours.
+    gdi_test::WriteFile(dir.Path("none.gif"), pastTheBound({flat(1)}, flat(1)));
+    velmar::gdi::PictureFrames frames;
+    EXPECT_FALSE(frames.Load(dir.Path("none.gif")));
+  }
   std::vector<velmar::test::NamedGif> nothing = velmar::test::GifsThatShowNothing();
   // Every code size past the 8 bits of a colour index.
   for (int bits = 9; bits <= 11; ++bits) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -355,6 +356,107 @@ TEST(ConversationsCounts, CopiesPairOncePerStoreWhateverTheirStampsFields) {
   for (const auto& c : cases) {
     ConversationsModel model;
     model.Build(c.cache);
+    ExpectOneConversationOf(model, c.count, c.what);
+  }
+}
+
+// The PC's copy of a send keeps the phone's own stamp of it, which the
+// phone's copy carries: the two are one message whatever distance between
+// the clocks the present link measured, however far the clocks stood apart
+// at the send. Alike texts each pair with their own copy; a PC copy whose
+// phone copy is gone stays alone, even beside a text of the phone stamped
+// with the PC copy's own time.
+TEST(ConversationsCounts, APcCopyKeepingThePhonesStampIsOneWithThatCopyAlone) {
+  // Sent at 09:00:00 plus `seconds` by the PC's clock, the phone's clock
+  // `clock` seconds ahead then.
+  auto at = [](int64_t seconds) {
+    const std::time_t when = static_cast<std::time_t>(SecondsOf({2026, 12, 1, 9, 0, 0, 0, 0, 0}) + seconds);
+    std::tm f{};
+    gmtime_r(&when, &f);
+    return _MEC_DATE_TIME{static_cast<uint16_t>(f.tm_year + 1900), static_cast<uint16_t>(f.tm_mon + 1),
+                          static_cast<uint16_t>(f.tm_mday), static_cast<uint16_t>(f.tm_hour),
+                          static_cast<uint16_t>(f.tm_min), static_cast<uint16_t>(f.tm_sec), 0, 0, 0};
+  };
+  auto pcCopy = [&](int64_t seconds, int64_t clock, const char16_t* text = u"see you") {
+    ChatMessage m = Sms(u"", u"5550002", 0, text, MEC_MSG_SENT, MEC_LOCATION_PC);
+    m.time = at(seconds + 2);  // the PC's stamp once the phone has answered
+    m.phoneTime = at(seconds + clock);
+    return m;
+  };
+  auto phoneCopy = [&](int64_t seconds, int64_t clock, const char16_t* text = u"see you") {
+    ChatMessage m = Sms(u"", u"5550002", 0, text, MEC_MSG_SENT, MEC_LOCATION_PHONE);
+    m.time = at(seconds + clock);
+    return m;
+  };
+  const struct {
+    const char* what;
+    std::vector<ChatMessage> cache;
+    std::optional<int64_t> measured;  // the present link's distance
+    int count;
+  } cases[] = {
+      {"sent a minute ahead, seen a minute behind", {pcCopy(0, 60), phoneCopy(0, 60)}, -60, 1},
+      {"sent a day behind, seen four minutes behind", {pcCopy(0, -86400), phoneCopy(0, -86400)}, -240, 1},
+      {"sent 15 s behind, seen four minutes ahead", {pcCopy(0, -15), phoneCopy(0, -15)}, 240, 1},
+      {"sent a year ahead, seen with the clock right", {pcCopy(0, 365 * 86400), phoneCopy(0, 365 * 86400)}, 0, 1},
+      {"the distance unknown", {pcCopy(0, 60), phoneCopy(0, 60)}, std::nullopt, 1},
+      {"three alike 6 s apart, the distance a second short",
+       {pcCopy(0, 60), pcCopy(6, 60), pcCopy(12, 60), phoneCopy(0, 60), phoneCopy(6, 60), phoneCopy(12, 60)}, 59, 3},
+      {"three alike in one second", {pcCopy(0, 0), pcCopy(0, 0), phoneCopy(0, 0), phoneCopy(0, 0)}, 0, 2},
+      {"its phone copy gone, the phone's own text stamped as the PC's copy", {pcCopy(0, 60), phoneCopy(2, 0)}, 60, 2},
+      {"its phone copy gone, the phone's own text stamped a second before", {pcCopy(0, 0), phoneCopy(-1, 0)}, 0, 2},
+      {"other texts", {pcCopy(0, 60), phoneCopy(0, 60, u"see you!")}, 60, 2},
+      {"beside a copy stored before stamps, paired by time",
+       {pcCopy(0, 60), phoneCopy(0, 60), [&] { ChatMessage m = pcCopy(300, 0); m.phoneTime.reset(); return m; }(),
+        phoneCopy(300, 0)},
+       0, 2},
+  };
+  for (const auto& c : cases) {
+    ConversationsModel model;
+    model.Build(c.cache, c.measured);
+    ExpectOneConversationOf(model, c.count, c.what);
+  }
+}
+
+// PC copies stored before the phone's stamps were kept pair by time: the
+// nearest of the copies that keep the order of the sends, so alike texts
+// sent seconds apart never pair crosswise when the clocks' distance was
+// measured a second short (before, three of them 6 s apart showed as four).
+TEST(ConversationsCounts, StoredCopiesWithoutStampsPairInTheOrderOfTheSends) {
+  auto sent = [](int location, int seconds) {
+    ChatMessage m = Sms(u"", u"5550002", 0, u"call me", MEC_MSG_SENT, location);
+    m.time.uHour = 9;
+    m.time.uMinute = static_cast<uint16_t>(seconds / 60);
+    m.time.uSecond = static_cast<uint16_t>(seconds % 60);
+    return m;
+  };
+  const int pc = MEC_LOCATION_PC, phone = MEC_LOCATION_PHONE;
+  const struct {
+    const char* what;
+    std::vector<ChatMessage> cache;
+    int64_t measured;
+    int count;
+  } cases[] = {
+      // The phone a minute ahead, measured 59 s: its copies read a second late.
+      {"three 6 s apart, measured a second short",
+       {sent(pc, 0), sent(pc, 6), sent(pc, 12), sent(phone, 60), sent(phone, 66), sent(phone, 72)}, 59, 3},
+      {"three 6 s apart, measured a second long",
+       {sent(pc, 1), sent(pc, 7), sent(pc, 13), sent(phone, 60), sent(phone, 66), sent(phone, 72)}, 61, 3},
+      {"two 3 s apart, each answered after 3 s", {sent(pc, 3), sent(pc, 6), sent(phone, 0), sent(phone, 3)}, 0, 2},
+      // Past the pairs weighed whole: nearest first.
+      {"1,100 3 s apart, each answered after 2 s",
+       [&] {
+         std::vector<ChatMessage> many;
+         for (int i = 0; i < 1100; ++i) {
+           many.push_back(sent(pc, 3 * i + 2));
+           many.push_back(sent(phone, 3 * i));
+         }
+         return many;
+       }(),
+       0, 1100},
+  };
+  for (const auto& c : cases) {
+    ConversationsModel model;
+    model.Build(c.cache, c.measured);
     ExpectOneConversationOf(model, c.count, c.what);
   }
 }

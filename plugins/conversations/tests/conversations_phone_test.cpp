@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <thread>
 
 #include "device/protocol/Commands.h"
 #include "device/services/facade/DeviceFacade.h"
@@ -131,9 +134,10 @@ TEST(ConversationsWithThePhone, TheFixturesMessagesGroupByNumberAndNameTheirCont
 
 // A message sent from the PC on SIM 1 leaves two copies: the PC's stamped by
 // the PC's clock, the phone's sent box's by the phone's, here 4 min ahead or
-// behind. The link measures the distance as it is made, and the message is
-// one in its conversation. A phone that keeps silent about its clock links
-// all the same, the distance unknown.
+// behind. The PC's copy keeps the phone's stamp of the send, and the message
+// is one in its conversation, with the distance the link measures as it is
+// made or without it. A phone that keeps silent about its clock links all
+// the same, the distance unknown.
 TEST(ConversationsWithThePhone, AMessageSentFromThePcIsOneWhateverThePhonesClock) {
   for (const int ahead : {240, -240}) {
     SCOPED_TRACE(ahead);
@@ -142,7 +146,7 @@ TEST(ConversationsWithThePhone, AMessageSentFromThePcIsOneWhateverThePhonesClock
     StartWithThePhone(link);
     if (HasFatalFailure()) return;
     int measured = 0;
-    ASSERT_EQ(MEC_GetPhoneClockOffset(&measured), MEC_ERROR_SUCCESS);
+    ASSERT_EQ(phonelink::AwaitPhoneClock(MEC_GetPhoneClockOffset, &measured), MEC_ERROR_SUCCESS);
     EXPECT_NEAR(measured, ahead, 2);
 
     const std::u16string text = ahead > 0 ? u"Running late" : u"Running early";
@@ -168,10 +172,11 @@ TEST(ConversationsWithThePhone, AMessageSentFromThePcIsOneWhateverThePhonesClock
     // The phone's stamp is its clock's at the send, the PC's its own once
     // the phone answered.
     EXPECT_NEAR(SecondsOf(onPhone.time) - SecondsOf(onPc.time), ahead, 30);
+    ASSERT_TRUE(onPc.phoneTime);
+    EXPECT_EQ(SecondsOf(*onPc.phoneTime), SecondsOf(onPhone.time));
     EXPECT_EQ(shown(), 1);
-    // Compared as the stamps stand, the two copies would be two messages.
     model.Build(loaded.cache);
-    EXPECT_EQ(shown(), 2);
+    EXPECT_EQ(shown(), 1) << "without the distance";
     MEC_Shutdown();
   }
   {
@@ -180,11 +185,125 @@ TEST(ConversationsWithThePhone, AMessageSentFromThePcIsOneWhateverThePhonesClock
     StartWithThePhone(link);
     if (HasFatalFailure()) return;
     int measured = 0;
-    EXPECT_EQ(MEC_GetPhoneClockOffset(&measured), MEC_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(phonelink::AwaitPhoneClock(MEC_GetPhoneClockOffset, &measured), MEC_ERROR_NOT_SUPPORTED);
     ConversationsLoad job;
     EXPECT_FALSE(job.ReloadMessageCache(false).phoneClockAhead);
     MEC_Shutdown();
   }
+}
+
+namespace {
+
+// How many messages the conversation of `number` counts once the list
+// window's load has read the phone again; 0 without such a conversation.
+int CountOf(const std::u16string& number) {
+  ConversationsLoad job;
+  ConversationsLoad::Result loaded = job.ReloadMessageCache(true);
+  ConversationsModel model;
+  model.Build(loaded.cache, loaded.phoneClockAhead);
+  for (const auto& c : model.Conversations())
+    if (SameNumber(c.head.PeerKey(), number)) return c.count;
+  return 0;
+}
+
+// Three texts sent from the PC on SIM 1 to `number`, each kept on the PC
+// and in the phone's sent box, and two texts from it come in on the phone.
+void ThreeSentTwoReceived(phonelink::AndroidPhoneLink& link, const std::u16string& number) {
+  for (const char16_t* text : {u"On my way", u"Ten minutes", u"Here"}) {
+    OutgoingSms sms(number, text, 1);
+    sms.record.eLocation = MEC_LOCATION_PC;
+    ASSERT_EQ(Device().SendSms(sms.record), MEC_ERROR_SUCCESS);
+  }
+  for (const char* text : {"Fine", "See you"})
+    link.Phone().Messages().Receive(6, velmar::Utf16ToUtf8(number), text);
+}
+
+// The device layer started again on the linked phone, its clock measured.
+void Relink(const _MEC_DEVICE_INFO& record) {
+  _MEC_DEVICE_INFO phone = record;
+  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  int ahead = 0;
+  phonelink::AwaitPhoneClock(MEC_GetPhoneClockOffset, &ahead);
+}
+
+}  // namespace
+
+// Messages sent from the PC are shown once in their conversation whatever
+// the clocks did between the send and the look: the PC's copy of each send
+// keeps the phone's own stamp of it, which the phone's copy carries. Three
+// sends and two received texts with the phone's clock a minute ahead, the
+// phone then linked again with its clock a minute behind, four minutes
+// ahead and a day behind; three more with the clock moved a minute while
+// connected; three with the clock a year ahead, then the device layer shut
+// down and started anew (the program restarted) with the clock right; three
+// after the PC's own time zone moved an hour while connected. Each
+// conversation counts its five messages every time (the distance measured
+// at the link's start put each phone copy beside its PC copy: 7 and 8).
+// With the clock query answered 1.4 s late (the distance a second short),
+// three alike texts sent 6 s apart are three messages.
+TEST(ConversationsWithThePhone, SentMessagesAreOneWhateverTheClocksDidSince) {
+  // The process's zone taken up again once the test has put TZ back.
+  struct ZoneAgain {
+    ~ZoneAgain() { tzset(); }
+  } again;
+  velmar::test::ScopedEnv zone("TZ", "UTC0");
+  tzset();
+  phonelink::AndroidPhoneLink link;
+  link.Phone().SetClockAhead(60);
+  StartWithThePhone(link);
+  if (HasFatalFailure()) return;
+  const _MEC_DEVICE_INFO record = link.DeviceInfo();
+  int ahead = 0;
+  ASSERT_EQ(phonelink::AwaitPhoneClock(MEC_GetPhoneClockOffset, &ahead), MEC_ERROR_SUCCESS);
+
+  const std::u16string moved = u"+4930100001", whileLinked = u"+4930100002", restarted = u"+4930100003",
+                       zoned = u"+4930100004";
+  ThreeSentTwoReceived(link, moved);
+  EXPECT_EQ(CountOf(moved), 5);
+  for (const int64_t clock : {-60, 240, -86400}) {
+    SCOPED_TRACE(clock);
+    link.Phone().SetClockAhead(clock);
+    Relink(record);
+    EXPECT_EQ(CountOf(moved), 5);
+  }
+
+  link.Phone().SetClockAhead(0);
+  Relink(record);
+  link.Phone().SetClockAhead(60);
+  ThreeSentTwoReceived(link, whileLinked);
+  EXPECT_EQ(CountOf(whileLinked), 5);
+
+  link.Phone().SetClockAhead(365LL * 86400);
+  Relink(record);
+  ThreeSentTwoReceived(link, restarted);
+  MEC_Shutdown();
+  link.Phone().SetClockAhead(0);
+  Relink(record);
+  EXPECT_EQ(CountOf(restarted), 5);
+
+  // The PC's zone an hour east; the phone's own clock goes on as it was.
+  {
+    velmar::test::ScopedEnv east("TZ", "UTC-1");
+    tzset();
+    link.Phone().SetClockAhead(-3600);
+    ThreeSentTwoReceived(link, zoned);
+    EXPECT_EQ(CountOf(zoned), 5);
+    for (const std::u16string& number : {moved, whileLinked, restarted}) EXPECT_EQ(CountOf(number), 5);
+  }
+  tzset();
+
+  link.Phone().SetClockAhead(0);
+  link.Phone().SetReplyDelay(BK_CMD_CLOCK_QUERY, 1400);
+  Relink(record);
+  const std::u16string alike = u"+4930100005";
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::seconds(6));
+    OutgoingSms sms(alike, u"Call me", 1);
+    sms.record.eLocation = MEC_LOCATION_PC;
+    ASSERT_EQ(Device().SendSms(sms.record), MEC_ERROR_SUCCESS);
+  }
+  EXPECT_EQ(CountOf(alike), 3);
+  MEC_Shutdown();
 }
 
 // The reply as the user writes it: the conversation opened from the list

@@ -306,9 +306,14 @@ std::string TwoSlidesAndAFile() {
   codec.AddPageText(&text);
   codec.PageModel().currentPage = 1;
   codec.PageModel().pages[1].duration = 4000;
+  // A BMP of one pixel, a picture the composer's decoder shows: the file's
+  // header, the picture's, one row of one pixel.
   MmsMediaItem picture;
-  picture.data = {'B', 'M', 1, 2, 3};
-  picture.size = 5;
+  picture.data = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+                  40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0,
+                  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                  200, 120, 30, 0};
+  picture.size = static_cast<int>(picture.data.size());
   picture.contentType = "image/bmp";
   codec.AddPageImage(&picture);
   MmsAttachmentItem file;

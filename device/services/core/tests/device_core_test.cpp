@@ -310,8 +310,11 @@ TEST_F(LinkLoss, APortWithNoPhoneBehindItIsNoLink) {
 
 // As the link is made the phone is asked its clock: how far it stands
 // ahead of the PC's, to the second. A phone that refuses the question, or
-// tells a time no clock shows, links all the same, the distance unknown;
-// each start measures anew and forgets the last start's measure.
+// tells a time no clock shows (a 31 February too, which a field-by-field
+// look took as 3 March), links all the same, the distance unknown; each
+// start measures anew and forgets the last start's measure. The start never
+// waits for the answer: with the phone's answer held, it has returned while
+// the phone is still being asked, and the answer let go is taken then.
 TEST_F(LinkLoss, ThePhonesClockIsMeasuredAsTheLinkIsMade) {
   SerialPhone phone;
   phonesim::PhoneSim& sim = phone.sim;
@@ -337,6 +340,8 @@ TEST_F(LinkLoss, ThePhonesClockIsMeasuredAsTheLinkIsMade) {
       {"90 s behind", [&] { sim.SetClockAhead(-90); }, -90},
       {"a month 13", answer(0, {{2026, 13, 1, 9, 0, 0}}), std::nullopt},
       {"a minute 81", answer(0, {{2026, 12, 1, 9, 81, 0}}), std::nullopt},
+      {"31 February", answer(0, {{2026, 2, 31, 9, 0, 0}}), std::nullopt},
+      {"29 February of a year without it", answer(0, {{2026, 2, 29, 9, 0, 0}}), std::nullopt},
       {"a status that is not 0", answer(1, {{2026, 12, 1, 9, 0, 0}}), std::nullopt},
       {"a reply cut short", answer(0, {{2026, 12, 1, 9, 0, 0}}, 10), std::nullopt},
   };
@@ -347,7 +352,8 @@ TEST_F(LinkLoss, ThePhonesClockIsMeasuredAsTheLinkIsMade) {
     row.play();
     ASSERT_EQ(base.Startup(), MEC_ERROR_SUCCESS);
     int ahead = 0;
-    const _MEC_ERROR rc = base.GetPhoneClockOffset(&ahead);
+    const _MEC_ERROR rc =
+        phonelink::AwaitPhoneClock([&](int* seconds) { return base.GetPhoneClockOffset(seconds); }, &ahead);
     if (row.ahead) {
       EXPECT_EQ(rc, MEC_ERROR_SUCCESS);
       // Within the phone's whole second and half the exchange's 2 s at most.
@@ -358,6 +364,23 @@ TEST_F(LinkLoss, ThePhonesClockIsMeasuredAsTheLinkIsMade) {
     EXPECT_EQ(base.Shutdown(), MEC_ERROR_SUCCESS);
   }
   EXPECT_EQ(base.GetPhoneClockOffset(nullptr), MEC_ERROR_MISSING_ARGUMENT);
+
+  // The answer held by the phone: the start does not wait for it (waiting,
+  // it returned once the question's 2 s were over, the distance unknown).
+  sim.ClearBehaviour();
+  sim.SetClockAhead(-45);
+  sim.Hold(BK_CMD_CLOCK_QUERY);
+  ASSERT_EQ(base.Startup(), MEC_ERROR_SUCCESS);
+  int ahead = 0;
+  EXPECT_EQ(base.GetPhoneClockOffset(&ahead), MEC_ERROR_BUSY);
+  ASSERT_TRUE(sim.WaitForCommands(BK_CMD_CLOCK_QUERY, 1, 60000));
+  sim.ReleaseHeld();
+  EXPECT_EQ(phonelink::AwaitPhoneClock([&](int* seconds) { return base.GetPhoneClockOffset(seconds); }, &ahead),
+            MEC_ERROR_SUCCESS);
+  EXPECT_NEAR(ahead, -45, 2);
+  // The measure belongs to its link: a close forgets it.
+  ASSERT_EQ(base.Shutdown(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(base.GetPhoneClockOffset(&ahead), MEC_ERROR_NOT_SUPPORTED);
 }
 
 TEST_F(LinkLoss, UsbWithoutAPortName) {

@@ -195,10 +195,10 @@ TEST(Ordinals, EachOrdinalIsTheFunctionOfItsName) {
       "MEC_SetCallBackCalendarLoading", "MEC_SetCallBackSMSChatDownLoading", nullptr /* 89 */,
       "MEC_SetCallBackPBDownLoading", "MEC_LoadAccounts", "MEC_LoadEMails", "MEC_GetAccountCount",
       "MEC_GetFirstAccount", "MEC_GetNextAccount", "MEC_GetEMailCount", "MEC_GetFirstEMail", "MEC_GetNextEMail",
-      "GetCurrentModem", "SetCurrentModem", "MEC_GetPhoneClockOffset"};
-  static_assert(sizeof listed / sizeof listed[0] == 101);
-  for (unsigned i = 0; i < 101; ++i) names[i + 1] = listed[i];
-  for (unsigned ordinal = 1; ordinal <= 101; ++ordinal) {
+      "GetCurrentModem", "SetCurrentModem", "MEC_GetPhoneClockOffset", "MEC_GetMessagePhoneTime"};
+  static_assert(sizeof listed / sizeof listed[0] == 102);
+  for (unsigned i = 0; i < 102; ++i) names[i + 1] = listed[i];
+  for (unsigned ordinal = 1; ordinal <= 102; ++ordinal) {
     void* byOrdinal = GetProcAddress(h, MAKEINTRESOURCEA(ordinal));
     if (!names[ordinal]) {
       EXPECT_EQ(byOrdinal, nullptr) << ordinal << " is unassigned";
@@ -207,7 +207,7 @@ TEST(Ordinals, EachOrdinalIsTheFunctionOfItsName) {
     EXPECT_NE(byOrdinal, nullptr) << ordinal;
     EXPECT_EQ(byOrdinal, GetProcAddress(h, names[ordinal])) << ordinal << " " << names[ordinal];
   }
-  EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(102)), nullptr);
+  EXPECT_EQ(GetProcAddress(h, MAKEINTRESOURCEA(103)), nullptr);
   FreeLibrary(h);
 }
 
@@ -374,6 +374,8 @@ std::vector<GateRow> GateRows() {
       {97, kLinkOrPc, [](Records& r, L) { return MEC_GetFirstEMail(&r.mail); }, 5, 0},
       {98, kLinkOrPc, [](Records& r, L) { return MEC_GetNextEMail(&r.mail); }, 5, 0},
       {101, kLink, [](Records& r, L) { return MEC_GetPhoneClockOffset(&r.count); }, 0},
+      // The PC store's first message keeps the phone's stamp of its send.
+      {102, kLinkOrPc, [](Records&, L l) { _MEC_DATE_TIME t{}; return MEC_GetMessagePhoneTime(l, 1, &t); }, 13, 0},
   };
 }
 
@@ -425,7 +427,8 @@ void SeedPcStore() {
     m.Sms(MEC_LOCATION_PC, u"10086", u"seed");
     m.m->uBoxID = 1;
     if (i == 2) m.m->eType = MEC_MSG_MMS;
-    ASSERT_EQ(db.SaveMessage(m.m.get()), MEC_ERROR_SUCCESS);
+    const _MEC_DATE_TIME phoneTime{2012, 3, 5, 8, 0, 0, 0, 0, 0};
+    ASSERT_EQ(db.SaveSentMessage(m.m.get(), i == 0 ? &phoneTime : nullptr), MEC_ERROR_SUCCESS);
   }
   for (const char* name : {"Doe;Ann", "Doe;Bob", "Roe;Cy"}) {
     PbkEntryHolder contact(MEC_LOCATION_PC);
@@ -505,6 +508,8 @@ TEST_F(Facade, GateMatrix) {
   ASSERT_FALSE(pty.empty());
   _MEC_DEVICE_INFO phone = Record(pty, 1, sim.Model().commandSet);
   ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+  int ahead = 0;
+  ASSERT_EQ(phonelink::AwaitPhoneClock(MEC_GetPhoneClockOffset, &ahead), MEC_ERROR_SUCCESS);
   CheckRows("link 1", Objects::kLinkedSerial, MEC_LOCATION_PHONE);
   SeedPcStore();
   CheckRows("link 1", Objects::kLinkedSerial, MEC_LOCATION_PC);

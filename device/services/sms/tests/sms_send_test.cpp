@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -167,6 +168,65 @@ TEST_F(SmsSend, PcSendIsStoredSentWithThePcsTime) {
   Sms(p, MEC_LOCATION_PHONE, u"10086", u"from the phone");
   ASSERT_EQ(Base().SendMessageS(p.get()), MEC_ERROR_SUCCESS);
   EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE)[0].time.uYear, 2001);
+}
+
+// The PC's copy of a message it sent through the phone's SIM shows the PC's
+// time, and keeps the phone's own stamp of the send: the very time the
+// phone's copy carries, here a year ahead of the PC's. A send the phone did
+// not make, or a reply without a time any clock shows, keeps none.
+TEST_F(SmsSend, APcSendKeepsThePhonesStampOfTheSend) {
+  auto fields = [](const _MEC_DATE_TIME& t) {
+    return std::vector<int>{t.uYear, t.uMonth, t.uDay, t.uHour, t.uMinute, t.uSecond};
+  };
+  auto stampOf = [&](uint32_t index) {
+    _MEC_DATE_TIME t{};
+    const _MEC_ERROR rc = Base().GetMessagePhoneTime(MEC_LOCATION_PC, index, &t);
+    return rc == MEC_ERROR_SUCCESS ? fields(t) : std::vector<int>{rc};
+  };
+  Sim().SetClockAhead(365LL * 86400);
+  Record r;
+  Sms(r, MEC_LOCATION_PC, u"+4930123456", u"a year apart");
+  r->eSendKind = 1;
+  _MEC_DATE_TIME before{};
+  sms_->GetCurTime(&before);
+  ASSERT_EQ(Base().SendMessageS(r.get()), MEC_ERROR_SUCCESS);
+  const std::vector<phonesim::SimMessage> copy = Store().Messages(kMemoryPhone);
+  ASSERT_EQ(copy.size(), 1u);
+  auto rows = Rows(*sms_, MEC_LOCATION_PC);
+  ASSERT_EQ(rows.size(), 1u);
+  auto seconds = [](const _MEC_DATE_TIME& t) {
+    std::tm f{};
+    f.tm_year = t.uYear - 1900;
+    f.tm_mon = t.uMonth - 1;
+    f.tm_mday = t.uDay;
+    f.tm_hour = t.uHour;
+    f.tm_min = t.uMinute;
+    f.tm_sec = t.uSecond;
+    return static_cast<int64_t>(timegm(&f));
+  };
+  // The PC's time of the send: after it began, well within the send's bound.
+  EXPECT_GE(seconds(rows[0].time), seconds(before));
+  EXPECT_LT(seconds(rows[0].time) - seconds(before), 120);
+  EXPECT_EQ(stampOf(rows[0].index), std::vector<int>(copy[0].time, copy[0].time + 6));
+  EXPECT_NE(fields(rows[0].time), std::vector<int>(copy[0].time, copy[0].time + 6));
+
+  // Refused by the phone: kept unsent in the PC's outbox, with no stamp.
+  EditWrites([](std::vector<uint8_t>& reply) { Put16(reply.data(), 4, 3); });
+  Record refused;
+  Sms(refused, MEC_LOCATION_PC, u"+4930123456", u"refused");
+  refused->eSendKind = 1;
+  EXPECT_NE(Base().SendMessageS(refused.get()), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(refused->eStatus, MEC_MSG_UNSENT);
+  EXPECT_EQ(stampOf(refused->uIndex), std::vector<int>{MEC_ERROR_NO_MORE_RECORDS});
+  // Sent, the reply's time a 31 February.
+  EditWrites([](std::vector<uint8_t>& reply) {
+    const uint16_t t[6] = {2026, 2, 31, 9, 0, 0};
+    PutTime(reply.data(), 22, t);
+  });
+  Record odd;
+  Sms(odd, MEC_LOCATION_PC, u"+4930123456", u"no calendar's day");
+  ASSERT_EQ(Base().SendMessageS(odd.get()), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(stampOf(odd->uIndex), std::vector<int>{MEC_ERROR_NO_MORE_RECORDS});
 }
 
 // What a failed send leaves: nothing at all when it never went, else the

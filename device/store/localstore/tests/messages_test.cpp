@@ -510,6 +510,76 @@ TEST_F(MessagesTest, SetMessageUpdatesTheRowOfIndexLocationAndType) {
   EXPECT_EQ(Column("select Content from SMS;"), std::vector<std::string>{"it's edited"});
 }
 
+// A message the PC sent through the phone keeps the phone's own stamp of
+// the send beside its own time, which it shows and sorts by; an edit keeps
+// it, and it is read beside a walk of the messages without ending it.
+// Messages saved otherwise, or stored before stamps were kept, have none.
+TEST_F(MessagesTest, APcSendKeepsThePhonesStampBesideItsOwnTime) {
+  CBI_DBOP::SetName("me");
+  const _MEC_DATE_TIME phoneTime{2025, 2, 28, 23, 59, 58, 0, 0, 0};
+  Message sent, plain;
+  Fill(sent, MEC_LOCATION_PC, 4, MEC_MSG_SMS, MEC_MSG_SENT);
+  ASSERT_EQ(store_->SaveSentMessage(&sent, &phoneTime), MEC_ERROR_SUCCESS);
+  Fill(plain, MEC_LOCATION_PC, 4, MEC_MSG_SMS, MEC_MSG_SENT);
+  ASSERT_EQ(store_->SaveMessage(&plain), MEC_ERROR_SUCCESS);
+  auto stampOf = [&](UINT index, _MEC_LOCATION location = MEC_LOCATION_PC) {
+    _MEC_DATE_TIME t{};
+    const _MEC_ERROR rc = store_->GetMessagePhoneTime(location, index, &t);
+    return rc == MEC_ERROR_SUCCESS ? localstore::DateTimeText(t) : "error " + std::to_string(rc);
+  };
+  Message read;
+  read.eLocation = MEC_LOCATION_PC;
+  ASSERT_EQ(store_->GetFirstMessage(&read), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(localstore::DateTimeText(read.time), "20240309080706");
+  EXPECT_EQ(stampOf(sent.uIndex), "20250228235958");
+  EXPECT_EQ(stampOf(plain.uIndex), "error 13");
+  ASSERT_EQ(store_->GetNextMessage(&read), MEC_ERROR_SUCCESS) << "the walk goes on";
+  EXPECT_EQ(read.uIndex, plain.uIndex);
+
+  sent.SetData(u"edited");
+  ASSERT_EQ(store_->SetMessage(&sent), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(stampOf(sent.uIndex), "20250228235958");
+  // Only the PC's copy of a send keeps one; the phone's mirror is the
+  // phone's own copy.
+  Message mirror;
+  Fill(mirror, MEC_LOCATION_PHONE, 3, MEC_MSG_SMS, MEC_MSG_SENT);
+  mirror.uIndex = 9;
+  ASSERT_EQ(store_->SaveSentMessage(&mirror, &phoneTime), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(stampOf(9, MEC_LOCATION_PHONE), "error 13");
+  EXPECT_EQ(stampOf(77), "error 13");
+  EXPECT_EQ(store_->GetMessagePhoneTime(MEC_LOCATION_PC, sent.uIndex, nullptr), MEC_ERROR_MISSING_ARGUMENT);
+
+  // A file of an earlier suite, made by its create statement: its rows read
+  // as before and keep no stamp; it gains the column at its open, and a send
+  // saved into it keeps its stamp.
+  store_.reset();
+  for (const char* side : {"sms.db", "sms.db-wal", "sms.db-shm"}) fs::remove(DbFile(side));
+  int exit = -1;
+  RunTool("sqlcipher", DbFile("sms.db"),
+          "PRAGMA key = \"" + KeyText() + "\";\n" + localstore::BuiltInCreateStatement("CREATE_SMS_DATABASE") +
+              "\nINSERT INTO SMS(Smsindex, Receiver, SendTime, Content, Status, Location, BoxId, Type, UserName) "
+              "VALUES(5, '5550001', '20230102030405', 'old', 3, 2, 4, 1, 'me');\n",
+          &exit);
+  ASSERT_EQ(exit, 0);
+  store_ = std::make_unique<TestStore>();
+  ASSERT_EQ(store_->OpenDB(MEC_MODULE_MESSAGES), MEC_ERROR_SUCCESS);
+  db_ = store_->Handle(MEC_MODULE_MESSAGES);
+  Message old;
+  old.eLocation = MEC_LOCATION_PC;
+  ASSERT_EQ(store_->GetFirstMessage(&old), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(old.uIndex, 5u);
+  EXPECT_EQ(old.Data(), u"old");
+  EXPECT_EQ(localstore::DateTimeText(old.time), "20230102030405");
+  EXPECT_EQ(stampOf(5), "error 13");
+  Message again;
+  Fill(again, MEC_LOCATION_PC, 4, MEC_MSG_SMS, MEC_MSG_SENT);
+  ASSERT_EQ(store_->SaveSentMessage(&again, &phoneTime), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(again.uIndex, 6u);
+  EXPECT_EQ(stampOf(6), "20250228235958");
+  EXPECT_EQ(Column("select coalesce(PhoneTime, '-') from SMS order by ID;"),
+            (std::vector<std::string>{"-", "20250228235958"}));
+}
+
 TEST_F(MessagesTest, FoldersAreNumberedReadUpdatedAndDeleted) {
   auto box = [](int location, const char* name, int type, int root) {
     _MEC_MSG_BOX b{};

@@ -115,7 +115,9 @@ TEST_F(PeerRowsTest, EveryWriteLeavesTheRowsAnOutsideReaderExpects) {
   SetRaw(pc.szToNumber, u"a;b'c");
   SetRaw(pc.szScaNumber, u"+86");
   pc.Set(u"T'", u"It's \"quoted\" \u4e2d\u6587");
-  ASSERT_EQ(store_->SaveMessage(&pc), MEC_ERROR_SUCCESS);
+  // Sent through the phone: its stamp of the send kept in a column of its own.
+  const _MEC_DATE_TIME phoneTime{2024, 3, 9, 8, 8, 1, 0, 0, 0};
+  ASSERT_EQ(store_->SaveSentMessage(&pc, &phoneTime), MEC_ERROR_SUCCESS);
   pc.Set(u"", u"changed 'text'");
   pc.eStatus = MEC_MSG_DRAFT;
   ASSERT_EQ(store_->SetMessage(&pc), MEC_ERROR_SUCCESS);
@@ -274,10 +276,10 @@ TEST_F(PeerRowsTest, EveryWriteLeavesTheRowsAnOutsideReaderExpects) {
        "INSERT INTO deviceInfo VALUES('35''1','Ann''e \"A\"','\xe6\x89\x8b\xe6\x9c\xba ''x''');\n"},
       {"sms.db", "SMS", "*",
        "INSERT INTO SMS VALUES(1,1,'+1''2','a;b''c',NULL,'20240309080706',NULL,NULL,'changed ''text''',5,'+86',2,0,"
-       "NULL,0,NULL,4,'',1,'O''Brien');\n"
+       "NULL,0,NULL,4,'',1,'O''Brien','20240309080801');\n"
        "INSERT INTO SMS VALUES(2,-16,'" +
            sender +
-           "','',NULL,'20240309080706',NULL,NULL,'',1,'',1,1,NULL,3,NULL,-2147483647,'',2,'O''Brien');\n"},
+           "','',NULL,'20240309080706',NULL,NULL,'',1,'',1,1,NULL,3,NULL,-2147483647,'',2,'O''Brien',NULL);\n"},
       {"sms.db", "SMSBox", "*", "INSERT INTO SMSBox VALUES(1,'Box \"one\"',2,255,7,10,-1);\n"},
       {"cal.db", "Calendar", "*",
        "INSERT INTO Calendar VALUES(1,1,'Lunch at O''Hara''s','','before',20240309,20240310,1230,1400,0,2,15,0,0,0,"
