@@ -44,6 +44,18 @@ bool EndedByScreen(HWND dialog) {
   std::lock_guard<std::mutex> g(S().m);
   return w->endedByScreen;
 }
+
+// A test's box that nobody answered in its time: the test fails, and the box
+// ends with Cancel as its result (its own handler might refuse a Cancel).
+constexpr UINT_PTR kUnansweredTimer = 0x7E570B0C;
+void UnansweredBoxEnds(HWND dialog, UINT, UINT_PTR id, DWORD) {
+  KillTimer(dialog, id);
+  if (ModalEnded(dialog, nullptr)) return;
+  const bool box = GetPropW(dialog, kMessageBoxProp) != nullptr;
+  testing::UnansweredBox(box ? testing::ModalKind::MessageBox : testing::ModalKind::Dialog, WindowTextOf(dialog),
+                         box ? WindowTextOf(GetDlgItem(dialog, kMessageTextId)) : std::u16string());
+  EndDialog(dialog, IDCANCEL);
+}
 }  // namespace
 
 void RegisterDialogTemplate(const DialogTemplate& t) {
@@ -128,6 +140,8 @@ INT_PTR RunDialogModalLoop(HWND dialog, HWND owner, const std::function<bool(MSG
         // Runs here, inside the loop's message handling, with the window up.
         if (answer->drive) answer->drive(dialog);
         else EndDialog(dialog, answer->result);
+      } else if (auto bound = testing::UnansweredBoxMs()) {
+        SetTimer(dialog, kUnansweredTimer, static_cast<UINT>(*bound), &UnansweredBoxEnds);
       }
     }
     while (!ModalEnded(dialog, nullptr)) {
@@ -143,6 +157,7 @@ INT_PTR RunDialogModalLoop(HWND dialog, HWND owner, const std::function<bool(MSG
     }
   }
   t_modalFilters.pop_back();
+  if (IsWindow(dialog)) KillTimer(dialog, kUnansweredTimer);
   bool ended = ModalEnded(dialog, &result);
   if (!ended) result = -1;
   if (!IsWindow(dialog)) result = -1;

@@ -266,6 +266,7 @@ TEST_F(ModuleViewTest, TheWaitWindowShowsTheLoadsTextsWithoutItsAnimationAndClos
   fs::remove(folder_.path() / "SKIN" / "DEFAULT" / "progress.gif");
   CProcessDlg* dlg = nullptr;
   std::atomic<bool> ended{false};
+  vt::LeaveOpen(vt::ModalKind::Dialog, u"Velmar - please wait");
   std::thread owner([&] {
     CProcessDlg wait(nullptr);
     wait.m_strFirstText = u"Opening";

@@ -218,6 +218,7 @@ TEST(WindowsDialog, IsDrivenFromTheTestThreadWhileModal) {
   vt::ClearModalJournal();
   CPersonDlg d;
   std::atomic<INT_PTR> r{0};
+  vt::LeaveOpen(vt::ModalKind::Dialog, u"Person");
   std::thread worker([&] { r = d.DoModal(); });
   HWND dlg = vt::WaitForWindow(u"Person", 10000, vt::Shown::Visible);
   ASSERT_NE(dlg, nullptr);
