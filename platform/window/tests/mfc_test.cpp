@@ -436,4 +436,23 @@ TEST(WindowsApp, RunsUntilItsMainWindowCloses) {
   EXPECT_EQ(app.exits, 2);
 }
 
+// The main window belongs to the thread that runs the application: another
+// thread (a logo's, a job's) sees none, so it never reads the window's
+// members while the application's thread sets them, and a window it destroys
+// is never taken for the main one.
+TEST(WindowsApp, TheMainWindowIsSeenOnTheApplicationsThreadOnly) {
+  CWinApp app(u"Threads");
+  CFrameWnd* frame = new CFrameWnd;  // deletes itself with its window
+  ASSERT_TRUE(frame->Create(nullptr, u"Main frame"));
+  app.m_pMainWnd = frame;
+  CWnd* seenElsewhere = frame;
+  std::thread other([&] { seenElsewhere = AfxGetMainWnd(); });
+  app.m_pMainWnd = frame;  // set again while the other thread asks
+  other.join();
+  EXPECT_EQ(seenElsewhere, nullptr);
+  EXPECT_EQ(AfxGetMainWnd(), frame);
+  app.m_pMainWnd = nullptr;
+  frame->DestroyWindow();
+}
+
 }  // namespace
