@@ -951,6 +951,15 @@ TEST_F(ComposedMmsTest, EverySaveIsAnsweredToTheComposer) {
 // and the records there were passed over in silence.
 TEST_F(ComposedMmsTest, AHandOverFolderThatIsNotPrivateIsToldWithItsName) {
   const std::string folder = velmar::UserDataFolder() + "/MMSHandOver";
+  // Whatever fails here, the tests after it find a private folder again.
+  struct Restore {
+    std::string folder;
+    ~Restore() {
+      std::error_code ec;
+      std::filesystem::remove(folder, ec);
+      std::filesystem::remove_all(folder, ec);
+    }
+  } restore{folder};
   velmar::test::TempDir elsewhere;
   const std::string head = "VelmarHandOver 1\noperation=save\nsim=0\nstore=2\ncopy=";
   Drain();  // the window's own start, before the folder goes wrong
@@ -1007,8 +1016,6 @@ TEST_F(ComposedMmsTest, AHandOverFolderThatIsNotPrivateIsToldWithItsName) {
     next.Cleanup();
     vt::ClearAnswers();
   }
-  std::filesystem::remove(folder);
-  std::filesystem::remove_all(folder);
 }
 
 // One Send or Save of a composer run is carried out: a hand-over the
