@@ -349,7 +349,7 @@ CMessagesPaneDlg::Held CMessagesPaneDlg::HeldAlready(const KeptHandOver& kept, c
     // the program ended cannot be known.
     return kept.send ? Held::Unknown : Held::No;
   }
-  if (!linked) return Held::Unknown;
+  if (!linked || m_model.StoreNotRead(MEC_LOCATION_PHONE)) return Held::Unknown;
   // The phone's drafts and sent messages keep what the PC wrote of the
   // copy: its body, under the subject. Each of them stands for one record.
   std::string bytes;
