@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -306,7 +307,18 @@ bool TakePrivate(const std::string& dir) {
 
 std::string PrivateSubfolder(const std::string& parent, const char* name) {
   std::string dir = parent + "/" + name;
-  return TakePrivate(dir) ? dir : kNoFolder;
+  if (TakePrivate(dir)) return dir;
+  // Said once per folder and process: nothing is kept there, and the user
+  // can mend it.
+  static std::mutex lock;
+  static auto* told = new std::set<std::string>();
+  std::lock_guard<std::mutex> g(lock);
+  if (told->insert(dir).second)
+    std::fprintf(stderr,
+                 "velmar: %s is not a private folder of this user (a folder of its own, mode 0700, no link); "
+                 "nothing is kept there until it is (chmod 700 it, or move it away)\n",
+                 dir.c_str());
+  return kNoFolder;
 }
 
 namespace {

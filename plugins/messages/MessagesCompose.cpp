@@ -28,13 +28,13 @@ void CMessagesPaneDlg::OnEditMessage() {
   if (!m_model.Selected()) return;
   if (m_model.Selected()->fields.eType == MEC_MSG_SMS) return OpenCompose(CMessagesPaneNewDlg::kEdit, m_model.Selected().get());
   if (m_model.Selected()->fields.eType != MEC_MSG_MMS || RaiseOpenComposer()) return;
-  // The composer works on the window's own copy, which the hand-back saves.
+  // The composer works on the window's own copy, which its hand-back
+  // saves: bound to that composer, so no other composer's replaces it.
   m_composed.SetEditMode(true);
   auto record = std::make_unique<StoredMessage>(*m_model.Selected());
   if (record->data.empty() && FetchMmsByJob(*record)) SyncMessageData(*record);
   const CString subject(record->title.c_str()), path(record->data.c_str()), receivers(record->to.c_str());
-  m_composed.Edit(std::move(record));
-  OpenMmsEditor(subject, path, receivers);
+  OpenMmsEditor(subject, path, receivers, record.get());
 }
 
 void CMessagesPaneDlg::OnReplySms() {
@@ -50,8 +50,7 @@ void CMessagesPaneDlg::OnForward() {
   auto record = std::make_unique<StoredMessage>(*m_model.Selected());
   if (record->data.empty() && FetchMmsByJob(*record)) SyncMessageData(*record);
   const CString subject(record->title.c_str()), path(record->data.c_str());
-  m_composed.Edit(std::move(record));
-  OpenMmsEditor(subject, path, CString());
+  OpenMmsEditor(subject, path, CString(), record.get());
 }
 
 // A message the compose dialog saved: wParam the record, which this window
@@ -62,7 +61,8 @@ LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
   m_pSaved = MessageRef(record);
   const int location = m_pSaved->Location();
   uint32_t folder = kWholeStore;
-  if (m_composed.EditMode()) {
+  const bool edit = m_composedSaveEdit.value_or(m_composed.EditMode());
+  if (edit) {
     if (location == MEC_LOCATION_PC || location == MEC_LOCATION_PHONE) {
       // The message the edit was opened for goes: the composer's (a window
       // of its own, so the list's selection may be any other message by
@@ -87,7 +87,7 @@ LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
     }
   }
   ShowFolder(m_model.CurrentStore(), folder);
-  if (m_composed.EditMode()) {
+  if (edit) {
     m_edSummary.SetWindowText(u"");
     return 1;
   }

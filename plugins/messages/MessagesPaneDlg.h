@@ -15,12 +15,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
 #include "plugins/messages/ComposedMms.h"
+#include "plugins/messages/KeptHandOvers.h"
 #include "plugins/messages/MessagesLoad.h"
 #include "plugins/messages/MessagesModel.h"
 #include "plugins/messages/MessagesSend.h"
@@ -180,7 +182,10 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   bool RaiseOpenComposer();
   // The composer window of a process `ofProcess` accepts, or null.
   static HWND ComposerWindowOf(const std::function<bool(DWORD)>& ofProcess);
-  void OpenMmsEditor(const CString& subject, const CString& path, const CString& receivers);
+  // `edit`: the message the composer is opened for (edit, forward), bound
+  // to that composer run.
+  void OpenMmsEditor(const CString& subject, const CString& path, const CString& receivers,
+                     const messages::StoredMessage* edit = nullptr);
   // A Send or a Save from the composer this window started (the notice's
   // texts, its process): taken as soon as the composed file is copied, the
   // composer answered at once (mmslink::DraftFiled), and carried out from
@@ -189,13 +194,27 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // of the one taken when its run handed one over before.
   void TakeHandOver(const messages::EditorTexts& notice, DWORD sender);
   void CarryOutHandOver();
+  // The message composer process `sender`, left open across a restart,
+  // was opened for (as the run before kept it), found in its store.
+  std::optional<messages::StoredMessage> AdoptedEdit(DWORD sender);
   // The composed message's copy `copy` stored as a draft, or sent, after
   // the composer has ended: the outcome is told here, and a message no
   // store took is kept as its copy, named. The hand-over's record `kept`
   // goes as soon as a store or the phone holds the message (sent, or filed
   // as unsent or as a draft), before anything is said; true then.
-  bool SaveComposedMms(const std::string& copy, const std::string& kept);
-  bool SendComposedMms(const std::string& copy, const std::string& kept);
+  // Whether the message of a record a run before left is held already (by
+  // the PC's store, or by the phone's drafts or sent messages, each of
+  // which stands for one record: `matchedOnPhone`), not held, or cannot be
+  // known (the phone not linked, a send from the PC).
+  enum class Held { Yes, No, Unknown };
+  Held HeldAlready(const messages::KeptHandOver& kept, const messages::KeptTexts& texts, bool linked,
+                   std::set<uint32_t>& matchedOnPhone);
+  // Why no hand-over can be taken: "MMSHandOver" is no private folder.
+  CString FolderNotice();
+  bool SaveComposedMms(const std::string& copy, const std::string& kept,
+                       const std::optional<messages::StoredMessage>& edited);
+  bool SendComposedMms(const std::string& copy, const std::string& kept,
+                       const std::optional<messages::StoredMessage>& edited);
   void KeptComposedFile(const std::string& copy);
   // Files as drafts the hand-overs a run before took and no store holds
   // (KeptHandOvers.h), once a run, and says so: each where it was meant to
@@ -473,6 +492,9 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The message a composed draft stored over itself replaces, while its
   // save report is handled (OnComposeSaved).
   std::optional<messages::StoredMessage> m_replacedBySave;
+  // Whether the composed MMS being reported saved over an edited message
+  // (the compose dialog's edit mode is its own).
+  std::optional<bool> m_composedSaveEdit;
   // The hand-overs a run before left were filed (once a run).
   bool m_bKeptFiled = false;
   messages::MessageRows m_rows;
