@@ -6,10 +6,6 @@
 #include <sstream>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "mms/codec/MmsPdu.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/paths.h"
@@ -99,18 +95,17 @@ bool Parse(const std::string& bytes, KeptHandOver& kept) {
 }
 
 // The record at `path`, read only when it is the program's own: a regular
-// file of this user with one name, never through a symbolic link.
+// file with one name, never through a symbolic link (the folder is this
+// user's alone, so what it holds is not swapped between the look and the
+// read).
 bool ReadOwnRecord(const std::string& path, std::string& bytes) {
-  const int fd = velmar::OpenOwnFile(path, O_RDONLY);
-  if (fd < 0) return false;
-  char block[kMaxRecordBytes + 1];
-  ssize_t n;
-  while ((n = read(fd, block, sizeof block)) > 0) {
-    bytes.append(block, static_cast<size_t>(n));
-    if (bytes.size() > kMaxRecordBytes) break;
-  }
-  close(fd);
-  return n == 0 && bytes.size() <= kMaxRecordBytes;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(path, ec)) || ec || fs::hard_link_count(path, ec) != 1 || ec)
+    return false;
+  const velmar::BoundedRead read = velmar::ReadRegularFile(path, kMaxRecordBytes);
+  if (read.status != velmar::BoundedRead::kRead) return false;
+  bytes = read.bytes;
+  return true;
 }
 
 }  // namespace
@@ -119,8 +114,8 @@ std::string HandOverFolder() { return velmar::PrivateSubfolder(velmar::UserDataF
 
 std::string RefusedHandOverFolder() {
   const std::string folder = velmar::UserDataFolder() + "/" + kHandOverFolderName;
-  struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0 || velmar::IsPrivateFolder(HandOverFolder())) return {};
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(folder, ec)) || velmar::IsPrivateFolder(HandOverFolder())) return {};
   return folder;
 }
 
