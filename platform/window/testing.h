@@ -52,10 +52,11 @@ void ClearModalJournal();
 std::optional<Answer> TakeAnswer(ModalKind kind, const std::u16string& title, const std::u16string& text);
 // A dialog or message box no answer fits waits for whatever closes it: the
 // user, outside the tests. In a test program (one that defines
-// velmar_unanswered_box) it may stay up this long, no more: then the test
-// fails naming it, and it ends as Cancel ends it. The time lets the code that
-// opened it (a progress window its job closes) or a test driving it from
-// elsewhere close it first; nothing when no test program asks.
+// velmar_unanswered_box) one with a button to answer it by may stay up this
+// long, no more: then the test fails naming it, and it ends with Cancel. The
+// time lets the code that opened it (a progress window its job closes) or a
+// test driving it from elsewhere close it first; a window of no button (a
+// wait its code ends) is left to its code. Nothing when no test program asks.
 std::optional<int> UnansweredBoxMs();
 // The time of UnansweredBoxMs from now on (the tests of that time itself).
 void SetUnansweredBoxMs(int ms);

@@ -100,6 +100,9 @@ class RunningMain {
       CUIMainDlg dlg(std::move(d));
       modalsBefore_ = velmar::testing::ModalJournal().size();
       dlg_ = &dlg;
+      // The test drives the main window from its own thread for as long as
+      // it runs (the start-up boxes before it take the answers queued first).
+      velmar::testing::LeaveOpen(velmar::testing::ModalKind::Dialog, u"", GetCurrentThreadId());
       dlg.DoModal();
       dlg_ = nullptr;
       done_ = true;

@@ -402,6 +402,19 @@ TEST(WindowsTable, ABoxNobodyAnswersFailsTheTestNamingIt) {
   EXPECT_EQ(ended, IDCANCEL);
   DestroyWindow(dlg);
 
+  // A wait window (no button to answer it by) is its own code's to close,
+  // however long that takes.
+  t.title = u"Please wait";
+  t.items = {{u"Static", u"Reading", 100, {10, 10, 100, 30}, WS_CHILD | WS_VISIBLE}};
+  HWND wait = velmar::CreateDialogWindow(t, nullptr, nullptr, false, nullptr);
+  ASSERT_NE(wait, nullptr);
+  SetTimer(wait, 1, 1500, [](HWND h, UINT, UINT_PTR id, DWORD) {
+    KillTimer(h, id);
+    EndDialog(h, IDOK);
+  });
+  EXPECT_EQ(velmar::RunDialogModalLoop(wait, nullptr), IDOK);
+  DestroyWindow(wait);
+
   // Driven from another thread: still up after many times its time.
   vt::LeaveOpen(vt::ModalKind::MessageBox, u"Driven box");
   std::atomic<int> driven{0};
