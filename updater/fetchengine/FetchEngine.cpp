@@ -100,6 +100,9 @@ class Agent : public IFetchEngine {
     Join();
     if (checker_.joinable()) checker_.join();
     SetSink(nullptr);
+    // The library may stay loaded (a later load finds this same agent):
+    // with the work ended, a new check must not end at once.
+    stopping_ = false;
   }
 
  private:

@@ -325,6 +325,24 @@ TEST_F(DownloadTest, ACheckPostsTheClientInfoAndPassesTheAnswerOn) {
   EXPECT_EQ(failing.Requests().size(), 1u);
 }
 
+// An agent let go (UnInit) while its library stays loaded, as a program
+// that checks again does, checks again: its stop is not left standing.
+TEST_F(DownloadTest, AnAgentLetGoAndTakenAgainChecksAgain) {
+  const fs::path answer = served_.path() / "answer.xml";
+  velmar::test::WriteFile(answer, "<UpdateConfig><UpdateFiles/></UpdateConfig>");
+  UpdateServer server(served_.path(), {"--answer", answer.string()});
+  ASSERT_TRUE(server.up());
+  velmar::test::ScopedEnv address("VELMAR_UPDATE_SERVER", server.Url("check"));
+  unInit_();
+  reinterpret_cast<updater::PFN_RegisterCMUpdaterInterface>(
+      GetProcAddress(module_, updater::kRegisterCMUpdaterInterface))(&sink_);
+  agent_->SetFilePath(settings_.c_str());
+  ASSERT_EQ(agent_->CheckNewVersion(1, "<clientinfo/>"), 0);
+  ASSERT_TRUE(vt::WaitUntil([&] { return sink_.Events().size() >= 3; }));
+  EXPECT_EQ(sink_.Events().back(), "result <UpdateConfig><UpdateFiles/></UpdateConfig>");
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
 // The UpdateFile entry of the package `file` (named as it is, its size
 // plus `extra`, its MD5) fetched from `url`, and a selection of entries.
 std::string PackageEntry(const fs::path& file, const std::string& url, const std::string& kind, long long extra = 0) {
