@@ -63,6 +63,18 @@ void LeaveOpen(ModalKind kind, std::u16string match, DWORD threadId) {
   AnswerNext(Answer{kind, threadId, std::move(match), IDOK, u"", [](HWND) {}});
 }
 
+std::vector<DWORD>& DrivenThreads() {
+  static auto* v = new std::vector<DWORD>();
+  return *v;
+}
+
+void DrivenThread(DWORD threadId, bool driven) {
+  std::lock_guard<std::mutex> g(g_lock);
+  auto& all = DrivenThreads();
+  all.erase(std::remove(all.begin(), all.end(), threadId), all.end());
+  if (driven) all.push_back(threadId);
+}
+
 void ClearAnswers() {
   std::lock_guard<std::mutex> g(g_lock);
   Answers().clear();
@@ -89,7 +101,11 @@ std::optional<Answer> TakeAnswer(ModalKind kind, const std::u16string& title, co
   Journal().push_back(ModalRecord{kind, title, text, tid});
   auto& all = Answers();
   auto it = std::find_if(all.begin(), all.end(), [&](const Answer& a) { return Fits(a, kind, title, text, tid); });
-  if (it == all.end()) return std::nullopt;
+  if (it == all.end()) {
+    const auto& driven = DrivenThreads();
+    if (std::find(driven.begin(), driven.end(), tid) == driven.end()) return std::nullopt;
+    return Answer{kind, tid, u"", IDOK, u"", [](HWND) {}};
+  }
   Answer a = std::move(*it);
   all.erase(it);
   return a;

@@ -31,6 +31,11 @@ void AnswerNext(Answer answer);
 // driven by the test from elsewhere (another thread, another process): it
 // stays up, as long as it takes, until something closes it.
 void LeaveOpen(ModalKind kind, std::u16string match = {}, DWORD threadId = 0);
+// Every modal window thread `threadId` opens while `driven` holds and no
+// answer fits is driven by the test from elsewhere, as LeaveOpen's: for a
+// thread that runs a program's main window, whose own boxes the test drives
+// for as long as it runs.
+void DrivenThread(DWORD threadId, bool driven);
 // The period (ms) of a window's timer while it is set, else 0.
 UINT TimerPeriod(HWND window, UINT_PTR id);
 void ClearAnswers();

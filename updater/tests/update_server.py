@@ -2,7 +2,7 @@
 """A small update server on the loopback address for the updater's tests and
 for ./run.sh --phonesim.
 
-  update_server.py PORT FOLDER [--held NAME] [--answer FILE] [--status CODE]
+  update_server.py PORT FOLDER [--held NAME] [--answer FILE] [--status CODE] [--parent PID]
 
 GET /<name> serves FOLDER/<name> (404 when missing) and notes the path in
 FOLDER/fetches.log. The file named with --held is sent up to its half, then
@@ -13,18 +13,23 @@ POST /check answers with the bytes of --answer (an update answer,
 text/xml), or with the status --status when it is given, and keeps what was
 sent in FOLDER/requests.log (one request per line, newlines removed).
 "ready PORT" is printed once the server listens (PORT 0: a free one, printed).
+With --parent the server ends once process PID is no longer its parent: a
+test program that was killed leaves no server holding its output open.
 """
 import http.server
 import os
 import select
 import socket
 import sys
+import threading
+import time
 
 port = int(sys.argv[1])
 folder = sys.argv[2]
 held = None
 answer = None
 status = None
+parent = None
 args = sys.argv[3:]
 while args:
     option, value, args = args[0], args[1], args[2:]
@@ -34,6 +39,8 @@ while args:
         answer = value
     elif option == "--status":
         status = int(value)
+    elif option == "--parent":
+        parent = int(value)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -92,6 +99,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(data)
 
 
+def end_with_parent():
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+
+
+if parent is not None:
+    threading.Thread(target=end_with_parent, daemon=True).start()
 server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
 print("ready", server.server_address[1], flush=True)
 server.serve_forever()

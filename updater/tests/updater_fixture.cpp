@@ -266,9 +266,11 @@ RunningUpdater::RunningUpdater(std::vector<std::string> arguments) {
       startedUp_ = dlg.StartedUp();
       dlg_ = &dlg;
       made_ = true;
-      // The test drives the window from its own thread for as long as it runs.
-      vt::LeaveOpen(vt::ModalKind::Dialog, u"", GetCurrentThreadId());
+      // The test drives the window, and the windows it opens, from its own
+      // thread for as long as it runs.
+      vt::DrivenThread(GetCurrentThreadId(), true);
       if (dlg.StartedUp()) dlg.DoModal();
+      vt::DrivenThread(GetCurrentThreadId(), false);
       ended_ = true;
       // Kept (on its own thread) until the test lets go, so the test may
       // still read what it holds.
@@ -474,7 +476,7 @@ std::string Md5Sum(const std::filesystem::path& file) {
 UpdateServer::UpdateServer(const std::filesystem::path& folder, std::vector<std::string> options)
     : folder_(folder), port_(velmar::test::FreeTcpPort()) {
   std::vector<std::string> argv{"python3", (velmar::test::SourceDir() / "updater/tests/update_server.py").string(),
-                                std::to_string(port_), folder.string()};
+                                std::to_string(port_), folder.string(), "--parent", std::to_string(getpid())};
   argv.insert(argv.end(), options.begin(), options.end());
   pid_ = velmar::launch::Start(argv);
   up_ = pid_ > 0 && vt::WaitUntil([this] {
