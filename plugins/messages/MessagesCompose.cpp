@@ -62,7 +62,11 @@ LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
   m_pSaved = MessageRef(record);
   const int location = m_pSaved->Location();
   uint32_t folder = kWholeStore;
-  if (m_composed.EditMode()) {
+  // A composed MMS's save says whether it was an edit stored over itself:
+  // the window took input while the store answered, so the edit mode may
+  // be another edit's by now.
+  const bool edit = m_savedInPlace.value_or(m_composed.EditMode());
+  if (edit) {
     if (location == MEC_LOCATION_PC || location == MEC_LOCATION_PHONE) {
       // The message the edit was opened for goes: the composer's (a window
       // of its own, so the list's selection may be any other message by
@@ -71,13 +75,15 @@ LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
       const StoredMessage* replaced = m_replacedBySave ? &*m_replacedBySave : m_model.Selected().get();
       if (replaced) m_model.RemoveFromStore(location, replaced->fields.uIndex, replaced->fields.eType);
       m_model.AddToStore(location, m_pSaved);
+      m_model.SetCurrentStore(location);
     }
     folder = m_pSaved->fields.uBoxID;
   } else {
-    const bool pc = m_model.CurrentStore() == MEC_LOCATION_PC;
+    // The store the draft went to, whichever the user shows by now.
+    const bool pc = location == MEC_LOCATION_PC;
     m_model.AddToStore(pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE, m_pSaved);
     folder = m_model.BoxIds()[pc ? 1 : 5];
-    if (!pc) m_model.SetCurrentStore(MEC_LOCATION_PHONE);
+    m_model.SetCurrentStore(pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE);
   }
   const bool pc = m_model.CurrentStore() == MEC_LOCATION_PC;
   if (HTREEITEM drafts = pc ? m_hPcDraftItem : m_hPhoneDraftItem) {
@@ -87,7 +93,7 @@ LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
     }
   }
   ShowFolder(m_model.CurrentStore(), folder);
-  if (m_composed.EditMode()) {
+  if (edit) {
     m_edSummary.SetWindowText(u"");
     return 1;
   }
