@@ -126,7 +126,7 @@ function(velmar_test name)
   endif()
   cmake_parse_arguments(A "NO_PCH;PROCESS_PER_SUITE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} VelmarTestSupport GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} VelmarTestSupport VelmarTestBoxes GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMAR_TEST_DIR})
   # NO_PCH: a program whose libraries compile with other flags (-pthread from
   # a pkg-config library) could not use the shared header anyway.

@@ -455,6 +455,7 @@ TEST(AboutBox, TextsInTheLanguageChosenKeysAndEscape) {
     return velmar::Utf16ToUtf8(velmar::ini::ReadString(german, u"StringTable", key));
   };
   std::atomic<INT_PTR> result{-1};
+  vt::LeaveOpen(vt::ModalKind::Dialog, velmar::Utf8ToUtf16(text(u"DATAREC_ABOUT_TITLE_STR")));
   std::thread box([&] {
     CAboutDlg about(nullptr, dialer::kAboutTexts);
     result = about.DoModal();

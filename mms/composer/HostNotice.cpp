@@ -6,7 +6,9 @@
 // holds the message. A message it could not take, a hand-over not taken in
 // time, or a messages window gone leaves the user's message here, said.
 // Every other way out tells it the composer closes.
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "mms/composer/ComposerIds.h"
 #include "mms/composer/ComposerRules.h"
@@ -20,6 +22,19 @@ using namespace composer;
 namespace {
 
 bool IsHandOver(int32_t op) { return op == mmslink::kEditorSend || op == mmslink::kEditorSave; }
+
+// The top-level windows of this thread.
+std::vector<HWND> ThreadWindows() {
+  std::vector<HWND> windows;
+  ::EnumThreadWindows(
+      ::GetCurrentThreadId(),
+      [](HWND w, LPARAM list) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
 
 // Sends the record within `boundMs`; false when it was not taken in time or
 // the window is gone. The platform takes back a send not taken in time, so
@@ -126,7 +141,19 @@ void CMMSDlg::GiveBack(LPCWSTR key) {
   // still here, which `key` says.
   m_closeWhenAnswered = false;
   m_btClose.EnableWindow(TRUE);
-  if (key) Tell(key);
+  if (!key) return;
+  m_giveBackBox = ThreadWindows();
+  Tell(key);
+  m_giveBackBox.reset();
+}
+
+void CMMSDlg::CloseGiveBackBox() {
+  if (!m_giveBackBox) return;
+  const std::vector<HWND> before = *m_giveBackBox;
+  m_giveBackBox.reset();
+  for (HWND w : ThreadWindows())
+    if (w != m_hWnd && ::IsWindowVisible(w) && std::find(before.begin(), before.end(), w) == before.end())
+      ::EndDialog(w, IDOK);
 }
 
 void CMMSDlg::HandOverEnded(uint32_t number, bool taken) {
@@ -161,6 +188,9 @@ LRESULT CMMSDlg::OnDraftFiled(WPARAM filed, LPARAM numberParam) {
     m_awaiting = kNoHandOver;
     m_btSave.EnableWindow(FALSE);
     m_btSend.EnableWindow(FALSE);
+    // Near the bound the answer comes while the user is still told the
+    // message was not taken: that box goes before this one shows.
+    CloseGiveBackBox();
     Tell(m_handOvers[number - 1] == mmslink::kEditorSave ? u"UI_MMS_DRAFT_TAKEN_LATE" : u"UI_MMS_SEND_TAKEN_LATE");
   } else if (filed != mmslink::kDraftStored) {
     const bool save = m_awaiting == mmslink::kEditorSave;

@@ -292,6 +292,11 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // The wait is over without the message taken: Save and Send back, and
   // `key`'s text said unless it is null.
   void GiveBack(LPCWSTR key);
+  // While the box of a give-back is open: the windows of this thread there
+  // were before it, so the box is told from them. A late answer that the
+  // message was taken after all closes that box, whose words no longer hold.
+  std::optional<std::vector<HWND>> m_giveBackBox;
+  void CloseGiveBackBox();
 
   // Controls.
   CEdit m_edReceivers, m_edSubject, m_edSize, m_edTotal, m_edSlideSeconds;

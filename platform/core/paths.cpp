@@ -5,6 +5,7 @@
 #include <link.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -15,8 +16,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -303,7 +307,18 @@ bool TakePrivate(const std::string& dir) {
 
 std::string PrivateSubfolder(const std::string& parent, const char* name) {
   std::string dir = parent + "/" + name;
-  return TakePrivate(dir) ? dir : kNoFolder;
+  if (TakePrivate(dir)) return dir;
+  // Said once per folder and process: nothing is kept there, and the user
+  // can mend it.
+  static std::mutex lock;
+  static auto* told = new std::set<std::string>();
+  std::lock_guard<std::mutex> g(lock);
+  if (told->insert(dir).second)
+    std::fprintf(stderr,
+                 "velmar: %s is not a private folder of this user (a folder of its own, mode 0700, no link); "
+                 "nothing is kept there until it is (chmod 700 it, or move it away)\n",
+                 dir.c_str());
+  return kNoFolder;
 }
 
 namespace {
@@ -369,6 +384,126 @@ std::string UserDataFolder() {
   else if (const char* home = getenv("HOME"); home && *home) dir = std::string(home) + "/.local/share/velmar";
   else return SharedTempFolder("data");
   MakeDirs(dir, 0700);
+  return dir;
+}
+
+namespace {
+// True when a socket named up to kSocketNameMax bytes in `dir` has an
+// address: the kernel takes a path of at most sizeof(sun_path) - 1 bytes.
+bool HoldsSockets(const std::string& dir) {
+  return dir.size() + 1 + kSocketNameMax < sizeof(sockaddr_un{}.sun_path);
+}
+
+std::string LinkTarget(const std::string& path) {
+  char buf[PATH_MAX];
+  ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// Each short folder names the runtime folder it serves, beside its sockets.
+constexpr const char* kServes = ".serves";
+
+std::string ShortFolderPrefix() { return "velmar-" + std::to_string(getuid()) + "-sock-"; }
+
+// Where short folders are made: the session's runtime folder when it is
+// private and short, else /tmp (TMPDIR may be what made the path long).
+std::string ShortFolderBase() {
+  const char* xdg = getenv("XDG_RUNTIME_DIR");
+  if (xdg && xdg[0] == '/') {
+    std::string base = NormalizePath(xdg);
+    if (IsPrivateFolder(base) && HoldsSockets(base + "/" + ShortFolderPrefix() + "XXXXXX")) return base;
+  }
+  return "/tmp";
+}
+
+// The short folder `link` leads to, when it is one made for `run`.
+std::string RecordedFolder(const std::string& link, const std::string& run) {
+  std::string dir = LinkTarget(link);
+  if (dir.empty() || dir[0] != '/' || !HoldsSockets(dir) || !IsPrivateFolder(dir)) return {};
+  return LinkTarget(dir + "/" + kServes) == run ? dir : std::string();
+}
+
+// Short folders of this user whose runtime folder no longer exists (a test's
+// folders removed, a runtime folder cleared at log-out) are nobody's.
+void RemoveOrphans(const std::string& base) {
+  namespace fs = std::filesystem;
+  const std::string prefix = ShortFolderPrefix();
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(base, ec)) {
+    const std::string dir = e.path().string();
+    if (e.path().filename().string().rfind(prefix, 0) != 0 || !IsPrivateFolder(dir)) continue;
+    const std::string run = LinkTarget(dir + "/" + kServes);
+    struct stat st {};
+    if (run.empty() || lstat(run.c_str(), &st) == 0 || errno != ENOENT) continue;
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+}
+
+// A new short folder for `run`; empty when none can be made.
+std::string MakeShortFolder(const std::string& run) {
+  const std::string base = ShortFolderBase();
+  RemoveOrphans(base);
+  std::string dir = base + "/" + ShortFolderPrefix() + "XXXXXX";
+  if (!mkdtemp(dir.data())) return {};
+  // Named before it is recorded: a folder without its runtime folder is an
+  // orphan to whoever looks.
+  if (symlink(run.c_str(), (dir + "/" + kServes).c_str()) == 0) return dir;
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return {};
+}
+
+// The short folder recorded at `link`, made and recorded when there is none;
+// empty when the link cannot be made to lead to one.
+std::string SharedShortFolder(const std::string& run, const std::string& link) {
+  if (std::string dir = RecordedFolder(link, run); !dir.empty()) return dir;
+  // One process at a time replaces what the link holds, so two never record
+  // different folders; the others then read the winner's.
+  FileLock lock = FileLock::Within(link + ".lock", FileLock::kExclusive, 10000, /*create=*/true);
+  if (!lock.held()) return {};
+  if (std::string dir = RecordedFolder(link, run); !dir.empty()) return dir;
+  // A link to a folder that went (or that is no longer private), or an empty
+  // folder of a build that put its sockets there, makes way.
+  struct stat st {};
+  if (lstat(link.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) ? unlink(link.c_str()) : rmdir(link.c_str())) != 0)
+    return {};
+  std::string dir = MakeShortFolder(run);
+  if (dir.empty() || symlink(dir.c_str(), link.c_str()) == 0) return dir;
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return {};
+}
+}  // namespace
+
+std::string SocketFolder(const char* name) {
+  const std::string run = RuntimeFolder();
+  const std::string link = run + "/" + name;
+  if (HoldsSockets(link)) return PrivateSubfolder(run, name);
+  // Named whole in the short folder, so that it can be told whether it is
+  // gone from anywhere.
+  std::error_code error;
+  const std::string owner = std::filesystem::absolute(run, error).lexically_normal().string();
+  std::string dir = SharedShortFolder(owner, link);
+  static std::mutex lock;
+  static auto* own = new std::map<std::string, std::string>();  // link -> this process's folder
+  std::lock_guard<std::mutex> g(lock);
+  auto it = own->find(link);
+  const bool first = it == own->end();
+  if (!dir.empty()) {
+    if (first || it->second != dir)
+      std::fprintf(stderr, "velmar: socket paths in %s would be too long; using %s\n", link.c_str(), dir.c_str());
+    (*own)[link] = dir;
+    return dir;
+  }
+  // Not shared: the process keeps one of its own, which no other process
+  // finds, rather than sockets nobody can reach.
+  if (!first && IsPrivateFolder(it->second)) return it->second;
+  dir = MakeShortFolder(owner);
+  if (dir.empty()) dir = kNoFolder;
+  std::fprintf(stderr, "velmar: socket paths in %s would be too long, and no short folder can be shared; using %s\n",
+               link.c_str(), dir.c_str());
+  (*own)[link] = dir;
   return dir;
 }
 

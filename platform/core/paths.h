@@ -27,6 +27,17 @@ CString ResolveProgramPathW(const CString& path);
 // user may have made it first) is not used: the process then makes a fresh
 // private one of its own.
 std::string RuntimeFolder();
+// The longest name a program gives a Unix-domain socket in a SocketFolder.
+constexpr size_t kSocketNameMax = 32;
+// Folder `name` (mode 0700) for the Unix-domain sockets by which the user's
+// processes reach each other: RuntimeFolder()/`name`, unless the path of a
+// socket there would not fit a socket address (107 bytes). Then it is a
+// short private folder under $XDG_RUNTIME_DIR (when that is short and
+// private) or /tmp, recorded by the first process as a symbolic link
+// RuntimeFolder()/`name`, so every process with that runtime folder finds
+// the same one; said once per process on stderr. Such a folder whose
+// runtime folder has gone is removed when the next one is made.
+std::string SocketFolder(const char* name);
 // Per-user temporary folder (mode 0700) for scratch files: VELMAR_TEMP_DIR,
 // else "velmar-<uid>/tmp" in the system temporary folder, checked as above.
 std::string TempFolder();

@@ -44,6 +44,36 @@ bool EndedByScreen(HWND dialog) {
   std::lock_guard<std::mutex> g(S().m);
   return w->endedByScreen;
 }
+
+// Whether the user has something to answer it with: a window of no button
+// is a wait that its own code closes (a progress window at its job's end).
+bool HasButton(HWND dialog) {
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    WCHAR cls[16] = {0};
+    GetClassNameW(c, cls, 16);
+    if (WCompareNoCase(cls, u"Button") == 0) return true;
+  }
+  return false;
+}
+
+// A test's box that nobody answered in its time: the test fails, and the box
+// ends with Cancel as its result (its own handler might refuse a Cancel).
+constexpr UINT_PTR kUnansweredTimer = 0x7E570B0C;
+void UnansweredBoxEnds(HWND dialog, UINT, UINT_PTR id, DWORD) {
+  KillTimer(dialog, id);
+  if (ModalEnded(dialog, nullptr)) return;
+  const bool box = GetPropW(dialog, kMessageBoxProp) != nullptr;
+  // What it says: a message box's message, a dialog's labels.
+  std::u16string text = box ? WindowTextOf(GetDlgItem(dialog, kMessageTextId)) : std::u16string();
+  for (HWND c = box ? nullptr : GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    WCHAR cls[16] = {0};
+    GetClassNameW(c, cls, 16);
+    const std::u16string label = WindowTextOf(c);
+    if (WCompareNoCase(cls, u"Static") == 0 && !label.empty()) text += (text.empty() ? u"" : u" | ") + label;
+  }
+  testing::UnansweredBox(box ? testing::ModalKind::MessageBox : testing::ModalKind::Dialog, WindowTextOf(dialog), text);
+  EndDialog(dialog, IDCANCEL);
+}
 }  // namespace
 
 void RegisterDialogTemplate(const DialogTemplate& t) {
@@ -128,6 +158,8 @@ INT_PTR RunDialogModalLoop(HWND dialog, HWND owner, const std::function<bool(MSG
         // Runs here, inside the loop's message handling, with the window up.
         if (answer->drive) answer->drive(dialog);
         else EndDialog(dialog, answer->result);
+      } else if (auto bound = testing::UnansweredBoxMs(); bound && HasButton(dialog)) {
+        SetTimer(dialog, kUnansweredTimer, static_cast<UINT>(*bound), &UnansweredBoxEnds);
       }
     }
     while (!ModalEnded(dialog, nullptr)) {
@@ -143,6 +175,7 @@ INT_PTR RunDialogModalLoop(HWND dialog, HWND owner, const std::function<bool(MSG
     }
   }
   t_modalFilters.pop_back();
+  if (IsWindow(dialog)) KillTimer(dialog, kUnansweredTimer);
   bool ended = ModalEnded(dialog, &result);
   if (!ended) result = -1;
   if (!IsWindow(dialog)) result = -1;

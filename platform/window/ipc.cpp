@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <atomic>
 #include <deque>
@@ -87,7 +88,9 @@ std::vector<std::pair<uint32_t, uint32_t>> g_blocks;
 uint32_t g_next = 0;
 uint32_t g_end = 0;
 
-std::string Folder() { return PrivateSubfolder(RuntimeFolder(), "windows"); }
+// The sockets and the files of every process's windows: a short folder when
+// the runtime folder's path leaves no room for the sockets' names.
+std::string Folder() { return SocketFolder("windows"); }
 
 std::string Hex(const std::string& s) {
   static const char* d = "0123456789abcdef";
@@ -707,7 +710,12 @@ void EnsureStarted() {
   if (g_aliveFd >= 0) flock(g_aliveFd, LOCK_EX);
   sockaddr_un addr;
   std::string sock = g_dir + "/" + g_instance + ".sock";
-  if (SocketAddress(sock, addr)) {
+  // The name with the largest process id the kernel gives.
+  static_assert(sizeof "4194304-0123456789abcdef.sock" - 1 <= kSocketNameMax);
+  if (!SocketAddress(sock, addr)) {
+    // Other processes could not reach this one's windows.
+    std::fprintf(stderr, "velmar: no socket for the windows of this process: %s is too long\n", sock.c_str());
+  } else {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 64) == 0) {
       g_listenFd = fd;

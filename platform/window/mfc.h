@@ -593,7 +593,12 @@ class CFrameWnd : public CWnd {
 
 class CWinThread : public CCmdTarget {
  public:
+  // Belongs to the thread that runs the application (m_nThreadID): read and
+  // set there only, as its window's members are.
   CWnd* m_pMainWnd = nullptr;
+  // The thread that runs the application: the one that made it, then the
+  // one that runs AfxWinMain.
+  DWORD m_nThreadID = 0;
   virtual BOOL InitInstance();
   virtual int Run();
   virtual BOOL PreTranslateMessage(MSG* pMsg);
@@ -626,6 +631,8 @@ class CWinApp : public CWinThread {
 };
 
 CWinApp* AfxGetApp();
+// The application's main window on the thread that runs the application;
+// another thread has none (it may not read the window's members).
 CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();

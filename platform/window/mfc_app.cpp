@@ -38,6 +38,7 @@ int CWinThread::Run() {
 
 CWinApp::CWinApp(LPCTSTR lpszAppName) {
   if (lpszAppName) m_strAppName = lpszAppName;
+  m_nThreadID = GetCurrentThreadId();
   g_app = this;
 }
 
@@ -53,7 +54,9 @@ HICON CWinApp::LoadIcon(UINT nIDResource) const {
 }
 
 CWinApp* AfxGetApp() { return g_app; }
-CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+CWnd* AfxGetMainWnd() {
+  return g_app && g_app->m_nThreadID == GetCurrentThreadId() ? g_app->m_pMainWnd : nullptr;
+}
 HINSTANCE AfxGetInstanceHandle() { return nullptr; }
 HINSTANCE AfxGetResourceHandle() { return nullptr; }
 LPCTSTR AfxGetAppName() { return g_app ? g_app->m_pszAppName : u""; }
@@ -67,6 +70,7 @@ int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
 int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   if (!app) return 1;
+  app->m_nThreadID = GetCurrentThreadId();
   std::string exe = argc > 0 && argv[0] ? argv[0] : "";
   exe = exe.substr(exe.rfind('/') + 1);
   app->m_strExeName = CString(exe.c_str());

@@ -275,7 +275,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CWnd::FinishNcDestroy() {
-  if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) {
+  if (CWinApp* app = AfxGetApp(); app && AfxGetMainWnd() == this) {
     // The application ends with its main window.
     PostQuitMessage(0);
     app->m_pMainWnd = nullptr;

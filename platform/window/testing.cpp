@@ -3,15 +3,20 @@
 #include "platform/window/testing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
 
 #include "platform/core/sync.h"
+#include "platform/core/utf.h"
 #include "platform/window/internal.h"
 
 using namespace velmar;
 using namespace velmar::wm;
+
+// Defined by the test programs: fails the running test.
+extern "C" void velmar_unanswered_box(const char* kind, const char* title, const char* text) __attribute__((weak));
 
 namespace velmar::testing {
 
@@ -54,6 +59,10 @@ void AnswerNext(Answer answer) {
   Answers().push_back(std::move(answer));
 }
 
+void LeaveOpen(ModalKind kind, std::u16string match, DWORD threadId) {
+  AnswerNext(Answer{kind, threadId, std::move(match), IDOK, u"", [](HWND) {}});
+}
+
 void ClearAnswers() {
   std::lock_guard<std::mutex> g(g_lock);
   Answers().clear();
@@ -84,6 +93,23 @@ std::optional<Answer> TakeAnswer(ModalKind kind, const std::u16string& title, co
   Answer a = std::move(*it);
   all.erase(it);
   return a;
+}
+
+// Far past what a progress window of a test's job stays up, far short of the
+// time-out of the test's process.
+std::atomic<int> g_unansweredBoxMs{20000};
+
+std::optional<int> UnansweredBoxMs() {
+  if (!velmar_unanswered_box) return std::nullopt;
+  return g_unansweredBoxMs.load();
+}
+
+void SetUnansweredBoxMs(int ms) { g_unansweredBoxMs = ms; }
+
+void UnansweredBox(ModalKind kind, const std::u16string& title, const std::u16string& text) {
+  if (!velmar_unanswered_box) return;
+  static const char* const kNames[] = {"dialog", "message box", "menu", "file picker"};
+  velmar_unanswered_box(kNames[static_cast<int>(kind)], Utf16ToUtf8(title).c_str(), Utf16ToUtf8(text).c_str());
 }
 
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {

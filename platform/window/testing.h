@@ -27,6 +27,10 @@ struct Answer {
   std::function<void(HWND)> drive;
 };
 void AnswerNext(Answer answer);
+// The next modal window of a kind (whose title or text holds `match`) is
+// driven by the test from elsewhere (another thread, another process): it
+// stays up, as long as it takes, until something closes it.
+void LeaveOpen(ModalKind kind, std::u16string match = {}, DWORD threadId = 0);
 // The period (ms) of a window's timer while it is set, else 0.
 UINT TimerPeriod(HWND window, UINT_PTR id);
 void ClearAnswers();
@@ -46,6 +50,18 @@ void ClearModalJournal();
 // Called by the modal code of the platform layer (menus and pickers of the
 // controls layer too): records the opening and takes the matching answer.
 std::optional<Answer> TakeAnswer(ModalKind kind, const std::u16string& title, const std::u16string& text);
+// A dialog or message box no answer fits waits for whatever closes it: the
+// user, outside the tests. In a test program (one that defines
+// velmar_unanswered_box) one with a button to answer it by may stay up this
+// long, no more: then the test fails naming it, and it ends with Cancel. The
+// time lets the code that opened it (a progress window its job closes) or a
+// test driving it from elsewhere close it first; a window of no button (a
+// wait its code ends) is left to its code. Nothing when no test program asks.
+std::optional<int> UnansweredBoxMs();
+// The time of UnansweredBoxMs from now on (the tests of that time itself).
+void SetUnansweredBoxMs(int ms);
+// The test fails naming the box (kind, title, the message box's text).
+void UnansweredBox(ModalKind kind, const std::u16string& title, const std::u16string& text);
 
 // --- finding and reading
 // Waits (handling this thread's messages) until a top-level window of any

@@ -43,6 +43,8 @@ void ComposedMms::ComposerStarted(int pid) {
   // A new run, whatever an ended one of the same process id handed over.
   m_taken.erase(static_cast<uint32_t>(pid));
   m_composers.push_back(pid);
+  // The edits of ended runs go; the new run's own is set by its starter.
+  std::erase_if(m_edits, [this](const auto& edit) { return !FromComposer(edit.first); });
 }
 
 bool ComposedMms::TakenFrom(uint32_t pid, uint32_t& number) const {
@@ -52,8 +54,19 @@ bool ComposedMms::TakenFrom(uint32_t pid, uint32_t& number) const {
   return true;
 }
 
+const StoredMessage* ComposedMms::EditOf(uint32_t composer) const {
+  const auto it = m_edits.find(composer);
+  // A process that no longer runs the composer is no run an edit was
+  // opened for.
+  return it == m_edits.end() || !FromComposer(composer) ? nullptr : &it->second;
+}
+
 void ComposedMms::Queue(HandOver handOver) {
-  if (!handOver.copy.empty()) m_taken[handOver.composer] = handOver.texts.handOver;
+  if (!handOver.copy.empty()) {
+    m_taken[handOver.composer] = handOver.texts.handOver;
+    // The hand-over carries the edit now; the run ends.
+    m_edits.erase(handOver.composer);
+  }
   if (!handOver.record.empty()) m_ownRecords.insert(handOver.record);
   m_handOvers.push_back(std::move(handOver));
 }
@@ -82,9 +95,9 @@ const char16_t* ComposedMms::SendRefusal(const std::u16string& receivers) {
   return nullptr;
 }
 
-ComposedMms::DraftPlan ComposedMms::PlanDraft(int currentStore) const {
+ComposedMms::DraftPlan ComposedMms::PlanDraft(int currentStore, const StoredMessage* edit) {
   DraftPlan plan;
-  plan.edit = m_editMode && m_record;
+  plan.edit = edit != nullptr;
   // An edit takes no more room than the message it came from; a SIM shown
   // means the phone memory, which is not counted here.
   if (!plan.edit && (currentStore == MEC_LOCATION_PC || currentStore == MEC_LOCATION_PHONE)) {
@@ -94,9 +107,10 @@ ComposedMms::DraftPlan ComposedMms::PlanDraft(int currentStore) const {
   return plan;
 }
 
-ComposedMms::DraftStore ComposedMms::DraftRecord(const DraftPlan& plan, int currentStore, const uint32_t (&boxIds)[8],
-                                                 const std::string& copy, StoredMessage& record) const {
-  if (!plan.edit || !m_record) {
+ComposedMms::DraftStore ComposedMms::DraftRecord(const StoredMessage* edit, int currentStore,
+                                                 const uint32_t (&boxIds)[8], const std::string& copy,
+                                                 StoredMessage& record) const {
+  if (!edit) {
     const int target = TargetStore(currentStore);
     record = StoredMessage();
     record.fields.eLocation = target;
@@ -106,7 +120,7 @@ ComposedMms::DraftStore ComposedMms::DraftRecord(const DraftPlan& plan, int curr
     FillComposed(record, copy);
     return DraftStore::New;
   }
-  record = *m_record;
+  record = *edit;
   if (currentStore == MEC_LOCATION_PC || currentStore == MEC_LOCATION_PHONE) {
     record.fields.eLocation = currentStore;
     record.fields.uBoxID = BoxesOfStore(boxIds, currentStore).draft;
@@ -129,19 +143,13 @@ ComposedMms::DraftStore ComposedMms::DraftRecord(const DraftPlan& plan, int curr
   return DraftStore::None;
 }
 
-void ComposedMms::DraftHandled(const DraftPlan& plan, bool inPlace) {
-  // A later save starts from a new edit.
-  if (plan.edit) m_record.reset();
-  m_editMode = inPlace;
-}
-
 StoredMessage ComposedMms::SendRecord(int currentStore, const uint32_t (&boxIds)[8], int sim,
                                       const std::string& copy) const {
   return MessageDraft(copy, m_receivers, m_subject, sim, TargetStore(currentStore), boxIds);
 }
 
-std::optional<StoredMessage> ComposedMms::ReplacedDraft() const {
-  if (m_editMode && m_record && m_record->Status() == MEC_MSG_DRAFT) return *m_record;
+std::optional<StoredMessage> ComposedMms::ReplacedDraft(const StoredMessage* edit) {
+  if (edit && edit->Status() == MEC_MSG_DRAFT) return *edit;
   return std::nullopt;
 }
 

@@ -60,6 +60,9 @@ class ComposedMms {
     std::string copy;       // the composed file's copy in "MMSData"
     std::string record;     // its record in "MMSHandOver" (KeptHandOvers.h)
     const char16_t* refusal = nullptr;
+    // The message its composer was opened for, as it was when the
+    // hand-over was taken (that composer ends then).
+    std::optional<StoredMessage> edit;
   };
   // Whether a hand-over of composer run `pid` was taken (its number in
   // `number`): one Send or Save of a run is carried out, so a hand-over the
@@ -76,19 +79,20 @@ class ComposedMms {
   std::optional<HandOver> NextHandOver();
 
   // ---- the edit a hand-back belongs to
-  // Set by the edit and forward commands, cleared by a new message or reply;
-  // the compose dialog's save asks it too.
+  // The compose dialog's: set by its edit command, cleared by a new message
+  // or reply.
   void SetEditMode(bool edit) { m_editMode = edit; }
   bool EditMode() const { return m_editMode; }
-  // The window's own copy of the message opened in the composer (edit or
-  // forward): the hand-back saves over it or replaces it.
-  void Edit(std::unique_ptr<StoredMessage> record) {
+  // The message composer run `composer` was opened for (edit or forward):
+  // only that run's hand-back saves over it or replaces it, never another
+  // composer's (one started from its program, or a New MMS). Dropped once
+  // that run's hand-over is taken, when it closes, and when it has ended.
+  void Edit(uint32_t composer, StoredMessage record) {
     m_editMode = true;
-    m_record = std::move(record);
+    m_edits[composer] = std::move(record);
   }
-  // A blank editor record (the window's start), or none (a reply).
-  void ClearRecord(bool blank) { m_record = blank ? std::make_unique<StoredMessage>() : nullptr; }
-  const StoredMessage* EditorRecord() const { return m_record.get(); }
+  void DropEdit(uint32_t composer) { m_edits.erase(composer); }
+  const StoredMessage* EditOf(uint32_t composer) const;
 
   // ---- rules
   // The store a composed MMS goes to: the PC when it is shown, else the
@@ -99,14 +103,14 @@ class ComposedMms {
   static const char16_t* SendRefusal(const std::u16string& receivers);
 
   // A save as a draft, planned before the file is copied: whether it works
-  // on the editor record, and for a new draft the store whose room is
+  // on the message `edit` the composer was opened for, and for a new draft the store whose room is
   // counted first (-1: none, a SIM shown) with the notice when it is full.
   struct DraftPlan {
     bool edit = false;
     int roomStore = -1;
     const char16_t* fullKey = nullptr;
   };
-  DraftPlan PlanDraft(int currentStore) const;
+  static DraftPlan PlanDraft(int currentStore, const StoredMessage* edit);
   // How a draft's record is stored: as a new message, over its stored self,
   // or not at all (an edited message of another status).
   enum class DraftStore { New, Replace, None };
@@ -114,20 +118,15 @@ class ComposedMms {
   // record keeps the status of the message the composer opened: the list's
   // selection by the time of the save may be none (a fetch for a forward
   // shows the folder again) or another message.
-  DraftStore DraftRecord(const DraftPlan& plan, int currentStore, const uint32_t (&boxIds)[8], const std::string& copy,
-                         StoredMessage& record) const;
-  // The hand-back was handled: an edit ends unless the draft was stored
-  // over itself; an edited record is done with.
-  void DraftHandled(const DraftPlan& plan, bool inPlace);
+  DraftStore DraftRecord(const StoredMessage* edit, int currentStore, const uint32_t (&boxIds)[8],
+                         const std::string& copy, StoredMessage& record) const;
 
   // The record of a send from `currentStore` through SIM `sim` (0: one SIM)
   // with the copy `copy`, a draft of the target store until it is sent.
   StoredMessage SendRecord(int currentStore, const uint32_t (&boxIds)[8], int sim, const std::string& copy) const;
   // The edited draft a send replaces once its message is filed; none
   // outside an edit or for an edited message that is no draft.
-  std::optional<StoredMessage> ReplacedDraft() const;
-  // The send was handled: the editor record is done with.
-  void SendHandled() { m_record.reset(); }
+  static std::optional<StoredMessage> ReplacedDraft(const StoredMessage* edit);
 
   // ---- the composed file
   // Copies the composed file of `notice` into "MMSData" with a name of the
@@ -156,7 +155,7 @@ class ComposedMms {
   std::string m_composerProgram;
   std::u16string m_subject, m_path, m_receivers;
   bool m_editMode = false;
-  std::unique_ptr<StoredMessage> m_record;
+  std::map<uint32_t, StoredMessage> m_edits;  // composer process -> the message it was opened for
 };
 
 }  // namespace messages

@@ -28,13 +28,13 @@ void CMessagesPaneDlg::OnEditMessage() {
   if (!m_model.Selected()) return;
   if (m_model.Selected()->fields.eType == MEC_MSG_SMS) return OpenCompose(CMessagesPaneNewDlg::kEdit, m_model.Selected().get());
   if (m_model.Selected()->fields.eType != MEC_MSG_MMS || RaiseOpenComposer()) return;
-  // The composer works on the window's own copy, which the hand-back saves.
+  // The composer works on the window's own copy, which its hand-back
+  // saves: bound to that composer, so no other composer's replaces it.
   m_composed.SetEditMode(true);
   auto record = std::make_unique<StoredMessage>(*m_model.Selected());
   if (record->data.empty() && FetchMmsByJob(*record)) SyncMessageData(*record);
   const CString subject(record->title.c_str()), path(record->data.c_str()), receivers(record->to.c_str());
-  m_composed.Edit(std::move(record));
-  OpenMmsEditor(subject, path, receivers);
+  OpenMmsEditor(subject, path, receivers, record.get());
 }
 
 void CMessagesPaneDlg::OnReplySms() {
@@ -50,8 +50,7 @@ void CMessagesPaneDlg::OnForward() {
   auto record = std::make_unique<StoredMessage>(*m_model.Selected());
   if (record->data.empty() && FetchMmsByJob(*record)) SyncMessageData(*record);
   const CString subject(record->title.c_str()), path(record->data.c_str());
-  m_composed.Edit(std::move(record));
-  OpenMmsEditor(subject, path, CString());
+  OpenMmsEditor(subject, path, CString(), record.get());
 }
 
 // A message the compose dialog saved: wParam the record, which this window
@@ -65,7 +64,7 @@ LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
   // A composed MMS's save says whether it was an edit stored over itself:
   // the window took input while the store answered, so the edit mode may
   // be another edit's by now.
-  const bool edit = m_savedInPlace.value_or(m_composed.EditMode());
+  const bool edit = m_composedSaveEdit.value_or(m_composed.EditMode());
   if (edit) {
     if (location == MEC_LOCATION_PC || location == MEC_LOCATION_PHONE) {
       // The message the edit was opened for goes: the composer's (a window

@@ -5,11 +5,15 @@
 // copy no store keeps stays, named, as the composer has ended.
 #include "plugins/messages/MessagesMmsEditor.h"
 
+#include <set>
+
 #include "platform/core/launch.h"
+#include "platform/core/paths.h"
 #include "platform/core/utf.h"
 #include "platform/window/window.h"
 #include "plugins/messages/ComposedMms.h"
 #include "plugins/messages/KeptHandOvers.h"
+#include "plugins/messages/MessagesBackup.h"
 #include "plugins/messages/MessagesContactPicker.h"
 #include "plugins/messages/MessagesDevice.h"
 #include "plugins/messages/MessagesDialogs.h"
@@ -27,6 +31,8 @@ constexpr WPARAM kDoSend = 1132, kDoSave = 1131, kDoPick = 1135, kDoClosed = 113
 constexpr UINT kPickerClose = 1139;
 // The phone refused the message: its store is full.
 constexpr int kStoreFullResult = 4108;
+// The refusal of every hand-over while "MMSHandOver" is no private folder.
+constexpr const char16_t* kFolderNotPrivate = u"SMS_MMS_HANDOVER_FOLDER_NOT_PRIVATE";
 
 std::string Narrow(const CString& s) { return velmar::Utf16ToUtf8(s.GetString()); }
 
@@ -65,7 +71,7 @@ BOOL CUIMsgDlg::OnCopyData(CWnd* from, COPYDATASTRUCT* data) {
       break;
     }
     case kEditorPick: ::PostMessageW(owner, kMsgEditorPick, kDoPick, 0); break;
-    case kEditorClosing: ::PostMessageW(owner, kMsgEditorClosed, kDoClosed, 0); break;
+    case kEditorClosing: ::PostMessageW(owner, kMsgEditorClosed, kDoClosed, static_cast<LPARAM>(sender)); break;
     default: break;
   }
   return result;
@@ -101,20 +107,39 @@ void CMessagesPaneDlg::StartMmsEditor() {
   const std::string program = Narrow(m_strProgramFolder) + "/" + kComposerProgram;
   const pid_t pid = velmar::launch::Start(NewMmsArguments(program, m_nConnectionState == kLinkUp));
   m_composed.ComposerStarted(pid);
+  // A new message: nothing an ended run of this process id edited.
+  if (pid <= 0) return;
+  m_composed.DropEdit(static_cast<uint32_t>(pid));
+  ForgetEditBinding(static_cast<uint32_t>(pid));
 }
 
-void CMessagesPaneDlg::OpenMmsEditor(const CString& subject, const CString& path, const CString& receivers) {
+void CMessagesPaneDlg::OpenMmsEditor(const CString& subject, const CString& path, const CString& receivers,
+                                     const StoredMessage* edit) {
   const std::string program = Narrow(m_strProgramFolder) + "/" + kComposerProgram;
   const pid_t pid = velmar::launch::Start(OpenMmsArguments(program, path.GetString(), subject.GetString(),
                                                            receivers.GetString(), m_nConnectionState == kLinkUp));
   m_composed.ComposerStarted(pid);
+  // The edit is this run's, and only its hand-over works on it.
+  // Kept beside the records too: a main program that ends while the
+  // composer stays open leaves the next one the message it replaces.
+  if (pid <= 0) return;
+  if (edit) {
+    m_composed.Edit(static_cast<uint32_t>(pid), *edit);
+    KeepEditBinding(static_cast<uint32_t>(pid), *edit);
+  } else {
+    m_composed.DropEdit(static_cast<uint32_t>(pid));
+    ForgetEditBinding(static_cast<uint32_t>(pid));
+  }
 }
 
-LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM wParam, LPARAM) {
+LRESULT CMessagesPaneDlg::OnEditorNotice(WPARAM wParam, LPARAM lParam) {
   switch (wParam) {
     case kDoSend:
     case kDoSave: CarryOutHandOver(); break;
     case kDoClosed:
+      // That run's edit ends with it.
+      m_composed.DropEdit(static_cast<uint32_t>(lParam));
+      ForgetEditBinding(static_cast<uint32_t>(lParam));
       if (HWND picker = FindOwnWindowOfRole(kPickerRole)) ::SendMessageW(picker, kPickerClose, 0, 0);
       break;
     case kDoPick: {
@@ -146,12 +171,21 @@ void CMessagesPaneDlg::TakeHandOver(const EditorTexts& notice, DWORD sender) {
     return;
   }
   const bool send = notice.operation == kEditorSend;
-  ComposedMms::HandOver handOver{notice, sender, {}, {}, nullptr};
-  if (send) {
+  ComposedMms::HandOver handOver{notice, sender, {}, {}, nullptr, std::nullopt};
+  // The message this composer was opened for, and no other composer's:
+  // for one left open across a restart, as the run before kept it.
+  if (const StoredMessage* edit = m_composed.EditOf(sender)) handOver.edit = *edit;
+  else handOver.edit = AdoptedEdit(sender);
+  if (!RefusedHandOverFolder().empty()) {
+    // Nothing can be kept where the program keeps what it takes: the
+    // composer keeps the message, and the user is told why and what to do.
+    handOver.refusal = kFolderNotPrivate;
+  } else if (send) {
     handOver.refusal = ComposedMms::SendRefusal(notice.receivers);
   } else {
     m_model.SetPending(1);
-    const ComposedMms::DraftPlan plan = m_composed.PlanDraft(m_model.CurrentStore());
+    const ComposedMms::DraftPlan plan =
+        ComposedMms::PlanDraft(m_model.CurrentStore(), handOver.edit ? &*handOver.edit : nullptr);
     if (plan.roomStore >= 0 && IsStoreFull(plan.roomStore)) handOver.refusal = plan.fullKey;
   }
   if (!handOver.refusal) {
@@ -159,9 +193,11 @@ void CMessagesPaneDlg::TakeHandOver(const EditorTexts& notice, DWORD sender) {
     // then on no end of this program loses it.
     handOver.copy = ComposedMms::CopyComposedFile(notice);
     const SimChoice sim = ReadSimChoice();
-    if (!handOver.copy.empty())
-      handOver.record = KeepHandOver({handOver.copy, send, sim.ask ? 0 : sim.sim,
-                                      ComposedMms::TargetStore(m_model.CurrentStore())});
+    if (!handOver.copy.empty()) {
+      KeptHandOver kept{handOver.copy, send, sim.ask ? 0 : sim.sim, ComposedMms::TargetStore(m_model.CurrentStore())};
+      if (handOver.edit) KeepEditTarget(*handOver.edit, kept);
+      handOver.record = KeepHandOver(kept);
+    }
     if (handOver.record.empty()) {
       ComposedMms::RemoveCopy(handOver.copy);
       AnswerComposerProcess(sender, mmslink::kDraftNotStored, notice.handOver);
@@ -169,8 +205,19 @@ void CMessagesPaneDlg::TakeHandOver(const EditorTexts& notice, DWORD sender) {
     }
   }
   AnswerComposerProcess(sender, handOver.refusal ? mmslink::kDraftRefused : mmslink::kDraftStored, notice.handOver);
+  // The record carries the edit now.
+  if (!handOver.copy.empty()) ForgetEditBinding(sender);
   m_composed.Queue(std::move(handOver));
   ::PostMessageW(GetSafeHwnd(), send ? kMsgEditorSend : kMsgEditorSave, send ? kDoSend : kDoSave, 0);
+}
+
+std::optional<StoredMessage> CMessagesPaneDlg::AdoptedEdit(DWORD sender) {
+  KeptHandOver target;
+  if (!ReadEditBinding(sender, target)) return std::nullopt;
+  for (const MessageRef& m : m_model.StoreCopy(target.editLocation))
+    if (IsEditTarget(target, *m)) return *m;
+  // Gone from its store, or not read yet: a new message, over nothing.
+  return std::nullopt;
 }
 
 void CMessagesPaneDlg::CarryOutHandOver() {
@@ -182,9 +229,19 @@ void CMessagesPaneDlg::CarryOutHandOver() {
   }
   const std::optional<ComposedMms::HandOver> next = m_composed.NextHandOver();
   if (!next) return;
+  if (next->refusal == kFolderNotPrivate) {
+    Notices().Notice(FolderNotice(), GetString(u"MAIN_LAB_TITLE_STR"), 1);
+    return;
+  }
   if (next->refusal) return SendNotice(next->refusal);
-  if (next->texts.operation == kEditorSend) SendComposedMms(next->copy, next->record);
-  else SaveComposedMms(next->copy, next->record);
+  if (next->texts.operation == kEditorSend) SendComposedMms(next->copy, next->record, next->edit);
+  else SaveComposedMms(next->copy, next->record, next->edit);
+}
+
+CString CMessagesPaneDlg::FolderNotice() {
+  CString text = GetString(kFolderNotPrivate);
+  text.Replace(u"%s", CString(velmar::Utf8ToUtf16(RefusedHandOverFolder()).c_str()));
+  return text;
 }
 
 void CMessagesPaneDlg::RunHandOverJob(toolkit::Job::Work work, const char16_t* busyKey, std::function<void()> ended) {
@@ -232,44 +289,42 @@ void CMessagesPaneDlg::KeptComposedFile(const std::string& copy) {
   Notices().Notice(text, GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }
 
-void CMessagesPaneDlg::SaveComposedMms(const std::string& copy, const std::string& kept) {
+void CMessagesPaneDlg::SaveComposedMms(const std::string& copy, const std::string& kept,
+                                       const std::optional<StoredMessage>& edited) {
   const int store = m_model.CurrentStore();
-  const ComposedMms::DraftPlan plan = m_composed.PlanDraft(store);
-  // The message the composer was opened for, whatever the list shows now:
-  // the one a draft stored over itself replaces in the list.
-  std::optional<StoredMessage> edited;
-  if (plan.edit && m_composed.EditorRecord()) edited = *m_composed.EditorRecord();
-  // The edit this save belongs to: one the user opens while the store
-  // answers is another's, which the save's end leaves as it is.
-  const StoredMessage* editing = m_composed.EditorRecord();
+  const ComposedMms::DraftPlan plan = ComposedMms::PlanDraft(store, edited ? &*edited : nullptr);
+  // The message the composer was opened for, whatever the list shows now,
+  // is the one a draft stored over itself replaces in the list.
   struct Save {
     StoredMessage record;
     _MEC_ERROR result = MEC_ERROR_FAILURE;
   };
   auto save = std::make_shared<Save>();
-  const ComposedMms::DraftStore how = m_composed.DraftRecord(plan, store, m_model.BoxIds(), copy, save->record);
+  const ComposedMms::DraftStore how =
+      m_composed.DraftRecord(edited ? &*edited : nullptr, store, m_model.BoxIds(), copy, save->record);
   const bool inPlace = how == ComposedMms::DraftStore::Replace;
-  auto ended = [this, save, plan, edited, editing, inPlace, copy, kept] {
+  auto ended = [this, save, plan, edited, inPlace, copy, kept] {
     // The composer has ended: a draft no store took is in its copy alone,
-    // which stays and is named. The edit stays for the draft saved again.
+    // which stays and is named.
     if (save->result != MEC_ERROR_SUCCESS) {
       if (!plan.edit && static_cast<int>(save->result) == kStoreFullResult) {
         CMessagesPaneCapacityFullDlg full(this);
         full.DoModal();
       }
+      m_composedSaveEdit = plan.edit;
       ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, 0, 0);
+      m_composedSaveEdit.reset();
       KeptComposedFile(copy);
       return;
     }
     // Held by a store: its record goes before anything is said, so a
     // program that ends meanwhile leaves no second draft of it.
     ForgetHandOver(kept);
-    if (m_composed.EditorRecord() == editing) m_composed.DraftHandled(plan, inPlace);
     const StoredMessage synced = save->record;
     m_replacedBySave = inPlace ? edited : std::nullopt;
-    m_savedInPlace = inPlace;
+    m_composedSaveEdit = inPlace;
     ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, reinterpret_cast<WPARAM>(new StoredMessage(save->record)), 1);
-    m_savedInPlace.reset();
+    m_composedSaveEdit.reset();
     m_replacedBySave.reset();
     if (inPlace) SyncMessageData(synced);
   };
@@ -287,7 +342,8 @@ void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled file
     ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, static_cast<LPARAM>(handOver));
 }
 
-void CMessagesPaneDlg::SendComposedMms(const std::string& copy, const std::string& kept) {
+void CMessagesPaneDlg::SendComposedMms(const std::string& copy, const std::string& kept,
+                                       const std::optional<StoredMessage>& edited) {
   const int store = m_model.CurrentStore();
   const int target = ComposedMms::TargetStore(store);
   const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), target);
@@ -303,19 +359,17 @@ void CMessagesPaneDlg::SendComposedMms(const std::string& copy, const std::strin
   };
   auto send = std::make_shared<Send>();
   send->record = m_composed.SendRecord(store, m_model.BoxIds(), sim, copy);
-  send->edited = m_composed.ReplacedDraft();
-  const StoredMessage* editing = m_composed.EditorRecord();
+  send->edited = ComposedMms::ReplacedDraft(edited ? &*edited : nullptr);
   if (chosen) {
     Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 11, 1);
     Notices().StepProgress(0);
   }
-  auto ended = [this, send, editing, chosen, copy, kept] {
+  auto ended = [this, send, chosen, copy, kept] {
     // Sent, or held by a store: its record goes before anything is said.
     if (send->filed) ForgetHandOver(kept);
     m_strSendProgress.Empty();
     if (send->draftDeleted)
       m_model.RemoveFromStore(send->edited->Location(), send->edited->fields.uIndex, send->edited->fields.eType);
-    if (m_composed.EditorRecord() == editing) m_composed.SendHandled();
     if (chosen) Notices().StepProgress(1);
     const int outcome = !chosen ? kSendNotTried : send->result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed;
     const std::u16string text = SendReportText(1, 1, outcome);
@@ -353,6 +407,55 @@ void CMessagesPaneDlg::SendComposedMms(const std::string& copy, const std::strin
 
 // ------------------------------------- hand-overs a run before left
 
+CMessagesPaneDlg::Held CMessagesPaneDlg::HeldAlready(const KeptHandOver& kept, const KeptTexts& texts, bool linked,
+                                                     std::set<uint32_t>& matchedOnPhone) {
+  // The PC's store exactly: a message there names the copy (a draft
+  // stored, a send filed).
+  const std::u16string copy = velmar::Utf8ToUtf16(kept.copy);
+  for (const int location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE})
+    for (const MessageRef& m : m_model.StoreCopy(location))
+      if (m->fields.eType == MEC_MSG_MMS && m->data == copy) return Held::Yes;
+  if (kept.store != MEC_LOCATION_PHONE) {
+    // A send from the PC leaves no copy on the phone: whether it went before
+    // the program ended cannot be known.
+    return kept.send ? Held::Unknown : Held::No;
+  }
+  if (!linked || m_model.StoreNotRead(MEC_LOCATION_PHONE)) return Held::Unknown;
+  // The phone's drafts and sent messages keep what the PC wrote of the
+  // copy: its body, under the subject. Each of them stands for one record.
+  std::string bytes;
+  {
+    const velmar::BoundedRead read = velmar::ReadRegularFile(kept.copy, 16u << 20);
+    if (read.status != velmar::BoundedRead::kRead) return Held::Unknown;
+    bytes = read.bytes;
+  }
+  const uint32_t offset = MmsBodyOffset(kept.copy, static_cast<uint32_t>(bytes.size()));
+  if (offset == 0 || offset >= bytes.size()) return Held::Unknown;
+  const std::string body = bytes.substr(offset);
+  const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), MEC_LOCATION_PHONE);
+  bool unread = false;
+  for (const MessageRef& m : m_model.StoreCopy(MEC_LOCATION_PHONE)) {
+    if (m->fields.eType != MEC_MSG_MMS || m->title != texts.subject || matchedOnPhone.count(m->fields.uIndex)) continue;
+    if (m->fields.uBoxID != boxes.draft && m->fields.uBoxID != boxes.sent) continue;
+    StoredMessage fetched = *m;
+    fetched.data.clear();
+    fetched.hasData = false;
+    if (!FetchMmsByJob(fetched) || fetched.data.empty()) {
+      unread = true;
+      continue;
+    }
+    const std::string path = velmar::Utf16ToUtf8(fetched.data);
+    const velmar::BoundedRead read = velmar::ReadRegularFile(path, 16u << 20);
+    // Fetched only to be compared.
+    ComposedMms::RemoveCopy(path);
+    if (read.status == velmar::BoundedRead::kRead && read.bytes == body) {
+      matchedOnPhone.insert(m->fields.uIndex);
+      return Held::Yes;
+    }
+  }
+  return unread ? Held::Unknown : Held::No;
+}
+
 LRESULT CMessagesPaneDlg::OnFileKeptHandOvers(WPARAM, LPARAM) {
   FileKeptHandOvers();
   return 1;
@@ -363,6 +466,7 @@ void CMessagesPaneDlg::FileKeptHandOvers() {
   // at its end.
   if (m_bKeptFiled || m_load.Running()) return;
   m_bKeptFiled = true;
+  ForgetEndedEditBindings();
   std::vector<std::string> refused;
   std::vector<KeptHandOver> kept = ReadKeptHandOvers(refused);
   // This run's own are carried out from its queue.
@@ -372,24 +476,61 @@ void CMessagesPaneDlg::FileKeptHandOvers() {
     if (!told.IsEmpty()) told += u"\r\n\r\n";
     told += line;
   };
+  // A folder that cannot be used: said with its name and what to do, and
+  // the records in it named, none read.
+  if (const std::string folder = RefusedHandOverFolder(); !folder.empty()) {
+    tell(FolderNotice());
+    CString names;
+    for (const std::string& file : RecordsIn(folder)) names += u"\r\n" + CString(velmar::Utf8ToUtf16(file).c_str());
+    if (!names.IsEmpty()) {
+      CString line = GetString(u"SMS_MMS_HANDOVER_FOLDER_RECORDS");
+      line.Replace(u"%s", names);
+      tell(line);
+    }
+  }
   bool filed = false;
+  std::set<uint32_t> matchedOnPhone;
   for (const KeptHandOver& k : kept) {
     KeptTexts texts;
     if (!ReadKeptTexts(k.copy, texts)) {
       refused.push_back(k.file);
       continue;
     }
-    const bool phone = k.store == MEC_LOCATION_PHONE && m_nConnectionState == kLinkUp && m_model.BoxIds()[5] != 0;
-    const int location = phone ? MEC_LOCATION_PHONE : MEC_LOCATION_PC;
+    const bool linked = m_nConnectionState == kLinkUp && m_model.BoxIds()[5] != 0;
+    const bool phone = k.store == MEC_LOCATION_PHONE && linked;
+    CString line;
+    // The record goes only once a store or the phone holds the message,
+    // so a program that ended in between left it with its message held.
+    const Held held = HeldAlready(k, texts, linked, matchedOnPhone);
+    if (held == Held::Yes) {
+      ForgetHandOver(k.file);
+      line.Format(GetString(u"SMS_MMS_HANDOVER_HELD"), texts.subject.c_str(), texts.receivers.c_str());
+      tell(line);
+      continue;
+    }
+    // An edited draft is replaced by it, wherever the run before edited it
+    // (the record says which), never another message.
+    std::optional<StoredMessage> target;
+    if (k.edited && k.editStatus == MEC_MSG_DRAFT && (k.editLocation == MEC_LOCATION_PC || linked))
+      for (const MessageRef& m : m_model.StoreCopy(k.editLocation))
+        if (IsEditTarget(k, *m)) target = *m;
+    const int location = target ? target->Location() : phone ? MEC_LOCATION_PHONE : MEC_LOCATION_PC;
     StoredMessage record =
         ComposedMms::MessageDraft(k.copy, texts.receivers, texts.subject, k.sim, location, m_model.BoxIds());
-    CString line;
-    if (SaveByJob(record, false) == MEC_ERROR_SUCCESS) {
+    if (target) {
+      record = *target;
+      ComposedMms::FillMessage(record, k.copy, texts.receivers, texts.subject);
+    }
+    if (SaveByJob(record, target.has_value()) == MEC_ERROR_SUCCESS) {
       ForgetHandOver(k.file);
+      if (target) m_model.RemoveFromStore(location, target->fields.uIndex, target->fields.eType);
       m_model.AddToStore(location, std::move(record));
       filed = true;
-      line.Format(GetString(phone ? u"SMS_MMS_HANDOVER_FILED_ME" : u"SMS_MMS_HANDOVER_FILED_PC"),
-                  texts.subject.c_str(), texts.receivers.c_str());
+      // Said as not held only where that is known.
+      const bool me = location == MEC_LOCATION_PHONE;
+      const char16_t* key = held == Held::No ? (me ? u"SMS_MMS_HANDOVER_FILED_ME" : u"SMS_MMS_HANDOVER_FILED_PC")
+                                             : (me ? u"SMS_MMS_HANDOVER_MAYBE_ME" : u"SMS_MMS_HANDOVER_MAYBE_PC");
+      line.Format(GetString(key), texts.subject.c_str(), texts.receivers.c_str());
     } else {
       line = GetString(u"SMS_MMS_KEPT_AS_FILE");
       line.Replace(u"%s", CString(velmar::Utf8ToUtf16(k.copy).c_str()));

@@ -183,7 +183,6 @@ BOOL CMessagesPaneDlg::OnInitDialog() {
   m_model.ResetListedCount();
   m_pSaved.reset();
   m_model.SetCurrentStore(MEC_LOCATION_PC);
-  m_composed.ClearRecord(true);
   m_model.SelectNone();
   for (auto& item : m_hRootItems) item = nullptr;
   for (int location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE, MEC_LOCATION_SIM, MEC_LOCATION_SIM2}) {

@@ -15,12 +15,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
 #include "plugins/messages/ComposedMms.h"
+#include "plugins/messages/KeptHandOvers.h"
 #include "plugins/messages/MessagesLoad.h"
 #include "plugins/messages/MessagesModel.h"
 #include "plugins/messages/MessagesSend.h"
@@ -180,7 +182,10 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   bool RaiseOpenComposer();
   // The composer window of a process `ofProcess` accepts, or null.
   static HWND ComposerWindowOf(const std::function<bool(DWORD)>& ofProcess);
-  void OpenMmsEditor(const CString& subject, const CString& path, const CString& receivers);
+  // `edit`: the message the composer is opened for (edit, forward), bound
+  // to that composer run.
+  void OpenMmsEditor(const CString& subject, const CString& path, const CString& receivers,
+                     const messages::StoredMessage* edit = nullptr);
   // A Send or a Save from the composer this window started (the notice's
   // texts, its process): taken as soon as the composed file is copied, the
   // composer answered at once (mmslink::DraftFiled), and carried out from
@@ -189,14 +194,20 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // of the one taken when its run handed one over before.
   void TakeHandOver(const messages::EditorTexts& notice, DWORD sender);
   void CarryOutHandOver();
+  // The message composer process `sender`, left open across a restart,
+  // was opened for (as the run before kept it), found in its store.
+  std::optional<messages::StoredMessage> AdoptedEdit(DWORD sender);
   // The composed message's copy `copy` stored as a draft, or sent, after
-  // the composer has ended, on the hand-over job (RunHandOverJob): the
-  // outcome is told at its end, and a message no store took is kept as its
-  // copy, named. The hand-over's record `kept` goes as soon as a store or
-  // the phone holds the message (sent, or filed as unsent or as a draft),
+  // the composer has ended, on the hand-over job (RunHandOverJob), working
+  // on `edited`, the message its composer was opened for: the outcome is
+  // told at the job's end, and a message no store took is kept as its copy,
+  // named. The hand-over's record `kept` goes as soon as a store or the
+  // phone holds the message (sent, or filed as unsent or as a draft),
   // before anything is said.
-  void SaveComposedMms(const std::string& copy, const std::string& kept);
-  void SendComposedMms(const std::string& copy, const std::string& kept);
+  void SaveComposedMms(const std::string& copy, const std::string& kept,
+                       const std::optional<messages::StoredMessage>& edited);
+  void SendComposedMms(const std::string& copy, const std::string& kept,
+                       const std::optional<messages::StoredMessage>& edited);
   // Runs `work` on the hand-over job, the busy sign saying `busyKey`'s
   // text meanwhile; `ended` runs on this thread once the work has ended.
   // The window goes on taking input however long the phone keeps its
@@ -204,6 +215,15 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void RunHandOverJob(toolkit::Job::Work work, const char16_t* busyKey, std::function<void()> ended);
   // Whether a hand-over is being carried out (its job's end not handled).
   bool HandOverBusy() const { return m_bHandOverBusy; }
+  // Whether the message of a record a run before left is held already (by
+  // the PC's store, or by the phone's drafts or sent messages, each of
+  // which stands for one record: `matchedOnPhone`), not held, or cannot be
+  // known (the phone not linked, a send from the PC).
+  enum class Held { Yes, No, Unknown };
+  Held HeldAlready(const messages::KeptHandOver& kept, const messages::KeptTexts& texts, bool linked,
+                   std::set<uint32_t>& matchedOnPhone);
+  // Why no hand-over can be taken: "MMSHandOver" is no private folder.
+  CString FolderNotice();
   void KeptComposedFile(const std::string& copy);
   // Files as drafts the hand-overs a run before took and no store holds
   // (KeptHandOvers.h), once a run, and says so: each where it was meant to
@@ -481,7 +501,7 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // it was stored over itself, while its save report is handled
   // (OnComposeSaved): the edit mode may be another edit's by then.
   std::optional<messages::StoredMessage> m_replacedBySave;
-  std::optional<bool> m_savedInPlace;
+  std::optional<bool> m_composedSaveEdit;
   // The composed MMS saved or sent now, and whether another hand-over
   // waits for its end.
   toolkit::Job m_handOverJob;

@@ -106,7 +106,6 @@ void CMessagesPaneDlg::OnReplyMms() {
   if (RaiseOpenComposer()) return;
   // A reply is a new message: no earlier edit is saved over by it.
   m_composed.SetEditMode(false);
-  m_composed.ClearRecord(false);
   OpenMmsEditor(CString(), CString(), m_model.Selected() ? CString(m_model.Selected()->from.c_str()) : CString());
 }
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -59,27 +60,44 @@ using shelltest::English;
 struct Boxes {
   explicit Boxes(DWORD thread) : thread(thread) {}
   DWORD thread;
-  std::vector<std::string> texts;
+  // Each box's texts, as the box's thread read them; read here under the
+  // lock while that thread may add one.
+  std::vector<std::string> texts() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return texts_;
+  }
   // Whether each was the active window once up (the main window, disabled
   // under it, must not take the activation back).
-  std::vector<bool> active;
+  std::vector<bool> active() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return active_;
+  }
   void Answer(int count, int result = IDOK) {
     for (int i = 0; i < count; ++i)
       vt::AnswerNext({vt::ModalKind::Dialog, thread, u"", result, {}, [this, result](HWND box) {
-                        active.push_back(GetActiveWindow() == box);
+                        const bool activeOnceUp = GetActiveWindow() == box;
                         std::string all;
                         for (const auto& c : vt::ReadControls(box)) all += velmar::Utf16ToUtf8(c.text) + "|";
                         WCHAR title[128] = {};
                         GetWindowTextW(box, title, 128);
-                        texts.push_back(velmar::Utf16ToUtf8(title) + "|" + all);
+                        {
+                          std::lock_guard<std::mutex> hold(lock_);
+                          active_.push_back(activeOnceUp);
+                          texts_.push_back(velmar::Utf16ToUtf8(title) + "|" + all);
+                        }
                         PostMessageW(box, WM_COMMAND, MAKEWPARAM(result, BN_CLICKED), 0);
                       }});
   }
   bool Saw(const std::string& text) const {
-    for (const auto& t : texts)
+    for (const auto& t : texts())
       if (t.find(text) != std::string::npos) return true;
     return false;
   }
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<std::string> texts_;
+  std::vector<bool> active_;
 };
 
 class ConnectionTest : public ::testing::Test {
@@ -122,9 +140,9 @@ TEST_F(ConnectionTest, SearchFailuresSayWhyAndLeaveTheButtonToConnect) {
     Boxes boxes(main.threadId());
     boxes.Answer(1);
     PressConnect(main);
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_TRUE(boxes.Saw(English(c.key))) << boxes.texts[0];
-    EXPECT_EQ(boxes.active, std::vector<bool>{true});
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_TRUE(boxes.Saw(English(c.key))) << boxes.texts()[0];
+    EXPECT_EQ(boxes.active(), std::vector<bool>{true});
     EXPECT_EQ(ButtonText(main), English("MAIN_BTN_CONDEVICE_STATE_CONNECT"));
     EXPECT_TRUE(ButtonEnabled(main));
     EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
@@ -138,7 +156,7 @@ TEST_F(ConnectionTest, ACancelledChoiceSaysNothingAndStartsNothing) {
   Boxes boxes(main.threadId());
   boxes.Answer(1, IDCANCEL);
   PressConnect(main);
-  ASSERT_EQ(boxes.texts.size(), 1u);
+  ASSERT_EQ(boxes.texts().size(), 1u);
   EXPECT_TRUE(boxes.Saw(English("MAIN_MUSER_TITLE_CONWIZ")));
   EXPECT_EQ(vt::PendingAnswers(), 0u);
   for (const auto& l : folder_.FacadeJournal()) EXPECT_NE(l.rfind("Startup 1", 0), 0u) << l;
@@ -173,9 +191,9 @@ TEST_F(ConnectionTest, AConnectTellsTheEightPluginsAndALostLinkTellsThemAgainInO
   ASSERT_TRUE(vt::WaitUntil([&] { return ButtonText(main) == English("MAIN_BTN_CONDEVICE_STATE_CONNECT"); }));
   EXPECT_TRUE(ButtonEnabled(main));
   EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
-  EXPECT_TRUE(vt::WaitUntil([&] { return boxes.texts.size() == 2; }));
-  EXPECT_TRUE(boxes.Saw(English("MAIN_INFO_LINK_LOST"))) << boxes.texts.back();
-  EXPECT_EQ(boxes.active.back(), true);
+  EXPECT_TRUE(vt::WaitUntil([&] { return boxes.texts().size() == 2; }));
+  EXPECT_TRUE(boxes.Saw(English("MAIN_INFO_LINK_LOST"))) << boxes.texts().back();
+  EXPECT_EQ(boxes.active().back(), true);
   vt::ClearAnswers();  // none left for the quit when the notice did not come
 }
 
@@ -216,7 +234,7 @@ TEST_F(ConnectionTest, APhoneOfAnotherUserWhoseOwnerDoesNotLogInEndsTheProgram) 
   boxes.Answer(1);               // the notice that the login failed
   PressConnect(main);
   ASSERT_TRUE(vt::WaitUntil([&] { return main.ended(); }));
-  ASSERT_EQ(boxes.texts.size(), 4u);
+  ASSERT_EQ(boxes.texts().size(), 4u);
   EXPECT_TRUE(boxes.Saw(English("MAIN_MUSER_SWITCH")));
   EXPECT_TRUE(boxes.Saw(English("MAIN_MUSER_LOGIN_Fail")));
   std::vector<std::string> facade = folder_.FacadeJournal();
@@ -378,11 +396,11 @@ TEST_F(ConnectionTest, TheModeSwitchAndTheChosenModeDecideTheRoad) {
     EXPECT_EQ(vt::PendingAnswers(), 0u);
     EXPECT_EQ(modeShown, c.modeDialog);
     if (c.key) {
-      ASSERT_EQ(boxes.texts.size(), 1u);
-      EXPECT_TRUE(boxes.Saw(English(c.key))) << boxes.texts[0];
-      EXPECT_EQ(boxes.active, std::vector<bool>{true});
+      ASSERT_EQ(boxes.texts().size(), 1u);
+      EXPECT_TRUE(boxes.Saw(English(c.key))) << boxes.texts()[0];
+      EXPECT_EQ(boxes.active(), std::vector<bool>{true});
     } else {
-      EXPECT_TRUE(boxes.texts.empty());
+      EXPECT_TRUE(boxes.texts().empty());
     }
     std::vector<std::string> calls = folder_.FacadeJournal();
     calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(journalBefore));
@@ -461,11 +479,11 @@ TEST_F(ConnectionTest, ThePhonesLanguageIsOfferedWhenItIsAnotherOfOursAndYesSwit
     PressConnect(main);
     EXPECT_EQ(vt::PendingAnswers(), 0u);
     ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
-    ASSERT_EQ(boxes.texts.size(), c.asked ? 2u : 1u);
+    ASSERT_EQ(boxes.texts().size(), c.asked ? 2u : 1u);
     if (c.asked) {
       std::string question = English("MAIN_LAB_CHANGE_LANGUAGE");
       question.replace(question.find("%s"), 2, c.named);
-      EXPECT_TRUE(boxes.Saw(question)) << boxes.texts[1];
+      EXPECT_TRUE(boxes.Saw(question)) << boxes.texts()[1];
     }
     if (!c.switched) {
       EXPECT_EQ(app(u"APP_STRING_FILE"), "\\Resource\\Language\\English.ini");
@@ -507,7 +525,7 @@ TEST_F(ConnectionTest, ThePhonesLanguageIsOfferedWhenItIsAnotherOfOursAndYesSwit
   boxes.Answer(1);
   PressConnect(again);
   ASSERT_EQ(shell::State().linkState, MEC_ME_STATE_CONNECTED);
-  EXPECT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts().size(), 1u);
 }
 
 // Start-up dialogs that choose the one phone and log "ann" in.
@@ -732,8 +750,8 @@ TEST_F(ConnectionThroughAdb, ConnectALostLinkAndDisconnectAgainstTheSimulatedPho
   Boxes boxes(main.threadId());
   boxes.Answer(1);
   PressConnect(main);
-  ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_TRUE(boxes.Saw(English("MAIN_INFO_DEVICE_NO_EXIST"))) << boxes.texts[0];
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_TRUE(boxes.Saw(English("MAIN_INFO_DEVICE_NO_EXIST"))) << boxes.texts()[0];
   EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
   EXPECT_TRUE(ShowsIcon(main.hwnd(), shell::IDI_DISCONNECTED));
   EXPECT_TRUE(Told().empty());
@@ -760,8 +778,8 @@ TEST_F(ConnectionThroughAdb, ConnectALostLinkAndDisconnectAgainstTheSimulatedPho
   EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
   EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
   EXPECT_TRUE(ShowsIcon(main.hwnd(), shell::IDI_DISCONNECTED));
-  EXPECT_TRUE(vt::WaitUntil([&] { return boxes.texts.size() == 2; }, kLimitMs));
-  EXPECT_TRUE(boxes.Saw(English("MAIN_INFO_LINK_LOST"))) << boxes.texts.back();
+  EXPECT_TRUE(vt::WaitUntil([&] { return boxes.texts().size() == 2; }, kLimitMs));
+  EXPECT_TRUE(boxes.Saw(English("MAIN_INFO_LINK_LOST"))) << boxes.texts().back();
   vt::ClearAnswers();
 
   // Plugged in again and connected; then the user disconnects.
@@ -778,7 +796,7 @@ TEST_F(ConnectionThroughAdb, ConnectALostLinkAndDisconnectAgainstTheSimulatedPho
   EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
   EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
   vt::PumpFor(500);
-  EXPECT_EQ(boxes.texts.size(), 2u) << boxes.texts.back();
+  EXPECT_EQ(boxes.texts().size(), 2u) << boxes.texts().back();
   EXPECT_EQ(vt::PendingAnswers(), 1u);
   vt::ClearAnswers();
   main.Quit();
@@ -828,8 +846,8 @@ TEST_F(ConnectionThroughAdb, AForwardsLockHeldByAnotherProgramMakesConnectFailWi
   const auto start = std::chrono::steady_clock::now();
   PressConnect(main);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-  ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_TRUE(boxes.Saw(English("MAIN_INFO_LINK_CHANGES_BUSY"))) << boxes.texts[0];
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_TRUE(boxes.Saw(English("MAIN_INFO_LINK_CHANGES_BUSY"))) << boxes.texts()[0];
   EXPECT_EQ(shell::State().linkState, MEC_ME_STATE_DISCONNECTED);
   EXPECT_TRUE(ButtonShows(main, "MAIN_BTN_CONDEVICE_STATE_CONNECT"));
   EXPECT_EQ(Connected(), 0);

@@ -342,6 +342,7 @@ class AboutBoxTest : public ::testing::Test {
   // Runs the box on a thread of its own; `drive` acts on it from here.
   void Run(const std::function<void(HWND)>& drive) {
     std::atomic<INT_PTR> result{-1};
+    vt::LeaveOpen(vt::ModalKind::Dialog, U(shelltest::English("TRAY_MENU_ABOUT")));
     std::thread box([&] {
       CAboutDlg about;
       result = about.DoModal();

@@ -62,7 +62,7 @@ class ModuleViewTest : public ::testing::Test {
     WPARAM command = row.slot == shell::SLOT_OPTIONS ? 32807 : row.slot == shell::SLOT_NETSETTINGS ? 32808 : 32809;
     LPARAM from = 0;
     if (row.button != 0 && row.button != 1026) {
-      target = main.dlg().BasicView()->m_hWnd;
+      target = main.OnWindowThread([&] { return main.dlg().BasicView()->m_hWnd; });
       command = MAKEWPARAM(row.button, BN_CLICKED);
       from = reinterpret_cast<LPARAM>(vt::FindControl(target, row.button));
     }
@@ -79,7 +79,7 @@ TEST_F(ModuleViewTest, EachModuleIsActivatedWithItsNumberAndComesToTheFront) {
   // Stand-ins as they come: none asks for a wait it does not end.
   RunningMain main;
   ASSERT_TRUE(main.up());
-  CUIBasicView* view = main.dlg().BasicView();
+  CUIBasicView* view = main.OnWindowThread([&] { return main.dlg().BasicView(); });
   for (const shell::ModuleRow& row : shell::kModuleTable) {
     const std::string name = NameOf(row.slot);
     SCOPED_TRACE(name);
@@ -89,15 +89,18 @@ TEST_F(ModuleViewTest, EachModuleIsActivatedWithItsNumberAndComesToTheFront) {
     std::vector<std::string> done = Since(folder_.PluginJournal(), before);
     EXPECT_TRUE(Has(done, name + " Refresh"));
     EXPECT_TRUE(Has(done, name + " Activate 1"));
-    EXPECT_EQ(view->m_pCurrentPlugin, main.dlg().Plugin(row.slot));
+    EXPECT_TRUE(main.OnWindowThread([&] { return view->m_pCurrentPlugin == main.dlg().Plugin(row.slot); }));
     // Only the modules with a first load ask for the load state first.
     EXPECT_EQ(Has(done, name + " GetLoadState 0") || Has(done, name + " GetLoadState 1"),
               row.wait != shell::WaitRule::None);
     // The plug-in came to the front and sent its host back; the dial-up
     // profile window, which the dial-up program hosts too, leaves its host
     // in view.
-    HWND window = nullptr;
-    main.dlg().Plugin(row.slot)->GetWindowHandle(&window, nullptr);
+    HWND window = main.OnWindowThread([&] {
+      HWND made = nullptr;
+      main.dlg().Plugin(row.slot)->GetWindowHandle(&made, nullptr);
+      return made;
+    });
     EXPECT_TRUE(IsWindowVisible(window));
     if (row.slot == shell::SLOT_NETSETTINGS) {
       vt::PumpFor(0);
@@ -123,7 +126,8 @@ TEST_F(ModuleViewTest, APressHidesTheOthersButNeverTheApplicationsAndASecondPres
   for (shell::PluginSlot slot : shell::kHideOrder) EXPECT_TRUE(Has(done, NameOf(slot) + " Hide")) << NameOf(slot);
   EXPECT_FALSE(Has(done, "PackagesPane Hide"));
   EXPECT_TRUE(Has(done, "MessagesPane Activate 1"));
-  EXPECT_EQ(main.dlg().BasicView()->m_pCurrentPlugin, main.dlg().Plugin(shell::SLOT_MESSAGES));
+  EXPECT_TRUE(main.OnWindowThread(
+      [&] { return main.dlg().BasicView()->m_pCurrentPlugin == main.dlg().Plugin(shell::SLOT_MESSAGES); }));
 }
 
 TEST_F(ModuleViewTest, AWindowNeverCreatedIsCreatedWithTheRequestNumberAndTheCurrentStays) {
@@ -138,7 +142,7 @@ TEST_F(ModuleViewTest, AWindowNeverCreatedIsCreatedWithTheRequestNumberAndTheCur
   std::vector<std::string> done = Since(folder_.PluginJournal(), before);
   EXPECT_TRUE(Has(done, "PostPane Create 1125"));
   EXPECT_FALSE(Has(done, "PostPane Activate 1"));
-  EXPECT_EQ(main.dlg().BasicView()->WaitWindow(), nullptr);
+  EXPECT_EQ(main.OnWindowThread([&] { return main.dlg().BasicView()->WaitWindow(); }), nullptr);
   // Now it makes one: created, activated, and the messages plug-in stays the
   // current one.
   folder_.SetPlugin("PostPane", "CREATE_WINDOW", "1");
@@ -149,7 +153,8 @@ TEST_F(ModuleViewTest, AWindowNeverCreatedIsCreatedWithTheRequestNumberAndTheCur
   EXPECT_TRUE(Has(done, "PostPane Create 1125"));
   EXPECT_TRUE(Has(done, "PostPane Activate 1"));
   EXPECT_FALSE(Has(done, "PostPane Refresh"));
-  EXPECT_EQ(main.dlg().BasicView()->m_pCurrentPlugin, main.dlg().Plugin(shell::SLOT_MESSAGES));
+  EXPECT_TRUE(main.OnWindowThread(
+      [&] { return main.dlg().BasicView()->m_pCurrentPlugin == main.dlg().Plugin(shell::SLOT_MESSAGES); }));
 }
 
 // A window the view makes while the phone is linked (its plug-in made none
@@ -228,7 +233,8 @@ TEST_F(ModuleViewTest, AFirstLoadHoldsTheUserInTheWaitWindowUntilTheLoadClosesIt
     // The switch is over once the wait window (if any) has closed.
     ASSERT_TRUE(vt::WaitUntil([&] {
       return Has(Since(folder_.PluginJournal(), before), std::string(c.plugin) + " Activate 1") &&
-             main.dlg().BasicView()->WaitWindow() == nullptr && !FindWindowW(nullptr, u"Velmar - please wait");
+             main.OnWindowThread([&] { return main.dlg().BasicView()->WaitWindow(); }) == nullptr &&
+             !FindWindowW(nullptr, u"Velmar - please wait");
     }));
     EXPECT_EQ(WaitWindowsOpened() - waitsBefore, c.waits ? 1u : 0u);
     vt::PumpFor(100);
@@ -249,7 +255,7 @@ TEST_F(ModuleViewTest, AWaitWindowClosesWhenThePluginSaysItsLoadHasEndedBeforeTh
   Press(main, row, vt::Wait::No);
   const bool closed = vt::WaitUntil([&] {
     return Has(Since(folder_.PluginJournal(), before), "AgendaPane LoadEnds") && WaitWindowsOpened() > waitsBefore &&
-           main.dlg().BasicView()->WaitWindow() == nullptr;
+           main.OnWindowThread([&] { return main.dlg().BasicView()->WaitWindow(); }) == nullptr;
   });
   if (!closed) {
     // Let the main window go, so the test ends.
@@ -266,6 +272,7 @@ TEST_F(ModuleViewTest, TheWaitWindowShowsTheLoadsTextsWithoutItsAnimationAndClos
   fs::remove(folder_.path() / "SKIN" / "DEFAULT" / "progress.gif");
   CProcessDlg* dlg = nullptr;
   std::atomic<bool> ended{false};
+  vt::LeaveOpen(vt::ModalKind::Dialog, u"Velmar - please wait");
   std::thread owner([&] {
     CProcessDlg wait(nullptr);
     wait.m_strFirstText = u"Opening";
@@ -275,13 +282,17 @@ TEST_F(ModuleViewTest, TheWaitWindowShowsTheLoadsTextsWithoutItsAnimationAndClos
   });
   HWND window = vt::WaitForWindow(u"Velmar - please wait", 10000, vt::Shown::Visible);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(velmar::Utf16ToUtf8(dlg->CaptionText().str()), "Opening");
+  auto texts = [&] {
+    return shelltest::OnThreadOf(window, [&] {
+      return velmar::Utf16ToUtf8(dlg->CaptionText().str()) + "|" + velmar::Utf16ToUtf8(dlg->CountText().str());
+    });
+  };
+  EXPECT_EQ(texts().substr(0, 8), "Opening|");
   const char16_t caption[] = u"Reading the phone", count[] = u"3/10";
   EXPECT_EQ(SendMessageW(window, shell::WM_PROCESS_TEXT, reinterpret_cast<WPARAM>(caption),
                          reinterpret_cast<LPARAM>(count)),
             1);
-  EXPECT_EQ(velmar::Utf16ToUtf8(dlg->CaptionText().str()), "Reading the phone");
-  EXPECT_EQ(velmar::Utf16ToUtf8(dlg->CountText().str()), "3/10");
+  EXPECT_EQ(texts(), "Reading the phone|3/10");
   PostMessageW(window, WM_CLOSE, 0, 0);
   owner.join();
   EXPECT_TRUE(ended);
@@ -306,7 +317,10 @@ TEST_F(ModuleViewTest, TheConversationsSwitchTellsOnlyThisProgramsWindowTitledSm
   // Told before the wait: the switch is over once its wait window has been
   // up and gone.
   ASSERT_TRUE(vt::WaitUntil(
-      [&] { return WaitWindowsOpened() > waitsBefore && main.dlg().BasicView()->WaitWindow() == nullptr; }));
+      [&] {
+        return WaitWindowsOpened() > waitsBefore &&
+               main.OnWindowThread([&] { return main.dlg().BasicView()->WaitWindow(); }) == nullptr;
+      }));
   DestroyWindow(sms);
 }
 
@@ -319,7 +333,7 @@ TEST_F(ModuleViewTest, AQuitThroughTheTrayWhileTheWaitWindowIsUpEndsTheSwitchAnd
   const size_t waitsBefore = WaitWindowsOpened();
   Press(main, shell::kModuleTable[2], vt::Wait::No);
   ASSERT_TRUE(vt::WaitUntil([&] { return WaitWindowsOpened() > waitsBefore; }));
-  ASSERT_NE(main.dlg().BasicView()->WaitWindow(), nullptr);
+  ASSERT_NE(main.OnWindowThread([&] { return main.dlg().BasicView()->WaitWindow(); }), nullptr);
   const size_t before = folder_.PluginJournal().size();
   // The tray menu's quit, its question answered with OK; both reach the
   // main window under the wait window.
@@ -340,26 +354,32 @@ TEST_F(ModuleViewTest, AQuitThroughTheTrayWhileTheWaitWindowIsUpEndsTheSwitchAnd
 TEST_F(ModuleViewTest, ThePointerOverAModuleNamesItAndLeavingSaysNone) {
   RunningMain main;
   ASSERT_TRUE(main.up());
-  CUIBasicView* view = main.dlg().BasicView();
-  HWND button = vt::FindControl(view->m_hWnd, 1005);
+  HWND button = main.OnWindowThread([&] { return vt::FindControl(main.dlg().BasicView()->m_hWnd, 1005); });
   ASSERT_NE(button, nullptr);
   RECT r{};
   GetWindowRect(button, &r);
   velmar::MovePointer({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  ASSERT_TRUE(vt::WaitUntil([&] { return main.dlg().ModuleInfoText() == CString(main.dlg().GetString(u"MAIN_SMS_MODULE_INFO")); }));
-  EXPECT_FALSE(main.dlg().TipRotation());
+  // Whether the module line says the text of `key`, and whether the tips rotate.
+  auto says = [&](const char16_t* key, bool rotating) {
+    return main.OnWindowThread([&] {
+      return main.dlg().ModuleInfoText() == CString(main.dlg().GetString(key)) && main.dlg().TipRotation() == rotating;
+    });
+  };
+  ASSERT_TRUE(vt::WaitUntil([&] { return says(u"MAIN_SMS_MODULE_INFO", false); }));
   velmar::MovePointer({r.left - 300, r.top - 300});
-  EXPECT_TRUE(vt::WaitUntil([&] {
-    return main.dlg().ModuleInfoText() == CString(main.dlg().GetString(u"MAIN_SOFT_INFO")) && main.dlg().TipRotation();
-  }));
+  EXPECT_TRUE(vt::WaitUntil([&] { return says(u"MAIN_SOFT_INFO", true); }));
 }
 
 TEST_F(ModuleViewTest, OverlappingRectanglesGiveTheLaterModuleAndNoKeysGiveNone) {
   RunningMain main;
   ASSERT_TRUE(main.up());
-  CWnd* view = main.dlg().BasicView();
-  CRect origin;
-  view->GetWindowRect(&origin);
+  CWnd* view = main.OnWindowThread([&] { return static_cast<CWnd*>(main.dlg().BasicView()); });
+  CRect origin = main.OnWindowThread([&] {
+    CRect rect;
+    view->GetWindowRect(&rect);
+    return rect;
+  });
+  auto moduleAt = [&](POINT at) { return main.OnWindowThread([&] { return CMouseMoveButtonST::ModuleAt(view, at); }); };
   const fs::path skin = folder_.path() / "SKIN" / "DEFAULT" / "Config.ini";
   auto set = [&](const char* key, int value) {
     WritePrivateProfileStringW(u"UI_MAIN_SECTION", velmar::Utf8ToUtf16(key).c_str(),
@@ -370,17 +390,17 @@ TEST_F(ModuleViewTest, OverlappingRectanglesGiveTheLaterModuleAndNoKeysGiveNone)
   set("UI_MAIN_BT_SMS.X", 0), set("UI_MAIN_BT_SMS.Y", 0), set("UI_MAIN_BT_SMS.W", 100), set("UI_MAIN_BT_SMS.H", 100);
   set("UI_MAIN_BT_EMAIL.X", 50), set("UI_MAIN_BT_EMAIL.Y", 50), set("UI_MAIN_BT_EMAIL.W", 100),
       set("UI_MAIN_BT_EMAIL.H", 100);
-  EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left + 10, origin.top + 10}), 0);
-  EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left + 60, origin.top + 60}), 11);
-  EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left + 600, origin.top + 300}), -1);
+  EXPECT_EQ(moduleAt({origin.left + 10, origin.top + 10}), 0);
+  EXPECT_EQ(moduleAt({origin.left + 60, origin.top + 60}), 11);
+  EXPECT_EQ(moduleAt({origin.left + 600, origin.top + 300}), -1);
   // A skin without the module keys: every rectangle is made of -1s. The file
   // is replaced as another program would, so the kept copy of the skin learns
   // of it from the system's change notice, which a busy machine may deliver
   // a moment later.
   std::filesystem::remove(skin);
   velmar::test::WriteFile(skin, "[UI_MAIN_SECTION]\n");
-  EXPECT_TRUE(vt::WaitUntil([&] { return CMouseMoveButtonST::ModuleAt(view, {origin.left + 10, origin.top + 10}) == -1; }));
-  EXPECT_EQ(CMouseMoveButtonST::ModuleAt(view, {origin.left - 1, origin.top - 1}), -1);
+  EXPECT_TRUE(vt::WaitUntil([&] { return moduleAt({origin.left + 10, origin.top + 10}) == -1; }));
+  EXPECT_EQ(moduleAt({origin.left - 1, origin.top - 1}), -1);
 }
 
 }  // namespace
@@ -396,10 +416,16 @@ TEST_F(ModuleViewTest, TheOptionsWindowTakesTheMainWindowsPlaceAndOkBringsItBack
   folder_.SetConfig("REMEMBER_SELECTION_SECTION", "SMS_UNREAD_HINT", "0");
   RunningMain main;
   ASSERT_TRUE(main.up());
-  ASSERT_FALSE(main.dlg().BlinkingConnected() || main.dlg().BlinkingDisconnected());
+  auto blinking = [&] {
+    return main.OnWindowThread([&] { return main.dlg().BlinkingConnected() || main.dlg().BlinkingDisconnected(); });
+  };
+  ASSERT_FALSE(blinking());
   Press(main, shell::kModuleTable[8]);
-  HWND options = nullptr;
-  main.dlg().Plugin(shell::SLOT_OPTIONS)->GetWindowHandle(&options, nullptr);
+  HWND options = main.OnWindowThread([&] {
+    HWND made = nullptr;
+    main.dlg().Plugin(shell::SLOT_OPTIONS)->GetWindowHandle(&made, nullptr);
+    return made;
+  });
   ASSERT_NE(options, nullptr);
   EXPECT_TRUE(IsWindowVisible(options));
   EXPECT_TRUE(vt::WaitUntil([&] { return !IsWindowVisible(main.hwnd()); }));
@@ -408,7 +434,7 @@ TEST_F(ModuleViewTest, TheOptionsWindowTakesTheMainWindowsPlaceAndOkBringsItBack
   ASSERT_TRUE(vt::ClickButton(options, 3035));
   EXPECT_FALSE(IsWindowVisible(options));
   EXPECT_TRUE(vt::WaitUntil([&] { return IsWindowVisible(main.hwnd()); }));
-  EXPECT_TRUE(vt::WaitUntil([&] { return main.dlg().BlinkingConnected() || main.dlg().BlinkingDisconnected(); }));
+  EXPECT_TRUE(vt::WaitUntil(blinking));
   EXPECT_EQ(velmar::Utf16ToUtf8(velmar::ini::ReadString(velmar::Utf8ToUtf16((folder_.path() / "App.Config.ini").string()),
                                                         u"REMEMBER_SELECTION_SECTION", u"SMS_UNREAD_HINT", u"")),
             "1");
@@ -429,8 +455,11 @@ TEST_F(ModuleViewTest, TheProfileWindowShowsTheProfileInUseAndOkStoresIt) {
   RunningMain main;
   ASSERT_TRUE(main.up());
   Press(main, shell::kModuleTable[9]);
-  HWND profile = nullptr;
-  main.dlg().Plugin(shell::SLOT_NETSETTINGS)->GetWindowHandle(&profile, nullptr);
+  HWND profile = main.OnWindowThread([&] {
+    HWND made = nullptr;
+    main.dlg().Plugin(shell::SLOT_NETSETTINGS)->GetWindowHandle(&made, nullptr);
+    return made;
+  });
   ASSERT_NE(profile, nullptr);
   EXPECT_TRUE(IsWindowVisible(profile));
   EXPECT_EQ(text(profile), velmar::Utf8ToUtf16(shelltest::English("DATAREC_BTN_NETWORK_STR")));

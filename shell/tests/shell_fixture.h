@@ -9,11 +9,15 @@
 #include <vector>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "platform/core/sync.h"
+#include "platform/window/screen.h"
 #include "platform/window/testing.h"
 #include "shell/MainDlg.h"
 #include "tools/testsupport/TestSupport.h"
@@ -69,6 +73,24 @@ class NoExitInside {
 };
 
 // The main dialog on its own thread, from construction to destruction.
+// Runs `read` on the thread of `window`, where the window's members are set,
+// and gives what it returned (a value-initialised one when that thread takes
+// no more messages): a test never reads them beside that thread.
+template <class F>
+auto OnThreadOf(HWND window, F read) -> decltype(read()) {
+  using Result = decltype(read());
+  auto task = std::make_shared<std::packaged_task<Result()>>(std::move(read));
+  std::future<Result> result = task->get_future();
+  if (!velmar::screen::RunOnWindowThread(window, [task] { (*task)(); })) return Result();
+  // A window's thread takes its messages within moments, also inside a modal
+  // window; the bound is for one that hangs.
+  if (result.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+    std::fprintf(stderr, "A window's thread took no message.\n");
+    std::abort();
+  }
+  return result.get();
+}
+
 class RunningMain {
  public:
   // `dialogs`: the start-up dialogs, the program's own when null.
@@ -76,7 +98,11 @@ class RunningMain {
     thread_ = std::thread([this, d = std::move(dialogs)]() mutable {
       threadId_ = GetCurrentThreadId();
       CUIMainDlg dlg(std::move(d));
+      modalsBefore_ = velmar::testing::ModalJournal().size();
       dlg_ = &dlg;
+      // The test drives the main window from its own thread for as long as
+      // it runs (the start-up boxes before it take the answers queued first).
+      velmar::testing::LeaveOpen(velmar::testing::ModalKind::Dialog, u"", GetCurrentThreadId());
       dlg.DoModal();
       dlg_ = nullptr;
       done_ = true;
@@ -94,11 +120,11 @@ class RunningMain {
     }
     CUIMainDlg* d = dlg_.load();
     // The tray menu's quit, its question answered with OK.
-    if (d && d->m_hWnd) {
+    if (d && hwnd_.load()) {
       velmar::testing::AnswerNext({velmar::testing::ModalKind::Dialog, threadId_.load(), {}, IDOK, {}, [](HWND ask) {
                                      PostMessageW(ask, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                                    }});
-      PostMessageW(d->m_hWnd, WM_COMMAND, 32785, 0);
+      PostMessageW(hwnd_.load(), WM_COMMAND, 32785, 0);
     }
     thread_.join();
     velmar::testing::ClearAnswers();
@@ -107,10 +133,16 @@ class RunningMain {
   // True once the window's modal loop has ended by itself.
   bool ended() const { return up_ && !dlg_.load(); }
   CUIMainDlg& dlg() { return *dlg_.load(); }
-  HWND hwnd() { return dlg_.load()->m_hWnd; }
+  // The main window, read on its thread once it was up.
+  HWND hwnd() { return hwnd_.load(); }
   // The main window's thread: answers for its modal windows name it, so the
   // logo's own modal loop on its thread never takes them.
   DWORD threadId() const { return threadId_.load(); }
+  // Runs `read` on the main window's thread (OnThreadOf).
+  template <class F>
+  auto OnWindowThread(F read) -> decltype(read()) {
+    return OnThreadOf(hwnd(), std::move(read));
+  }
 
  private:
   // True once the window is shown and its modal loop has looked for an
@@ -120,16 +152,25 @@ class RunningMain {
   bool AwaitStart() {
     return velmar::testing::WaitUntil([this] { return done_ || Up(); }, 120000) && Up();
   }
-  bool Up() const {
+  // The window is made before its thread runs any modal loop of its own
+  // (its loop, or a box it opens), and the journal that records one is read
+  // under its lock: from then on its handle may be read here.
+  bool Up() {
     CUIMainDlg* d = dlg_.load();
-    if (!d || !d->m_hWnd || !IsWindowVisible(d->m_hWnd)) return false;
-    for (const auto& r : velmar::testing::ModalJournal())
-      if (r.threadId == threadId_.load()) return true;
-    return false;
+    if (!d) return false;
+    const std::vector<velmar::testing::ModalRecord> journal = velmar::testing::ModalJournal();
+    bool looped = false;
+    for (size_t i = journal.size() < modalsBefore_ ? 0 : modalsBefore_.load(); i < journal.size(); ++i)
+      if (journal[i].threadId == threadId_.load()) looped = true;
+    if (!looped || !d->m_hWnd || !IsWindowVisible(d->m_hWnd)) return false;
+    hwnd_ = d->m_hWnd;
+    return true;
   }
 
   std::atomic<CUIMainDlg*> dlg_{nullptr};
   std::atomic<DWORD> threadId_{0};
+  std::atomic<size_t> modalsBefore_{0};
+  std::atomic<HWND> hwnd_{nullptr};
   std::atomic<bool> done_{false};
   std::thread thread_;
   bool up_ = false;

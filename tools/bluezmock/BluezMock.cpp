@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -20,8 +22,10 @@ constexpr int kAnswerTimeoutMs = 60000;
 }  // namespace
 
 BluezMock::BluezMock() {
+  // Its input is a socket, not a pipe: a line to a mock that has ended is
+  // refused (MSG_NOSIGNAL) rather than ending the test program by SIGPIPE.
   int toChild[2], fromChild[2];
-  if (pipe2(toChild, O_CLOEXEC) != 0) return;
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toChild) != 0) return;
   if (pipe2(fromChild, O_CLOEXEC) != 0) {
     close(toChild[0]);
     close(toChild[1]);
@@ -42,7 +46,10 @@ BluezMock::BluezMock() {
   out_ = fromChild[0];
   if (pid_ < 0) return;
   std::string line;
-  if (!ReadLine(line) || line.rfind("bus ", 0) != 0) return;
+  if (!ReadLine(line) || line.rfind("bus ", 0) != 0) {
+    std::fprintf(stderr, "bluezmock: the mock did not start (it needs dbus-daemon and python3-dbusmock)\n");
+    return;
+  }
   address_ = line.substr(4);
   env_ = std::make_unique<ScopedEnv>("DBUS_SYSTEM_BUS_ADDRESS", address_);
   up_ = true;
@@ -51,8 +58,7 @@ BluezMock::BluezMock() {
 BluezMock::~BluezMock() {
   env_.reset();
   if (in_ >= 0) {
-    static const char quit[] = "quit\n";
-    (void)!write(in_, quit, sizeof quit - 1);
+    Send("quit\n");
     close(in_);
   }
   if (pid_ > 0) {
@@ -87,12 +93,27 @@ bool BluezMock::ReadLine(std::string& line) {
   }
 }
 
+bool BluezMock::Send(const std::string& text) {
+  size_t done = 0;
+  while (in_ >= 0 && done < text.size()) {
+    const ssize_t n = send(in_, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return in_ >= 0;
+}
+
 bool BluezMock::Command(const std::string& line) {
-  if (in_ < 0) return false;
-  const std::string text = line + "\n";
-  if (write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
+  if (!Send(line + "\n")) {
+    std::fprintf(stderr, "bluezmock: %s -> the mock has ended\n", line.c_str());
+    return false;
+  }
   std::string answer;
-  if (!ReadLine(answer)) return false;
+  if (!ReadLine(answer)) {
+    std::fprintf(stderr, "bluezmock: %s -> no answer (the mock ended or hangs)\n", line.c_str());
+    return false;
+  }
   if (answer != "ok") std::fprintf(stderr, "bluezmock: %s -> %s\n", line.c_str(), answer.c_str());
   return answer == "ok";
 }

@@ -19,7 +19,9 @@ class BluezMock {
   BluezMock(const BluezMock&) = delete;
   BluezMock& operator=(const BluezMock&) = delete;
 
-  // False when the mock could not start (its packages are missing).
+  // False when the mock could not start (its packages are missing, its bus
+  // did not come up): a test asserts it. Commands to a mock that has ended
+  // give false.
   bool up() const { return up_; }
   const std::string& address() const { return address_; }
 
@@ -33,6 +35,7 @@ class BluezMock {
 
  private:
   bool ReadLine(std::string& line);
+  bool Send(const std::string& text);
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1;
   std::string buffer_;

@@ -30,6 +30,7 @@ Everything ends with standard input (or quit). Usage for a user's try:
 then start the suite with DBUS_SYSTEM_BUS_ADDRESS set to the printed address.
 '''
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -42,7 +43,7 @@ CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configurat
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>system</type>
-  <listen>unix:dir=%s</listen>
+  <listen>unix:path=%s</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow user="*"/>
@@ -54,10 +55,25 @@ CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configurat
 '''
 
 
+# The longest path a Unix socket's address holds (its 108 bytes less the
+# closing zero).
+SOCKET_PATH_MAX = 107
+
+
+def bus_folder():
+    '''A private folder for the bus: in the temporary folder when the socket's
+    path fits an address there, else in /tmp (a long TMPDIR).'''
+    folder = tempfile.mkdtemp(prefix='bluezmock-')
+    if len(os.fsencode(os.path.join(folder, 'bus'))) <= SOCKET_PATH_MAX:
+        return folder
+    os.rmdir(folder)
+    return tempfile.mkdtemp(prefix='bluezmock-', dir='/tmp')
+
+
 def start_bus(folder):
     conf = os.path.join(folder, 'bus.conf')
     with open(conf, 'w', encoding='utf-8') as f:
-        f.write(CONFIG % folder)
+        f.write(CONFIG % os.path.join(folder, 'bus'))
     daemon = subprocess.Popen(['dbus-daemon', '--config-file=' + conf, '--nofork', '--print-address'],
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     address = daemon.stdout.readline().strip()
@@ -163,7 +179,9 @@ def run(mock, line, extra=None):
 
 def main():
     commands = [sys.argv[i + 1] for i, a in enumerate(sys.argv[:-1]) if a == '-c']
-    with tempfile.TemporaryDirectory(prefix='bluezmock-') as folder:
+    folder = bus_folder()
+    daemon = None
+    try:
         daemon, address = start_bus(folder)
         mock_process = None
         extra = {'address': address, 'processes': []}
@@ -188,8 +206,11 @@ def main():
             if mock_process:
                 mock_process.terminate()
                 mock_process.wait()
+    finally:
+        if daemon:
             daemon.terminate()
             daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == '__main__':

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -98,6 +99,7 @@ struct HeldLine::State {
   std::thread sender;
   std::once_flag released;
   bool held = false;
+  std::shared_future<_MEC_ERROR> result;
 };
 
 void HeldLine::operator()() const {
@@ -106,11 +108,18 @@ void HeldLine::operator()() const {
 
 bool HeldLine::Held() const { return state_ && state_->held; }
 
+std::optional<_MEC_ERROR> HeldLine::Ended(std::chrono::milliseconds limit) const {
+  if (!state_ || state_->result.wait_for(limit) != std::future_status::ready) return std::nullopt;
+  return state_->result.get();
+}
+
 HeldLine AndroidPhoneLink::HoldTheLine(int waitMs) {
   phone_.Hold(BK_CMD_MODEL_QUERY);
   HeldLine line;
   line.state_ = std::make_shared<HeldLine::State>(phone_);
-  line.state_->sender = std::thread([waitMs] {
+  std::promise<_MEC_ERROR> sent;
+  line.state_->result = sent.get_future().share();
+  line.state_->sender = std::thread([waitMs, sent = std::move(sent)]() mutable {
     _BK_CMD_T cmd{};
     cmd.uKind = BK_KIND_DIAG;
     cmd.byDest = BK_DEST_PHONE;
@@ -118,7 +127,7 @@ HeldLine AndroidPhoneLink::HoldTheLine(int waitMs) {
     cmd.uCmdId = BK_CMD_MODEL_QUERY;
     cmd.uDataLen = 4;
     auto reply = std::make_unique<_BK_RES_T>();
-    SendCmdToBack(&cmd, reply.get(), waitMs, true);
+    sent.set_value(SendCmdToBack(&cmd, reply.get(), waitMs, true));
   });
   line.state_->held = phone_.WaitForCommands(BK_CMD_MODEL_QUERY, 1, waitMs);
   return line;

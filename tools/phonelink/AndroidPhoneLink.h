@@ -13,8 +13,10 @@
 //   link.Phone().SetHandler(0x0E21, ...);   // answer the service's commands
 //
 // Test code: it needs the test support's folders (VelmarTestSupport).
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "device/services/transport/PhoneTransport.h"
@@ -35,6 +37,9 @@ class HeldLine {
   void operator()() const;
   // The phone has the command that holds the line.
   bool Held() const;
+  // What the held command's send gave, once it has returned within
+  // `limit`; empty while it still waits.
+  std::optional<_MEC_ERROR> Ended(std::chrono::milliseconds limit) const;
 
  private:
   friend class AndroidPhoneLink;

@@ -54,9 +54,19 @@ std::string ProgramName() {
   return exe.substr(exe.rfind('/') + 1);
 }
 
+// A root is in use while its lock file is locked: the process that made it
+// holds a shared lock on it for its whole life, and so does each test
+// program started inside it. A lock, not the process id in the root's name:
+// a test program run in a process-id namespace of its own sees no process
+// outside it, every owner would look gone to it.
+constexpr const char* kLockName = "lock";
+// A root without its lock file is one being made this moment, or one left by
+// a test support of before the locks: gone only once nothing can have used
+// it for a day.
+constexpr time_t kUnlockedRootAgeSeconds = 24 * 60 * 60;
+
 // Roots left by test processes that ended without their clean-up (a crash,
-// a kill at a time-out): a root's name carries its process id, and a root of
-// this user whose process is gone is removed.
+// a kill at a time-out): a root of this user whose lock nobody holds.
 void RemoveStaleRoots(const std::string& base) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(base, ec)) {
@@ -69,9 +79,23 @@ void RemoveStaleRoots(const std::string& base) {
     if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos) continue;
     struct stat st {};
     if (lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
-    if (kill(static_cast<pid_t>(std::stol(pidText)), 0) == 0 || errno != ESRCH) continue;
-    fs::remove_all(entry.path(), ec);
+    const int fd = open((entry.path() / kLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+      if (errno == ENOENT && std::time(nullptr) - st.st_mtime > kUnlockedRootAgeSeconds) fs::remove_all(entry.path(), ec);
+      continue;
+    }
+    // Removed while this process holds the lock, so no other start takes it
+    // for a live one meanwhile.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove_all(entry.path(), ec);
+    close(fd);
   }
+}
+
+// Takes the shared lock of `root` for the rest of the process's life (the
+// descriptor stays open).
+void HoldRoot(const fs::path& root) {
+  const int fd = open((root / kLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0) close(fd);
 }
 
 struct ProcessFolders {
@@ -81,6 +105,9 @@ struct ProcessFolders {
   ProcessFolders() {
     if (std::string inherited = Env(kRootVar); !inherited.empty() && fs::is_directory(inherited)) {
       root = inherited;  // started by a test: share the parent's folders
+      // Held by this process too, so the folders outlive a parent that ends
+      // first. A root without a lock (of an older test support) is used as it is.
+      HoldRoot(root);
       return;
     }
     std::string base = Env("TMPDIR");
@@ -90,6 +117,15 @@ struct ProcessFolders {
     if (!mkdtemp(tmpl.data())) Fail("cannot make " + tmpl);
     root = tmpl;
     owner = getpid();
+    {
+      // The lock file gets its name only once it is locked: a start that
+      // finds it unlocked may take the root for a stale one.
+      const fs::path made = root / (std::string(kLockName) + ".new");
+      const int fd = open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd < 0 || flock(fd, LOCK_SH) != 0) Fail("cannot lock " + made.string());
+      if (rename(made.c_str(), (root / kLockName).c_str()) != 0) Fail("cannot name " + made.string());
+      // The descriptor stays open (and the lock taken) until the process ends.
+    }
     for (const char* sub : {"program", "run", "tmp", "data", "config"})
       if (mkdir((root / sub).c_str(), 0700) != 0) Fail("cannot make a folder in " + root.string());
     setenv(kRootVar, root.c_str(), 1);

@@ -14,8 +14,9 @@
 //
 // so parallel test processes never meet, and no test touches the user's own
 // runtime or temporary folders. The root goes when the process ends
-// (VELMAR_KEEP_TEST_DIRS=1 keeps it); one left by a process that crashed or
-// was killed goes when the next test process of the user starts. A process started by a test (a child
+// (VELMAR_KEEP_TEST_DIRS=1 keeps it); one whose lock (<root>/lock, held by
+// every process using it) nobody holds any more, left by a process that
+// crashed or was killed, goes when the next test process of the user starts. A process started by a test (a child
 // role of the same program, a helper program) inherits the environment and
 // shares its parent's folders; only the process that made the root removes it.
 //

@@ -266,6 +266,8 @@ RunningUpdater::RunningUpdater(std::vector<std::string> arguments) {
       startedUp_ = dlg.StartedUp();
       dlg_ = &dlg;
       made_ = true;
+      // The test drives the window from its own thread for as long as it runs.
+      vt::LeaveOpen(vt::ModalKind::Dialog, u"", GetCurrentThreadId());
       if (dlg.StartedUp()) dlg.DoModal();
       ended_ = true;
       // Kept (on its own thread) until the test lets go, so the test may

@@ -6,7 +6,9 @@
 // before it returns. A late reply therefore finds nobody and is dropped; it is
 // never written into a buffer its sender no longer owns. When the link to the
 // phone is gone, the senders waiting for a frame's reply give up at once: no
-// reply can come any more.
+// reply can come any more. The same holds when this program closes or
+// replaces the channel itself: its senders give up as for a lost link,
+// though no loss is reported.
 //
 // Because replies are matched by token, several commands may be in flight: a
 // command window (CommandWindow) holds the send lock only while it writes a
@@ -44,6 +46,7 @@ struct Waiter {
   bool gone;    // the link went: no reply will come
   bool frame;   // a command on the link, not an adb request
   const std::atomic<bool>* stop;  // the sender no longer wants the reply once set (may be null)
+  const CTMTxRxProcess* channel;  // where the command went; null until it is written
 };
 
 std::mutex g_waitLock;
@@ -67,12 +70,12 @@ uint64_t NewToken() {
 }
 
 // Lists a sender under a fresh token; 0 when there is no memory for it.
-uint64_t ListWaiter(void* reply, std::condition_variable* wake, bool frame,
+uint64_t ListWaiter(void* reply, std::condition_variable* wake, bool frame, const CTMTxRxProcess* channel,
                     const std::atomic<bool>* stop = nullptr) {
   uint64_t token = NewToken();
   try {
     std::lock_guard<std::mutex> g(g_waitLock);
-    g_waiters[token] = Waiter{reply, wake, false, false, frame, stop};
+    g_waiters[token] = Waiter{reply, wake, false, false, frame, stop, channel};
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -153,7 +156,7 @@ _MEC_ERROR SendAndWait(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int
   if (cmd) {
     RegisterCallbacks(*channel);
     std::condition_variable wake;
-    uint64_t token = ListWaiter(reply, &wake, via == Via::Frames, stop);
+    uint64_t token = ListWaiter(reply, &wake, via == Via::Frames, channel, stop);
     if (!token) {
       if (log) PT_LOG(PT_LOG_ERROR, "MEC_ERROR_COMM_FAILURE");
       if (useSendLock) ReleaseSendLock(channel);
@@ -301,6 +304,20 @@ void WakeSenders() {
   for (auto& [token, w] : g_waiters) w.wake->notify_all();
 }
 
+namespace phonetransport {
+
+void EndWaitsOn(const CTMTxRxProcess* channel) {
+  if (!channel) return;
+  std::lock_guard<std::mutex> g(g_waitLock);
+  for (auto& [token, w] : g_waiters)
+    if (w.channel == channel && !w.done && !w.gone) {
+      w.gone = true;
+      w.wake->notify_all();
+    }
+}
+
+}  // namespace phonetransport
+
 _MEC_ERROR SendCmdToBackEx(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int timeoutMs, bool useSendLock) {
   if (!channel) return MEC_ERROR_NOT_STARTED;
   return SendAndWait(channel, cmd, reply, timeoutMs, useSendLock, Via::Frames, false);
@@ -362,7 +379,7 @@ _MEC_ERROR CommandWindow::Send(const _BK_CMD_T* cmd, int timeoutMs) {
   _BK_RES_T* reply = free_.back();
   reply->uDataLen = 0;
   reply->byResult = 0;
-  uint64_t token = ListWaiter(reply, wake_.get(), true);
+  uint64_t token = ListWaiter(reply, wake_.get(), true, nullptr);
   if (!token) return MEC_ERROR_COMM_FAILURE;
   free_.pop_back();
   _BK_CMD_T* copy = freeRecords_.back();
@@ -387,6 +404,16 @@ _MEC_ERROR CommandWindow::WriteBatch() {
   _MEC_ERROR result = MEC_ERROR_NOT_STARTED;
   if (std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel()) {
     RegisterCallbacks(*channel);
+    {
+      // Before the write: a close of this channel from now on ends their
+      // waits, and one that came earlier has stopped the link, which then
+      // refuses the batch.
+      std::lock_guard<std::mutex> g(g_waitLock);
+      for (auto it = outstanding_.rbegin(); it != outstanding_.rend() && it->unwritten; ++it) {
+        auto w = g_waiters.find(it->token);
+        if (w != g_waiters.end()) w->second.channel = channel.get();
+      }
+    }
     const auto lockDeadline = Clock::now() + std::chrono::milliseconds(std::max(0, outstanding_.back().timeoutMs));
     JR_RESULT sent = JR_ERR_BUSY;
     while (true) {

@@ -93,6 +93,9 @@ void RetireChannel(std::shared_ptr<CTMTxRxProcess> channel) {
   channel->CancelService();
   channel->StopComm();
   channel->StopSocketComm();
+  // After the stops: a sender that lists itself later finds the link gone
+  // when it sends, one listed before is woken here. No reply can come.
+  EndWaitsOn(channel.get());
   // Deleted here, or by the last sender still holding it.
   ChannelWatchers().Notify();
 }

@@ -16,8 +16,11 @@ std::shared_ptr<CTMTxRxProcess> CurrentChannel();
 // Makes `next` current (may be null); the old channel is cancelled, stopped
 // and released.
 void ReplaceCurrentChannel(std::shared_ptr<CTMTxRxProcess> next);
-// Stops a channel that is no longer current.
+// Stops a channel that is no longer current; the senders still waiting on
+// it give up at once (MEC_ERROR_COMM_FAILURE), as when its link breaks.
 void RetireChannel(std::shared_ptr<CTMTxRxProcess> channel);
+// Ends the wait of every sender whose command went through `channel`.
+void EndWaitsOn(const CTMTxRxProcess* channel);
 
 MEC_DEVICE_FOUND_CALLBACK DeviceFoundCallback();
 MEC_FIELD_SIZES_CALLBACK FieldSizesCallback();

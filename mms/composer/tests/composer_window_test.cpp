@@ -395,6 +395,45 @@ TEST_F(NoticeTest, AHandOverNeverAnsweredGivesTheButtonsBackAndALateAnswerIsSaid
   }
 }
 
+// The answer that the message was taken after all, come while the user is
+// still told it was not (the bound just passed): that box goes, the late
+// answer is said, and the composer ends with no box left. Before, the stale
+// box stayed under the one that said the composer closes.
+TEST_F(NoticeTest, ALateAnswerClosesTheBoxThatSaidTheMessageWasNotTaken) {
+  const struct {
+    int button;
+    const char16_t* said;
+    const char16_t* late;
+  } cases[] = {{kIdSave, u"UI_MMS_DRAFT_NOT_ANSWERED", u"UI_MMS_DRAFT_TAKEN_LATE"},
+               {kIdSend, u"UI_MMS_SEND_NOT_ANSWERED", u"UI_MMS_SEND_TAKEN_LATE"}};
+  for (const auto& c : cases) {
+    NoticeReceiver receiver;
+    receiver.draftAnswer = -1;
+    CMMSDlg& dlg = Make({"Con"});
+    vt::TypeText(Control(kIdReceivers), u"5550123");
+    std::string stale;
+    bool staleLeft = false;
+    vt::Answer giveBack;
+    giveBack.threadId = GetCurrentThreadId();
+    giveBack.drive = [&](HWND box) {
+      for (const auto& t : vt::ReadControls(box)) stale += velmar::Utf16ToUtf8(t.text) + "|";
+      CollectBox();
+      SendMessageW(dlg.m_hWnd, mmslink::kMsgDraftFiled, mmslink::kDraftStored, dlg.LastHandOver());
+      staleLeft = IsWindowVisible(box) != FALSE;
+      if (staleLeft) PostMessageW(box, WM_CLOSE, 0, 0);
+    };
+    vt::AnswerNext(giveBack);
+    ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, c.button));
+    ASSERT_TRUE(vt::WaitUntil([&] { return !stale.empty() && !dlg.IsWindowVisible(); }));
+    EXPECT_NE(stale.find(Utf8(Text(c.said))), std::string::npos) << stale;
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find(Utf8(Text(c.late))), std::string::npos) << boxes_[0];
+    EXPECT_FALSE(staleLeft) << "the box that said the message was not taken stayed";
+    boxes_.clear();
+    dlg.DestroyWindow();
+  }
+}
+
 // A messages window whose thread does not read its messages (busy, hung)
 // never holds the composer: the hand-over is given up within its bound,
 // Save and Send come back with the notice and the message stays, and the

@@ -1,6 +1,7 @@
 // Paths as settings and skin files spell them: any case, found as on disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,6 +173,133 @@ TEST(PrivateFolders, AFolderAnotherUserCouldReachIsRefused) {
   ASSERT_EQ(chown(inSession.c_str(), kOtherUser, kOtherUser), 0);
   EXPECT_NE(velmar::RuntimeFolder(), inSession);
   EXPECT_TRUE(velmar::IsPrivateFolder(velmar::RuntimeFolder()));
+}
+
+// A runtime folder whose path leaves no room for a socket's name: its
+// sockets go to a short private folder, which the first of the user's
+// processes makes and records in the runtime folder, and which every other
+// finds there, however many start at once. A record that does not lead to
+// a sound folder made for that runtime folder is replaced; a short folder
+// whose runtime folder has gone is removed with the next one made.
+TEST(PrivateFolders, SocketsOfARuntimeFolderTooLongForThemMeetInOneShortFolder) {
+  velmar::test::TempDir top("sockets");
+  auto longRun = [&](const std::string& name) {
+    std::string run = top.File(name + "-" + std::string(110, 'r'));
+    EXPECT_TRUE(fs::create_directory(run));
+    return run;
+  };
+  ScopedEnv xdg("XDG_RUNTIME_DIR", ScopedEnv::Unset{});
+  std::vector<std::string> made;
+  struct RemoveMade {
+    std::vector<std::string>& dirs;
+    ~RemoveMade() {
+      std::error_code ignored;
+      for (const auto& d : dirs) fs::remove_all(d, ignored);
+    }
+  } removeMade{made};
+  auto sound = [](const std::string& dir, const std::string& run) {
+    EXPECT_TRUE(velmar::IsPrivateFolder(dir)) << dir;
+    EXPECT_LT(dir.size() + 1 + velmar::kSocketNameMax, sizeof(sockaddr_un{}.sun_path)) << dir;
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(run + "/windows", ec).string(), dir);
+  };
+
+  const std::string run = longRun("first");
+  ScopedEnv runtime("VELMAR_RUNTIME_DIR", run);
+  // Four processes at once, none of which found a record.
+  int go[2], answers[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(answers), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < 4; ++i) {
+    pid_t child = fork();
+    if (child == 0) {
+      close(go[1]);
+      char c;
+      (void)!read(go[0], &c, 1);
+      std::string dir = velmar::SocketFolder("windows") + "\n";
+      _exit(write(answers[1], dir.data(), dir.size()) == static_cast<ssize_t>(dir.size()) ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  close(go[0]);
+  close(go[1]);
+  close(answers[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = read(answers[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  close(answers[0]);
+  testing::internal::CaptureStderr();
+  const std::string shared = velmar::SocketFolder("windows");
+  EXPECT_EQ(velmar::SocketFolder("windows"), shared);
+  const std::string told = testing::internal::GetCapturedStderr();
+  made.push_back(shared);
+  EXPECT_EQ(said, std::string(shared + "\n") + shared + "\n" + shared + "\n" + shared + "\n");
+  sound(shared, run);
+  EXPECT_NE(shared.rfind("/tmp/velmar-", 0), std::string::npos) << shared;
+  EXPECT_EQ(told, "velmar: socket paths in " + run + "/windows would be too long; using " + shared + "\n");
+
+  constexpr uid_t kOtherUser = 65534;
+  const struct {
+    const char* what;
+    std::function<void(const std::string& dir)> spoil;
+  } records[] = {
+      {"its folder removed", [](const std::string& dir) { fs::remove_all(dir); }},
+      {"its folder open to others", [](const std::string& dir) { ASSERT_EQ(chmod(dir.c_str(), 0755), 0); }},
+      {"its folder another user's", [](const std::string& dir) { ASSERT_EQ(chown(dir.c_str(), kOtherUser, kOtherUser), 0); }},
+      {"its folder made for another runtime folder", [&](const std::string& dir) {
+         fs::remove(dir + "/.serves");
+         fs::create_directory_symlink(top.path(), dir + "/.serves");
+       }},
+      {"a relative link", [&](const std::string&) {
+         fs::remove(run + "/windows");
+         fs::create_directory_symlink("windows-elsewhere", run + "/windows");
+       }},
+      {"an empty folder in its place", [&](const std::string&) {
+         fs::remove(run + "/windows");
+         ASSERT_EQ(mkdir((run + "/windows").c_str(), 0700), 0);
+       }},
+  };
+  std::string current = shared;
+  for (const auto& r : records) {
+    SCOPED_TRACE(r.what);
+    r.spoil(current);
+    const std::string next = velmar::SocketFolder("windows");
+    made.push_back(next);
+    EXPECT_NE(next, current);
+    sound(next, run);
+    current = next;
+  }
+
+  // Something the record cannot replace: the process keeps a folder of its
+  // own, which it names.
+  const std::string blocked = longRun("blocked");
+  {
+    ScopedEnv other("VELMAR_RUNTIME_DIR", blocked);
+    velmar::test::WriteFile(blocked + "/windows/kept", "x");
+    testing::internal::CaptureStderr();
+    const std::string own = velmar::SocketFolder("windows");
+    EXPECT_EQ(velmar::SocketFolder("windows"), own);
+    const std::string note = testing::internal::GetCapturedStderr();
+    made.push_back(own);
+    EXPECT_TRUE(velmar::IsPrivateFolder(own));
+    EXPECT_LT(own.size() + 1 + velmar::kSocketNameMax, sizeof(sockaddr_un{}.sun_path));
+    EXPECT_EQ(velmar::test::ReadFile(blocked + "/windows/kept"), "x");
+    EXPECT_NE(note.find("no short folder can be shared; using " + own), std::string::npos) << note;
+  }
+
+  // The runtime folder goes: its short folder is removed when the next
+  // runtime folder's is made.
+  fs::remove_all(run);
+  ASSERT_TRUE(fs::exists(current));
+  ScopedEnv later("VELMAR_RUNTIME_DIR", longRun("later"));
+  made.push_back(velmar::SocketFolder("windows"));
+  EXPECT_FALSE(fs::exists(current));
 }
 
 // Lock files live in folders other processes reach: a symbolic link planted

@@ -1,9 +1,12 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -198,6 +201,85 @@ TEST(Sync, AProcessHandleIsSignalledWhenTheProcessEnds) {
 
 constexpr const char* kExitRole = "VELMAR_SYNC_TEST_EXIT_ROLE";
 
+}  // namespace
+
+// The thread checker sees a condition variable touched after its end by
+// itself; the other builds cannot, so the exit role below watches for it:
+// while the role runs, a condition variable that another thread signalled
+// and that the program's exit destroys ends the program with 70.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELMAR_SYNC_TEST_TSAN 1
+#endif
+#endif
+#if !defined(VELMAR_SYNC_TEST_TSAN) && !defined(__SANITIZE_THREAD__)
+namespace {
+std::atomic<bool> g_watchSignals{false};
+std::atomic<bool> g_exiting{false};
+pthread_t g_roleThread;
+// Signalled from a thread other than the role's own, and destroyed by the
+// exit (a few of each are enough).
+std::atomic<std::uintptr_t> g_signalled[8];
+std::atomic<std::uintptr_t> g_destroyed[8];
+
+bool Holds(const std::atomic<std::uintptr_t> (&list)[8], const void* cond) {
+  for (const auto& slot : list)
+    if (slot == reinterpret_cast<std::uintptr_t>(cond)) return true;
+  return false;
+}
+void Keep(std::atomic<std::uintptr_t> (&list)[8], const void* cond) {
+  for (auto& slot : list) {
+    std::uintptr_t seen = 0;
+    if (slot.compare_exchange_strong(seen, reinterpret_cast<std::uintptr_t>(cond)) ||
+        seen == reinterpret_cast<std::uintptr_t>(cond))
+      return;
+  }
+}
+
+template <class F>
+F Real(const char* name) {
+  return reinterpret_cast<F>(dlvsym(RTLD_NEXT, name, "GLIBC_2.3.2"));
+}
+}  // namespace
+
+extern "C" int pthread_cond_broadcast(pthread_cond_t* cond) {
+  static const auto real = Real<int (*)(pthread_cond_t*)>("pthread_cond_broadcast");
+  if (g_watchSignals && !pthread_equal(pthread_self(), g_roleThread)) {
+    if (Holds(g_destroyed, cond)) _exit(70);
+    Keep(g_signalled, cond);
+  }
+  return real(cond);
+}
+
+extern "C" int pthread_cond_destroy(pthread_cond_t* cond) {
+  static const auto real = Real<int (*)(pthread_cond_t*)>("pthread_cond_destroy");
+  if (g_watchSignals && g_exiting) {
+    if (Holds(g_signalled, cond)) _exit(70);
+    Keep(g_destroyed, cond);
+  }
+  return real(cond);
+}
+
+namespace {
+void WatchSignalsUntilTheEnd() {
+  g_roleThread = pthread_self();
+  g_watchSignals = true;
+}
+// Registered once the waits have made what they share: runs before the
+// program's static objects go.
+void MarkTheExit() {
+  std::atexit([] { g_exiting = true; });
+}
+}  // namespace
+#else
+namespace {
+void WatchSignalsUntilTheEnd() {}
+void MarkTheExit() {}
+}  // namespace
+#endif
+
+namespace {
+
 // A program that saw the process it watches end, and exits keeping the
 // handle (as the updater does when the main program goes): nothing orders
 // the watch's last touch of what waiters sleep on before the program's end,
@@ -205,6 +287,7 @@ constexpr const char* kExitRole = "VELMAR_SYNC_TEST_EXIT_ROLE";
 // destroyed under the watch, and the program ended with its report's code).
 TEST(SyncExitRole, EndsKeepingTheHandleOfAProcessThatEnded) {
   if (!std::getenv(kExitRole)) GTEST_SKIP() << "the process of another test";
+  WatchSignalsUntilTheEnd();
   const pid_t watched = fork();
   if (watched == 0) {
     pause();
@@ -216,6 +299,7 @@ TEST(SyncExitRole, EndsKeepingTheHandleOfAProcessThatEnded) {
   kill(watched, SIGKILL);
   EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
   waitpid(watched, nullptr, 0);
+  MarkTheExit();
 }
 
 TEST(Sync, AProgramEndsCleanlyAfterAProcessItWatchesEnded) {
@@ -223,7 +307,8 @@ TEST(Sync, AProgramEndsCleanlyAfterAProcessItWatchesEnded) {
   const pid_t child = velmar::launch::Start(
       {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=SyncExitRole.EndsKeepingTheHandleOfAProcessThatEnded"});
   ASSERT_GT(child, 0);
-  EXPECT_EQ(velmar::launch::WaitForChild(child, 120000), 0);
+  EXPECT_EQ(velmar::launch::WaitForChild(child, 120000), 0)
+      << "70: what the process's watch signals went with the program's static objects";
 }
 
 // Seconds since 1970 of a calendar time, by the civil-from-days rule, so the

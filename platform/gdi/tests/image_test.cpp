@@ -969,12 +969,15 @@ void CountTaken(const volatile void* block) {
   if (size >= kLargeBlock) g_held.fetch_sub(static_cast<int64_t>(size));
 }
 
-// The most memory `load` held at once in large blocks; nothing without the
-// sanitizers' allocator.
+// Runs `load`, and gives the most memory it held at once in large blocks;
+// nothing without the sanitizers' allocator to count with (it still runs).
 std::optional<int64_t> MostHeldWhile(const std::function<void()>& load) {
   static const bool counted = __sanitizer_install_malloc_and_free_hooks &&
                               __sanitizer_install_malloc_and_free_hooks(CountGiven, CountTaken) != 0;
-  if (!counted) return std::nullopt;
+  if (!counted) {
+    load();
+    return std::nullopt;
+  }
   g_held = 0, g_mostHeld = 0;
   g_counting = true;
   load();
@@ -1006,14 +1009,17 @@ TEST(GdiAnimatedPicture, FramesThatBringBackWhatWasBeneathStayWithinTheFrameMemo
       {"one frame of a camera's size", velmar::test::EncodedGif(6000, 4000, {0, 0xFF0000}, {whole}), 1},
   };
   TempDir dir;
+  bool measured = true;
   for (const auto& c : cases) {
     gdi_test::WriteFile(dir.Path("beneath.gif"), c.gif);
     velmar::gdi::PictureFrames frames;
     bool loaded = false;
     const std::optional<int64_t> most = MostHeldWhile([&] { loaded = frames.Load(dir.Path("beneath.gif")); });
-    ASSERT_TRUE(loaded) << c.name;
+    EXPECT_TRUE(loaded) << c.name;
     EXPECT_EQ(frames.FrameCount(), c.shown) << c.name;
-    if (!most) GTEST_SKIP() << "no allocator to count the memory with";
-    EXPECT_LE(*most, velmar::gdi::PictureFrames::kMaxFramesBytes) << c.name;
+    if (most) EXPECT_LE(*most, velmar::gdi::PictureFrames::kMaxFramesBytes) << c.name;
+    else measured = false;
   }
+  // Only the memory goes unchecked in a build without the sanitizers.
+  if (!measured) GTEST_SKIP() << "no allocator to count the memory with: the frames were checked, their memory was not";
 }

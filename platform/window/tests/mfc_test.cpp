@@ -218,6 +218,7 @@ TEST(WindowsDialog, IsDrivenFromTheTestThreadWhileModal) {
   vt::ClearModalJournal();
   CPersonDlg d;
   std::atomic<INT_PTR> r{0};
+  vt::LeaveOpen(vt::ModalKind::Dialog, u"Person");
   std::thread worker([&] { r = d.DoModal(); });
   HWND dlg = vt::WaitForWindow(u"Person", 10000, vt::Shown::Visible);
   ASSERT_NE(dlg, nullptr);
@@ -433,6 +434,25 @@ TEST(WindowsApp, RunsUntilItsMainWindowCloses) {
   app.start = false;
   EXPECT_EQ(AfxWinMain(1, argv), 5);
   EXPECT_EQ(app.exits, 2);
+}
+
+// The main window belongs to the thread that runs the application: another
+// thread (a logo's, a job's) sees none, so it never reads the window's
+// members while the application's thread sets them, and a window it destroys
+// is never taken for the main one.
+TEST(WindowsApp, TheMainWindowIsSeenOnTheApplicationsThreadOnly) {
+  CWinApp app(u"Threads");
+  CFrameWnd* frame = new CFrameWnd;  // deletes itself with its window
+  ASSERT_TRUE(frame->Create(nullptr, u"Main frame"));
+  app.m_pMainWnd = frame;
+  CWnd* seenElsewhere = frame;
+  std::thread other([&] { seenElsewhere = AfxGetMainWnd(); });
+  app.m_pMainWnd = frame;  // set again while the other thread asks
+  other.join();
+  EXPECT_EQ(seenElsewhere, nullptr);
+  EXPECT_EQ(AfxGetMainWnd(), frame);
+  app.m_pMainWnd = nullptr;
+  frame->DestroyWindow();
 }
 
 }  // namespace

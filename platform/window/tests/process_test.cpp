@@ -74,7 +74,7 @@ std::string PeerSocket(pid_t pid) {
   namespace fs = std::filesystem;
   const std::string prefix = std::to_string(pid) + "-";
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(fs::path(velmar::RuntimeFolder()) / "windows", ec)) {
+  for (const auto& e : fs::directory_iterator(velmar::SocketFolder("windows"), ec)) {
     const std::string name = e.path().filename().string();
     if (name.rfind(prefix, 0) == 0 && e.path().extension() == ".sock") return e.path().string();
   }
@@ -458,7 +458,7 @@ TEST_F(WindowsProcess, AClosedWindowIsGoneWhileItsProcessEnds) {
 // process's windows are still found.
 TEST_F(WindowsProcess, AWindowFileThatDoesNotReadIsPassedOver) {
   namespace fs = std::filesystem;
-  const fs::path windows = fs::path(velmar::RuntimeFolder()) / "windows";
+  const fs::path windows = velmar::SocketFolder("windows");
   const std::string instance = std::to_string(getpid()) + "-unreadable";
   const fs::path alive = windows / (instance + ".alive"), win = windows / (instance + ".win");
   velmar::test::WriteFile(alive.string(), "");
@@ -507,9 +507,14 @@ TEST_F(WindowsProcess, AWindowFileThatDoesNotReadIsPassedOver) {
 TEST(WindowFiles, LinksPlantedUnderTheirNamesAreNotFollowed) {
   namespace fs = std::filesystem;
   velmar::test::TempDir run("run"), elsewhere("elsewhere");
-  const fs::path windows = run.path() / "windows";
-  ASSERT_TRUE(fs::create_directory(windows));
-  fs::permissions(windows, fs::perms::owner_all, fs::perm_options::replace);
+  fs::path windows;
+  {
+    // The folder the peer will take (a short one when the runtime folder's
+    // path leaves no room for sockets).
+    velmar::test::ScopedEnv runtime("VELMAR_RUNTIME_DIR", run.path().string());
+    windows = velmar::SocketFolder("windows");
+  }
+  ASSERT_TRUE(velmar::IsPrivateFolder(windows.string()));
   elsewhere.Write("counter", "precious\n");
   fs::create_symlink(elsewhere.File("counter"), windows / "handles");
   fs::create_symlink(elsewhere.File("names"), windows / "messages");
@@ -543,4 +548,60 @@ TEST(WindowFiles, LinksPlantedUnderTheirNamesAreNotFollowed) {
   ASSERT_TRUE(up);
   EXPECT_EQ(elsewhere.Read("counter"), "precious\n");
   EXPECT_FALSE(elsewhere.Exists("names"));
+  if (fs::is_symlink(run.path() / "windows")) fs::remove_all(windows);
+}
+
+// Window messages between processes do not depend on the length of the
+// runtime folder's path: under one that leaves no room for a socket's name,
+// tests between processes run as before in a process of their own, and
+// that process and its peers meet in one short folder, which each names
+// once.
+TEST(WindowsAcrossProcesses, MeetInAShortFolderWhenTheRuntimeFolderIsTooLongForSockets) {
+  namespace fs = std::filesystem;
+  velmar::test::TempDir base("long");
+  const std::string top = base.path().string();
+  const std::string run = top + "/" + std::string(top.size() < 100 ? 110 - top.size() : 10, 'r');
+  ASSERT_GE(run.size(), sizeof(sockaddr_un{}.sun_path));
+  ASSERT_TRUE(fs::create_directory(run));
+
+  std::vector<std::string> env{"VELMAR_RUNTIME_DIR=" + run};
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "VELMAR_RUNTIME_DIR=", 19) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::string filter =
+      "--gtest_filter=WindowsProcess.IsFoundByExactTitleWithItsProcessAndThread:"
+      "WindowsProcess.PostedMessagesArriveWithTheSendersProcess:"
+      "WindowsProcess.CopyDataIsCopiedAndAnsweredSynchronously:WindowsProcess.AWindowFileThatDoesNotReadIsPassedOver:"
+      "WindowFiles.*";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  const std::string output = base.File("output"), errors = base.File("errors");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen(output.c_str(), "w", stdout) || !freopen(errors.c_str(), "w", stderr)) _exit(126);
+    execve(self.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const std::string said = velmar::test::ReadFile(errors);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << velmar::test::ReadFile(output) << said;
+
+  // Every process that had windows there named the same short folder.
+  const std::string marker = " in " + run + "/windows would be too long; using ";
+  std::vector<std::string> folders;
+  std::istringstream lines(said);
+  for (std::string line; std::getline(lines, line);)
+    if (size_t at = line.find(marker); at != std::string::npos) folders.push_back(line.substr(at + marker.size()));
+  ASSERT_FALSE(folders.empty()) << said;
+  for (const std::string& f : folders) EXPECT_EQ(f, folders.front());
+  EXPECT_EQ(fs::read_symlink(run + "/windows").string(), folders.front());
+  EXPECT_TRUE(velmar::IsPrivateFolder(folders.front()));
+  EXPECT_LT(folders.front().size() + 1 + velmar::kSocketNameMax, sizeof(sockaddr_un{}.sun_path));
+  std::error_code ignored;
+  fs::remove_all(folders.front(), ignored);
 }

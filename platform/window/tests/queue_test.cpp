@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <atomic>
@@ -248,42 +250,55 @@ bool ForbidGetpid() {
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+constexpr const char* kBurstRole = "VELMAR_QUEUE_TEST_BURST_ROLE";
+
+// The burst below, in a program of its own: a child forked from a program
+// with threads (the test program's earlier tests) may start none, so the
+// forked child starts this one. Ends with 0 or the code of what failed.
+TEST(WindowsQueueRole, BurstOnAFreshThread) {
+  if (!std::getenv(kBurstRole)) GTEST_SKIP() << "the process of another test";
+  // A thread of its own: the queue and windows of a fresh thread.
+  int code = 0;
+  std::thread([&] {
+    int got = 0;
+    HWND top = MakeWindow([&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (msg == WM_USER + 1) ++got;
+      return std::nullopt;
+    }, u"", WS_OVERLAPPED | WS_VISIBLE);
+    MakeWindow(nullptr, u"", WS_CHILD | WS_VISIBLE, top, 1, RECT{10, 10, 60, 40});
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    if (!ForbidGetpid()) {
+      code = 77;
+      return;
+    }
+    const long long before = ThreadWrites();
+    for (int i = 0; i < 1000; ++i) {
+      PostMessageW(top, WM_USER + 1, 0, 0);
+      InvalidateRect(top, nullptr, TRUE);
+      SendMessageW(top, WM_USER + 2, 0, 0);
+    }
+    const long long writes = ThreadWrites() - before;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    if (got != 1000) code = 3;
+    else if (before >= 0 && writes > 2) code = 4;
+  }).join();
+  _exit(code);
+}
+
 // A burst of posts and invalidations (a list selecting every row) wakes the
 // queue once and asks the system nothing per message; a child made by fork
-// knows its own process id. Run in such a child, which the system ends at
-// any getpid.
+// knows its own process id. The burst runs in a program the child starts,
+// on a thread the system ends at any getpid.
 TEST(WindowsQueue, ABurstOfPostsAndPaintsWakesOnceWithNoCallPerMessage) {
   const DWORD parent = GetCurrentProcessId();
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const pid_t child = fork();
   if (child == 0) {
     if (GetCurrentProcessId() != static_cast<DWORD>(getpid()) || GetCurrentProcessId() == parent) _exit(2);
-    // A thread of its own: the queue and windows of a fresh thread.
-    int code = 0;
-    std::thread([&] {
-      int got = 0;
-      HWND top = MakeWindow([&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (msg == WM_USER + 1) ++got;
-        return std::nullopt;
-      }, u"", WS_OVERLAPPED | WS_VISIBLE);
-      MakeWindow(nullptr, u"", WS_CHILD | WS_VISIBLE, top, 1, RECT{10, 10, 60, 40});
-      MSG m;
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-      if (!ForbidGetpid()) {
-        code = 77;
-        return;
-      }
-      const long long before = ThreadWrites();
-      for (int i = 0; i < 1000; ++i) {
-        PostMessageW(top, WM_USER + 1, 0, 0);
-        InvalidateRect(top, nullptr, TRUE);
-        SendMessageW(top, WM_USER + 2, 0, 0);
-      }
-      const long long writes = ThreadWrites() - before;
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-      if (got != 1000) code = 3;
-      else if (before >= 0 && writes > 2) code = 4;
-    }).join();
-    _exit(code);
+    setenv(kBurstRole, "1", 1);
+    execl(self.c_str(), self.c_str(), "--gtest_filter=WindowsQueueRole.BurstOnAFreshThread", static_cast<char*>(nullptr));
+    _exit(5);
   }
   ASSERT_GT(child, 0);
   int status = 0;
@@ -298,7 +313,8 @@ TEST(WindowsQueue, ABurstOfPostsAndPaintsWakesOnceWithNoCallPerMessage) {
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp filter here";
   ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << " (SIGSYS: getpid was called)";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: wrong process id, 3: posts lost, 4: one wake-up per message";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "2: wrong process id, 3: posts lost, 4: one wake-up per message, 5: the burst's program did not start";
 }
 
 // The thread's message hooks see what is taken before the taker does, the

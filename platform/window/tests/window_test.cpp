@@ -1,6 +1,7 @@
 // The window table: handles, relations and destruction order, geometry,
 // visibility and z-order, the built-in controls, message boxes, dialog keys,
 // registered messages and painting.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -328,6 +329,7 @@ TEST(WindowsTable, MessageBoxTakesARegisteredAnswer) {
 TEST(WindowsTable, AMessageBoxOnAWorkerThreadIsDrivenFromTheTest) {
   HWND owner = MakeWindow(nullptr, u"Owner");
   std::atomic<int> result{0};
+  vt::LeaveOpen(vt::ModalKind::MessageBox, u"Worker box");
   std::thread worker([&] { result = MessageBoxW(owner, u"Send failed. Retry?", u"Worker box", MB_RETRYCANCEL); });
   HWND box = vt::WaitForWindow(u"Worker box", 10000, vt::Shown::Visible);
   ASSERT_NE(box, nullptr);
@@ -358,6 +360,7 @@ TEST(WindowsTable, DialogKeysReachTheModalLoop) {
   } cases[] = {{VK_RETURN, IDOK}, {VK_ESCAPE, IDCANCEL}};
   for (auto c : cases) {
     std::atomic<INT_PTR> result{0};
+    vt::LeaveOpen(vt::ModalKind::Dialog, u"Keys");
     std::thread worker([&] {
       HWND dlg = velmar::CreateDialogWindow(t, nullptr, [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
         if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) EndDialog(h, LOWORD(wp));
@@ -372,6 +375,57 @@ TEST(WindowsTable, DialogKeysReachTheModalLoop) {
     worker.join();
     EXPECT_EQ(result.load(), c.expected);
   }
+}
+
+// A box that no answer fits and nothing closes fails the test, naming its
+// kind and title, once its time is up, and ends so the test goes on; one the
+// test said it drives from elsewhere stays up past that time.
+TEST(WindowsTable, ABoxNobodyAnswersFailsTheTestNamingIt) {
+  vt::ClearAnswers();
+  struct Bound {
+    const int was = *vt::UnansweredBoxMs();
+    Bound() { vt::SetUnansweredBoxMs(300); }
+    ~Bound() { vt::SetUnansweredBoxMs(was); }
+  } bound;
+  int result = 0;
+  EXPECT_NONFATAL_FAILURE(result = MessageBoxW(nullptr, u"Delete all?", u"Unexpected box", MB_YESNO),
+                          "message box nobody answered: \"Unexpected box\" saying \"Delete all?\"");
+  EXPECT_EQ(result, IDCANCEL);
+  velmar::DialogTemplate t;
+  t.id = 9101;
+  t.title = u"Unexpected dialog";
+  t.items = {{u"Button", u"OK", IDOK, {10, 40, 60, 60}, WS_CHILD | WS_VISIBLE | WS_TABSTOP}};
+  HWND dlg = velmar::CreateDialogWindow(t, nullptr, nullptr, false, nullptr);
+  ASSERT_NE(dlg, nullptr);
+  INT_PTR ended = 0;
+  EXPECT_NONFATAL_FAILURE(ended = velmar::RunDialogModalLoop(dlg, nullptr), "dialog nobody answered: \"Unexpected dialog\"");
+  EXPECT_EQ(ended, IDCANCEL);
+  DestroyWindow(dlg);
+
+  // A wait window (no button to answer it by) is its own code's to close,
+  // however long that takes.
+  t.title = u"Please wait";
+  t.items = {{u"Static", u"Reading", 100, {10, 10, 100, 30}, WS_CHILD | WS_VISIBLE}};
+  HWND wait = velmar::CreateDialogWindow(t, nullptr, nullptr, false, nullptr);
+  ASSERT_NE(wait, nullptr);
+  SetTimer(wait, 1, 1500, [](HWND h, UINT, UINT_PTR id, DWORD) {
+    KillTimer(h, id);
+    EndDialog(h, IDOK);
+  });
+  EXPECT_EQ(velmar::RunDialogModalLoop(wait, nullptr), IDOK);
+  DestroyWindow(wait);
+
+  // Driven from another thread: still up after many times its time.
+  vt::LeaveOpen(vt::ModalKind::MessageBox, u"Driven box");
+  std::atomic<int> driven{0};
+  std::thread worker([&] { driven = MessageBoxW(nullptr, u"Retry?", u"Driven box", MB_RETRYCANCEL); });
+  HWND box = vt::WaitForWindow(u"Driven box", 10000, vt::Shown::Visible);
+  ASSERT_NE(box, nullptr);
+  Sleep(1500);
+  EXPECT_TRUE(IsWindowVisible(box));
+  EXPECT_TRUE(vt::ClickButton(box, IDRETRY));
+  worker.join();
+  EXPECT_EQ(driven.load(), IDRETRY);
 }
 
 TEST(WindowsTable, RegisteredMessagesShareANumberPerName) {

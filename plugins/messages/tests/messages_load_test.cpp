@@ -498,6 +498,7 @@ TEST_F(MessagesLoadTest, ANewPhoneMessageShowsThePhoneInboxNewestFirst) {
 TEST_F(MessagesLoadTest, TheProgressWindowShowsTextsAndEndsOnACloseFromAnotherThread) {
   Make();
   CMessagesPaneProcess progress(dlg_.get());
+  velmar::testing::LeaveOpen(velmar::testing::ModalKind::Dialog, u"Velmar - please wait");
   std::thread closer([] {
     HWND w = velmar::testing::WaitForWindow(u"Velmar - please wait", 10000);
     const char16_t* label = u"Reading";

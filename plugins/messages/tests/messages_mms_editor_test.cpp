@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -39,6 +40,11 @@
 using namespace messages;
 using namespace messages::test;
 namespace vt = velmar::testing;
+
+namespace {
+// The composer run the tests' notices come from: this process.
+uint32_t Self() { return static_cast<uint32_t>(getpid()); }
+}  // namespace
 
 TEST(MmsEditorLink, ReceiversAndArgumentsReachTheComposerAsTheyStand) {
   const struct {
@@ -284,11 +290,11 @@ TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
               {MEC_LOCATION_PHONE, MEC_LOCATION_PHONE, MEC_LOCATION_PHONE, 6},
               {MEC_LOCATION_SIM2, -1, MEC_LOCATION_PHONE, 6}};
   for (const auto& c : news) {
-    const ComposedMms::DraftPlan plan = composed.PlanDraft(c.store);
+    const ComposedMms::DraftPlan plan = ComposedMms::PlanDraft(c.store, nullptr);
     EXPECT_FALSE(plan.edit);
     EXPECT_EQ(plan.roomStore, c.roomStore) << c.store;
     StoredMessage record;
-    ASSERT_EQ(composed.DraftRecord(plan, c.store, boxes, copy, record), ComposedMms::DraftStore::New);
+    ASSERT_EQ(composed.DraftRecord(nullptr, c.store, boxes, copy, record), ComposedMms::DraftStore::New);
     EXPECT_EQ(record.Location(), c.location);
     EXPECT_EQ(record.fields.uBoxID, c.box);
     EXPECT_EQ(record.Status(), MEC_MSG_DRAFT);
@@ -316,12 +322,11 @@ TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
     old.fields.uIndex = 44;
     old.fields.time = _MEC_DATE_TIME{2011, 8, 12, 9, 5, 7, 0, 0};
     old.from = u"5550999";
-    composed.Edit(std::make_unique<StoredMessage>(old));
-    const ComposedMms::DraftPlan plan = composed.PlanDraft(MEC_LOCATION_SIM);
+    const ComposedMms::DraftPlan plan = ComposedMms::PlanDraft(MEC_LOCATION_SIM, &old);
     EXPECT_TRUE(plan.edit);
     EXPECT_EQ(plan.roomStore, -1);
     StoredMessage record;
-    EXPECT_EQ(composed.DraftRecord(plan, MEC_LOCATION_SIM, boxes, copy, record), c.store) << c.status;
+    EXPECT_EQ(composed.DraftRecord(&old, MEC_LOCATION_SIM, boxes, copy, record), c.store) << c.status;
     EXPECT_EQ(record.Status(), c.saved) << c.status;
     EXPECT_EQ(record.fields.uIndex, c.index) << c.status;
     EXPECT_EQ(record.from.empty(), c.store == ComposedMms::DraftStore::New) << c.status;
@@ -329,20 +334,16 @@ TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
     // A SIM shown leaves the edited message where it was.
     EXPECT_EQ(record.Location(), MEC_LOCATION_PHONE);
     EXPECT_EQ(record.fields.uBoxID, 9u);
-    composed.DraftHandled(plan, c.store == ComposedMms::DraftStore::Replace);
-    EXPECT_EQ(composed.EditorRecord(), nullptr);
-    EXPECT_EQ(composed.EditMode(), c.store == ComposedMms::DraftStore::Replace);
   }
 
   // A send replaces the edited draft only.
-  EXPECT_FALSE(composed.ReplacedDraft());
+  EXPECT_FALSE(ComposedMms::ReplacedDraft(nullptr));
   StoredMessage old = InBox(MEC_LOCATION_PHONE, 9, MEC_MSG_DRAFT, MEC_MSG_MMS);
   old.fields.uIndex = 44;
-  composed.Edit(std::make_unique<StoredMessage>(old));
-  ASSERT_TRUE(composed.ReplacedDraft());
-  EXPECT_EQ(composed.ReplacedDraft()->fields.uIndex, 44u);
-  composed.SetEditMode(false);
-  EXPECT_FALSE(composed.ReplacedDraft());
+  ASSERT_TRUE(ComposedMms::ReplacedDraft(&old));
+  EXPECT_EQ(ComposedMms::ReplacedDraft(&old)->fields.uIndex, 44u);
+  old.fields.eStatus = MEC_MSG_RECEIVED_READ;
+  EXPECT_FALSE(ComposedMms::ReplacedDraft(&old));
   const StoredMessage sent = composed.SendRecord(MEC_LOCATION_SIM, boxes, 2, copy);
   EXPECT_EQ(sent.Location(), MEC_LOCATION_PHONE);
   EXPECT_EQ(sent.fields.uBoxID, 6u);
@@ -410,6 +411,18 @@ class ComposedMmsTest : public MmsEditorTest {
     return false;
   }
   std::filesystem::path Data() const { return MmsDataFolder(); }
+  // The next run: this window gone, `next` made and shown, what it says at
+  // its start collected (false when it says nothing).
+  bool NextRun(CMessagesPaneDlg& next) {
+    dlg_->Cleanup();
+    dlg_.reset();
+    device_.saved.clear();
+    if (!next.CreateHidden()) return false;
+    notices_.clear();
+    CollectNotices(1);
+    SendMessageW(next.GetSafeHwnd(), kMsgActivate, 1, 0);
+    return PumpUntil([&] { return !notices_.empty(); }, 30);
+  }
 
   std::string notices_;
   Watchdog watchdog_{60};
@@ -464,7 +477,7 @@ TEST_F(ComposedMmsTest, ASendRemovesTheEditedDraftOnlyWhenItsDeleteSucceeds) {
   } cases[] = {
       {"edited draft", true, false, MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, true, 1},
       {"delete refused", true, true, MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, false, 1},
-      {"not editing, an old editor record", false, false, MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, false, 1},
+      {"another composer's edit", false, false, MEC_ERROR_SUCCESS, MEC_ERROR_SUCCESS, false, 1},
       // The composer has ended: the copy is all there is of the message.
       {"no store took the record", true, false, MEC_ERROR_COMM_FAILURE, MEC_ERROR_FAILURE, false, 1},
   };
@@ -472,8 +485,8 @@ TEST_F(ComposedMmsTest, ASendRemovesTheEditedDraftOnlyWhenItsDeleteSucceeds) {
   for (const auto& c : cases) {
     std::filesystem::remove_all(Data());
     const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, ++index);
-    dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft));
-    dlg_->Composed().SetEditMode(c.editMode);
+    // Outside an edit, the edit is another composer's.
+    dlg_->Composed().Edit(c.editMode ? Self() : Self() + 1, draft);
     device_.refusedDeletes = c.refuseDelete ? std::set<uint32_t>{index} : std::set<uint32_t>{};
     device_.sendResults = {c.sendResult};
     device_.saveResult = c.saveResult;
@@ -483,7 +496,7 @@ TEST_F(ComposedMmsTest, ASendRemovesTheEditedDraftOnlyWhenItsDeleteSucceeds) {
     ASSERT_EQ(device_.Sends().size(), 1u) << c.name << ": " << notices_;
     EXPECT_EQ(InStore(index), !c.draftGone) << c.name;
     if (!c.editMode || c.saveResult != MEC_ERROR_SUCCESS) EXPECT_TRUE(device_.deletes.empty()) << c.name;
-    EXPECT_EQ(dlg_->Composed().EditorRecord(), nullptr) << c.name;  // the hand-back is over
+    EXPECT_EQ(dlg_->Composed().EditOf(Self()), nullptr) << c.name;  // the hand-back is over
     EXPECT_EQ(FilesIn(Data()), c.copies) << c.name;
   }
 }
@@ -496,8 +509,7 @@ TEST_F(ComposedMmsTest, ADeclinedSimChoiceKeepsTheEditAsTheOneDraft) {
   program_.SetInt(u"USIM_SECTION", u"USIM_USE_SELECT", 0);
   program_.SetInt(u"USIM_SECTION", u"USIM_MESSAGE_SELECT", 0);
   const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, 90);
-  dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft));
-  dlg_->Composed().SetEditMode(true);
+  dlg_->Composed().Edit(Self(), draft);
   bool asked = false;
   vt::Answer decline;
   decline.threadId = GetCurrentThreadId();
@@ -521,7 +533,7 @@ TEST_F(ComposedMmsTest, ADeclinedSimChoiceKeepsTheEditAsTheOneDraft) {
 TEST_F(ComposedMmsTest, AnEditedMessageIsSavedAsANewDraftOrInPlace) {
   const StoredMessage received = Stored(MEC_MSG_RECEIVED_READ, 57281, 40);
   dlg_->Model().Select(std::make_shared<const StoredMessage>(received));
-  dlg_->Composed().Edit(std::make_unique<StoredMessage>(received));
+  dlg_->Composed().Edit(Self(), received);
   HandBack(kEditorSave, u"5550002;", "New subject");
   ASSERT_EQ(device_.saved.size(), 1u);
   EXPECT_TRUE(device_.set.empty());
@@ -533,7 +545,7 @@ TEST_F(ComposedMmsTest, AnEditedMessageIsSavedAsANewDraftOrInPlace) {
 
   const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, 41);
   dlg_->Model().Select(std::make_shared<const StoredMessage>(draft));
-  dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft));
+  dlg_->Composed().Edit(Self(), draft);
   HandBack(kEditorSave, u"5550003;", "Changed");
   ASSERT_EQ(device_.set.size(), 1u);
   EXPECT_EQ(device_.saved.size(), 1u);
@@ -611,7 +623,7 @@ TEST_F(ComposedMmsTest, AnEditedDraftReplacesItselfWhateverIsSelected) {
   const StoredMessage received = Stored(MEC_MSG_RECEIVED_READ, 57281, 40);
   const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, 41);
   dlg_->Model().Select(std::make_shared<const StoredMessage>(draft));
-  dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft));
+  dlg_->Composed().Edit(Self(), draft);
   dlg_->Model().Select(std::make_shared<const StoredMessage>(received));
   HandBack(kEditorSave, u"5550003;", "Changed");
   ASSERT_EQ(device_.set.size(), 1u);
@@ -674,16 +686,9 @@ TEST_F(ComposedMmsTest, AHandOverIsKeptUntilAStoreHoldsItAndTheNextRunFilesIt) {
   EXPECT_TRUE(bySubject[u"Refused send"].send);
 
   // The next run: its window, once shown, files both and says so.
-  dlg_->Cleanup();
-  dlg_.reset();
   device_.saveResult = MEC_ERROR_SUCCESS;
-  device_.saved.clear();
   CMessagesPaneDlg next;
-  ASSERT_TRUE(next.CreateHidden());
-  notices_.clear();
-  CollectNotices(1);
-  SendMessageW(next.GetSafeHwnd(), kMsgActivate, 1, 0);
-  ASSERT_TRUE(PumpUntil([&] { return !notices_.empty(); }, 30)) << "said";
+  ASSERT_TRUE(NextRun(next)) << "said";
   ASSERT_EQ(device_.saved.size(), 2u);
   for (const StoredMessage& m : device_.saved) {
     EXPECT_EQ(m.Location(), MEC_LOCATION_PC);
@@ -696,6 +701,77 @@ TEST_F(ComposedMmsTest, AHandOverIsKeptUntilAStoreHoldsItAndTheNextRunFilesIt) {
     EXPECT_NE(notices_.find(Utf8(said).substr(0, 20)), std::string::npos) << notices_;
     EXPECT_NE(notices_.find(velmar::Utf16ToUtf8(m.to)), std::string::npos) << notices_;
   }
+  EXPECT_EQ(FilesIn(HandOverFolder()), 0u);
+  next.Cleanup();
+}
+
+// Records a run before left whose message the PC's store may hold: a Save
+// stopped after the store took the draft and before its record went is
+// held (the draft names the copy), so it is not filed again and is said so;
+// a Send from the PC, which leaves nothing to know it by, is filed as a
+// draft said to be maybe stored or sent already, never as one that was not;
+// a Save no store holds is filed as one that was not stored.
+TEST_F(ComposedMmsTest, ARecordWhoseMessageTheStoreHoldsIsNotFiledAgain) {
+  std::filesystem::remove_all(HandOverFolder());
+  auto keep = [&](const std::string& subject, bool send) {
+    EditorTexts texts;
+    texts.path = velmar::Utf8ToUtf16((work_ / "TempMMS.mms").string());
+    texts.subject = velmar::Utf8ToUtf16(subject);
+    texts.receivers = u"5550001";
+    const std::string copy = ComposedMms::CopyComposedFile(texts);
+    EXPECT_FALSE(KeepHandOver({copy, send, 0, MEC_LOCATION_PC}).empty());
+    return copy;
+  };
+  const std::string held = keep("Held", false);
+  keep("Sent maybe", true);
+  keep("Not stored", false);
+  StoredMessage stored = ComposedMms::MessageDraft(held, u"5550001", u"Held", 0, MEC_LOCATION_PC, dlg_->Model().BoxIds());
+  stored.fields.uIndex = 77;
+  device_.lists[MEC_LOCATION_PC].push_back(stored);
+  CMessagesPaneDlg next;
+  ASSERT_TRUE(NextRun(next)) << "said";
+  std::vector<std::u16string> filed;
+  for (const StoredMessage& m : device_.saved) filed.push_back(m.title);
+  std::sort(filed.begin(), filed.end());
+  EXPECT_EQ(filed, (std::vector<std::u16string>{u"Not stored", u"Sent maybe"})) << "one draft of each message";
+  auto said = [&](const char16_t* key, const char16_t* subject) {
+    CString line;
+    line.Format(next.GetString(key), subject, u"5550001");
+    return notices_.find(Utf8(line)) != std::string::npos;
+  };
+  EXPECT_TRUE(said(u"SMS_MMS_HANDOVER_HELD", u"Held")) << notices_;
+  EXPECT_TRUE(said(u"SMS_MMS_HANDOVER_MAYBE_PC", u"Sent maybe")) << notices_;
+  EXPECT_TRUE(said(u"SMS_MMS_HANDOVER_FILED_PC", u"Not stored")) << notices_;
+  EXPECT_EQ(FilesIn(HandOverFolder()), 0u);
+  next.Cleanup();
+}
+
+// An edit's Save that no store took (the composer has ended) is kept with
+// the draft it was opened for; the next run's filing stores it over that
+// draft, found by its place, and makes no second one. Before, the record
+// did not say which message it was edited from, and a second draft was
+// made beside the unedited one.
+TEST_F(ComposedMmsTest, AKeptEditReplacesTheDraftItWasOpenedForAtTheNextStart) {
+  std::filesystem::remove_all(HandOverFolder());
+  const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, 41);
+  Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, 42);
+  dlg_->Composed().Edit(Self(), draft);
+  device_.setResult = MEC_ERROR_FAILURE;
+  HandBack(kEditorSave, u"5550003;", "Changed");
+  ASSERT_TRUE(device_.set.empty());
+  std::vector<std::string> refused;
+  const std::vector<KeptHandOver> kept = ReadKeptHandOvers(refused);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0].edited);
+  EXPECT_EQ(kept[0].editIndex, 41u);
+
+  device_.setResult = MEC_ERROR_SUCCESS;
+  CMessagesPaneDlg next;
+  ASSERT_TRUE(NextRun(next)) << "said";
+  EXPECT_TRUE(device_.saved.empty()) << "no second draft";
+  ASSERT_EQ(device_.set.size(), 1u);
+  EXPECT_EQ(device_.set[0].fields.uIndex, 41u);
+  EXPECT_EQ(device_.set[0].title, u"Changed");
   EXPECT_EQ(FilesIn(HandOverFolder()), 0u);
   next.Cleanup();
 }
@@ -718,16 +794,40 @@ TEST(KeptHandOvers, RecordsThatDoNotReadOrNameOtherFilesAreLeftAndNamed) {
   };
   for (const auto& [name, text] : bad) velmar::test::WriteFile(HandOverFolder() + "/" + name, text);
   velmar::test::WriteFile(HandOverFolder() + "/.new.x1Y2z3", head);  // a write under way
+  // Records that are not the program's own files, each of a copy that
+  // reads: a link to a record, a link to a record outside the folder, a
+  // second name of a record kept outside, and a second record of a copy
+  // that has its own.
+  auto copyNamed = [](const std::string& name) {
+    return velmar::WriteNewFile(MmsDataFolder(), [&name](int) { return name; }, "x", 1);
+  };
+  const std::string linkedCopy = copyNamed("linked-0.mms"), hardCopy = copyNamed("hard-0.mms"),
+                    twiceCopy = copyNamed("twice-0.mms");
+  velmar::test::TempDir outside;
+  velmar::test::WriteFile(outside.File("linked.handover"), head + "copy=linked-0.mms\n");
+  velmar::test::WriteFile(outside.File("hard.handover"), head + "copy=hard-0.mms\n");
+  const std::string own = KeepHandOver({twiceCopy, false, 0, MEC_LOCATION_PC});
+  ASSERT_FALSE(own.empty());
+  const std::vector<std::string> notOwn = {HandOverFolder() + "/e.handover", HandOverFolder() + "/f.handover",
+                                           HandOverFolder() + "/g.handover", HandOverFolder() + "/h.handover"};
+  std::filesystem::create_symlink(file, notOwn[0]);
+  std::filesystem::create_symlink(outside.File("linked.handover"), notOwn[1]);
+  std::filesystem::create_hard_link(outside.File("hard.handover"), notOwn[2]);
+  velmar::test::WriteFile(notOwn[3], head + "copy=twice-0.mms\n");
   std::vector<std::string> refused;
   const std::vector<KeptHandOver> kept = ReadKeptHandOvers(refused);
-  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[0].copy, copy);
   EXPECT_EQ(kept[0].file, file);
   EXPECT_TRUE(kept[0].send);
   EXPECT_EQ(kept[0].sim, 2);
   EXPECT_EQ(kept[0].store, MEC_LOCATION_PHONE);
-  ASSERT_EQ(refused.size(), bad.size());
-  for (const std::string& r : refused) EXPECT_TRUE(std::filesystem::exists(r)) << r;
+  EXPECT_EQ(kept[1].file, own);
+  EXPECT_EQ(refused.size(), bad.size() + notOwn.size());
+  for (const std::string& r : notOwn) EXPECT_NE(std::find(refused.begin(), refused.end(), r), refused.end()) << r;
+  for (const std::string& r : refused) EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(r))) << r;
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_TRUE(std::filesystem::exists(outside.File("linked.handover")));
   ForgetHandOver(file);
   std::filesystem::remove_all(HandOverFolder());
 }
@@ -829,21 +929,100 @@ TEST_F(ComposedMmsTest, EverySaveIsAnsweredToTheComposer) {
     device_.capacity[MEC_LOCATION_PC] = 1000;
   }
 
-  // An edited draft the store refuses: the edit stays, and the Save that
-  // comes again stores over the same draft.
+  // An edited draft the store refuses: the composer has ended, the edit
+  // goes with its kept message, and a later composer run's Save is a new
+  // draft, never stored over the edited one.
   AnsweredComposer composer;
   const StoredMessage draft = Stored(MEC_MSG_DRAFT, kFixedPcBoxes.draft, 41);
   dlg_->Model().Select(std::make_shared<const StoredMessage>(draft));
-  dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft));
+  dlg_->Composed().Edit(Self(), draft);
   device_.setResult = MEC_ERROR_FAILURE;
   HandBack(kEditorSave, u"5550003;", "Changed");
-  ASSERT_NE(dlg_->Composed().EditorRecord(), nullptr);
+  EXPECT_EQ(dlg_->Composed().EditOf(Self()), nullptr);
   device_.setResult = MEC_ERROR_SUCCESS;
+  device_.saveResult = MEC_ERROR_SUCCESS;
   HandBack(kEditorSave, u"5550003;", "Changed");
   vt::PumpFor(50);
   EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{mmslink::kDraftStored, mmslink::kDraftStored}));
-  ASSERT_EQ(device_.set.size(), 1u);
-  EXPECT_EQ(device_.set[0].fields.uIndex, 41u);
+  EXPECT_TRUE(device_.set.empty());
+  EXPECT_EQ(device_.saved.size(), 1u);
+  EXPECT_TRUE(InStore(41));
+}
+
+// "MMSHandOver" that cannot be used as private (mode 0755, as a restored
+// or synced data folder has it, or a link to a folder): an MMS Save and a
+// Send are refused with the folder's name and what to do, nothing copied
+// (the composer keeps the message), and a window shown says so once,
+// naming the records in it, none read or filed. Before, every Save and
+// Send was refused with the composer's "save it again" and nothing said,
+// and the records there were passed over in silence.
+TEST_F(ComposedMmsTest, AHandOverFolderThatIsNotPrivateIsToldWithItsName) {
+  const std::string folder = velmar::UserDataFolder() + "/MMSHandOver";
+  // Whatever fails here, the tests after it find a private folder again.
+  struct Restore {
+    std::string folder;
+    ~Restore() {
+      std::error_code ec;
+      std::filesystem::remove(folder, ec);
+      std::filesystem::remove_all(folder, ec);
+    }
+  } restore{folder};
+  velmar::test::TempDir elsewhere;
+  const std::string head = "VelmarHandOver 1\noperation=save\nsim=0\nstore=2\ncopy=";
+  Drain();  // the window's own start, before the folder goes wrong
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "mode 0755");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(folder);
+    std::string target = folder;
+    if (link) {
+      target = elsewhere.File("handovers");
+      std::filesystem::create_directory(target);
+      chmod(target.c_str(), 0700);
+      std::filesystem::create_directory_symlink(target, folder);
+    } else {
+      std::filesystem::create_directory(folder);
+      chmod(folder.c_str(), 0755);
+    }
+    const std::string copy =
+        velmar::WriteNewFile(MmsDataFolder(), [](int n) { return "left-" + std::to_string(n) + ".mms"; }, "x", 1);
+    const std::string record = target + "/" + std::filesystem::path(copy).stem().string() + ".handover";
+    velmar::test::WriteFile(record, head + std::filesystem::path(copy).filename().string() + "\n");
+    const size_t copies = FilesIn(Data());
+    CString why = dlg_->GetString(u"SMS_MMS_HANDOVER_FOLDER_NOT_PRIVATE");
+    why.Replace(u"%s", CString(velmar::Utf8ToUtf16(folder).c_str()));
+
+    AnsweredComposer composer;
+    notices_.clear();
+    device_.saved.clear();
+    device_.sends.clear();
+    HandBack(kEditorSave, u"5550001;");
+    HandBack(kEditorSend, u"5550001;");
+    vt::PumpFor(50);
+    EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{mmslink::kDraftRefused, mmslink::kDraftRefused}));
+    size_t told = 0;
+    for (size_t at = notices_.find(Utf8(why)); at != std::string::npos; at = notices_.find(Utf8(why), at + 1)) ++told;
+    EXPECT_EQ(told, 2u) << notices_;
+    EXPECT_TRUE(device_.saved.empty());
+    EXPECT_TRUE(device_.Sends().empty());
+    EXPECT_EQ(FilesIn(Data()), copies) << "nothing copied";
+
+    // A window shown: told once, the record named and left.
+    CMessagesPaneDlg next;
+    ASSERT_TRUE(next.CreateHidden());
+    notices_.clear();
+    CollectNotices(1);
+    SendMessageW(next.GetSafeHwnd(), kMsgActivate, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !notices_.empty(); }, 30)) << "said";
+    vt::PumpFor(100);
+    EXPECT_EQ(notices_.find(Utf8(why)), notices_.rfind(Utf8(why))) << notices_;
+    EXPECT_NE(notices_.find(Utf8(why)), std::string::npos) << notices_;
+    EXPECT_NE(notices_.find(std::filesystem::path(record).filename().string()), std::string::npos) << notices_;
+    EXPECT_TRUE(device_.saved.empty());
+    EXPECT_TRUE(std::filesystem::exists(record));
+    next.Cleanup();
+    vt::ClearAnswers();
+  }
 }
 
 // A phone that keeps its answer to a Save or a Send never holds the
@@ -1060,8 +1239,7 @@ TEST_F(MmsEditorTest, ASecondComposerThatEndsAtOnceLeavesTheFirstAnsweredWithIts
     dlg_->Model().AddToStore(MEC_LOCATION_PC, m);
     return m;
   };
-  dlg_->Composed().SetEditMode(true);
-  dlg_->Composed().Edit(std::make_unique<StoredMessage>(draft(41)));
+  dlg_->Composed().Edit(static_cast<uint32_t>(started[0]), draft(41));
   dlg_->Model().Select(std::make_shared<const StoredMessage>(draft(42)));
 
   for (const UINT command : {kCmdNewMms, kCmdEdit}) {

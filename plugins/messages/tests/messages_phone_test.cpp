@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -717,8 +718,8 @@ TEST(MessagesWithThePhone, ADraftSavedToThePhoneOpensWholeAfterARestart) {
     dlg.Model().Select(draft);
     SendMessageW(dlg.GetSafeHwnd(), WM_COMMAND, kCmdEdit, 0);
     composers.started.push_back(dlg.Composed().ComposerPid());
-    ASSERT_NE(dlg.Composed().EditorRecord(), nullptr);
-    const std::string fetched = velmar::Utf16ToUtf8(dlg.Composed().EditorRecord()->data);
+    ASSERT_NE(dlg.Composed().EditOf(dlg.Composed().ComposerPid()), nullptr);
+    const std::string fetched = velmar::Utf16ToUtf8(dlg.Composed().EditOf(dlg.Composed().ComposerPid())->data);
     EXPECT_NE(fetched, firstCopy) << "read from the phone";
     EXPECT_EQ(MmsParts(velmar::test::ReadFile(fetched)), holiday);
     HWND composer = ComposerWindow();
@@ -747,6 +748,19 @@ std::vector<MessageRef> MmsDraftsOf(CMessagesPaneDlg& dlg, int store) {
 }
 
 bool ComposerGone() { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }
+
+// New → MMS and the composer's Save with the folder of `store` shown: the
+// draft it files there, once the composer has ended (null when none comes).
+MessageRef SaveNewDraft(CMessagesPaneDlg& dlg, RealComposer& composers, int store) {
+  const size_t drafts = MmsDraftsOf(dlg, store).size();
+  SendMessageW(dlg.GetSafeHwnd(), WM_COMMAND, kCmdNewMms, 0);
+  composers.started.push_back(dlg.Composed().ComposerPid());
+  HWND composer = ComposerWindow();
+  if (!composer) return nullptr;
+  PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+  if (!PumpUntil([&] { return MmsDraftsOf(dlg, store).size() == drafts + 1 && ComposerGone(); }, 60)) return nullptr;
+  return MmsDraftsOf(dlg, store).back();
+}
 
 size_t FilesIn(const std::filesystem::path& folder) {
   std::error_code ec;
@@ -919,9 +933,15 @@ TEST(MessagesWithThePhone, ASendThePhoneRefusesIsKeptInThePcsOutboxAndTold) {
 // the phone keeps its answer to the message's first piece, and while the
 // SIM choice is open. The composer has ended by then; the next start files
 // the message as a draft where it was meant to go (the phone's drafts, the
-// PC's), with its subject and receivers, and says so. Before, nothing of
-// the message was left but an unnamed copy of its body, and nothing was
-// said.
+// PC's), with its subject and receivers, and says so: as one not stored
+// where that is known (the phone holds nothing of it), as one that may be
+// (a send from the PC leaves nothing to tell). Before, nothing of the
+// message was left but an unnamed copy of its body, and nothing was said.
+// A phone Save and a phone Send the phone took whole, killed while the
+// phone keeps its answer to their last piece: the next start finds the
+// message in the phone's drafts or sent messages and files nothing, so
+// there is one message each (no PC draft of a message sent). Before, each
+// was filed again as a draft, said to have "not been stored yet".
 TEST(MessagesWithThePhone, ASendTakenByAMainProgramKilledThenIsFiledAtTheNextStart) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
@@ -937,8 +957,13 @@ TEST(MessagesWithThePhone, ASendTakenByAMainProgramKilledThenIsFiledAtTheNextSta
     const char* what;  // the host's command
     int store;
     bool askSim;
-  } cases[] = {{"killed during the send", "forward", MEC_LOCATION_PHONE, false},
-               {"killed at the SIM choice", "forward-pc", MEC_LOCATION_PC, true}};
+    int button;       // Send or Save
+    bool phoneTook;   // the phone took the whole message; its answer to the last piece is kept
+    const char16_t* said;
+  } cases[] = {{"killed during the send", "forward", MEC_LOCATION_PHONE, false, 1158, false, u"SMS_MMS_HANDOVER_FILED_ME"},
+               {"killed at the SIM choice", "forward-pc", MEC_LOCATION_PC, true, 1158, false, u"SMS_MMS_HANDOVER_MAYBE_PC"},
+               {"a phone Send answered late", "forward", MEC_LOCATION_PHONE, false, 1158, true, u"SMS_MMS_HANDOVER_HELD"},
+               {"a phone Save answered late", "forward", MEC_LOCATION_PHONE, false, 1157, true, u"SMS_MMS_HANDOVER_HELD"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path log = folder / "MessagesHost.log";
@@ -960,13 +985,33 @@ TEST(MessagesWithThePhone, ASendTakenByAMainProgramKilledThenIsFiledAtTheNextSta
     TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"USIM_SECTION", u"USIM_MESSAGE_SELECT", 0);
     HWND composer = ComposerWindow();
     ASSERT_NE(composer, nullptr);
-    ASSERT_TRUE(PasteReceivers(composer, u"5550123"));
+    // A receiver of each case's own, so each message is told apart.
+    const std::u16string receiver = u"555012" + velmar::Utf8ToUtf16(std::to_string(&c - cases + 3));
+    ASSERT_TRUE(PasteReceivers(composer, receiver));
     const size_t writes = link.Phone().CommandsReceived(BK_CMD_MSG_WRITE);
-    if (!c.askSim) link.Phone().Hold(BK_CMD_MSG_WRITE);
-    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
+    const size_t sentBefore = link.Phone().Messages().Sent().size();
+    const size_t phoneDraftsBefore = PhoneDrafts(link, "Holiday pictures").size();
+    if (c.phoneTook) link.Phone().HoldOnCommand(BK_CMD_MSG_WRITE, 1);
+    else if (!c.askSim) link.Phone().Hold(BK_CMD_MSG_WRITE);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED), 0);
     if (c.askSim) {
       ASSERT_TRUE(PumpUntil([&] { return LogLines(log).size() == 2; }, 60)) << "the SIM choice";
       ASSERT_EQ(LogLines(log).back(), "sim");
+    } else if (c.phoneTook) {
+      // Piece by piece: each answer is let go once the next is held, up to
+      // the last piece, whose answer the phone keeps.
+      for (size_t n = writes + 1;; ++n) {
+        ASSERT_TRUE(link.Phone().WaitForCommands(BK_CMD_MSG_WRITE, n, 60000)) << "piece " << n - writes;
+        const std::optional<phoneproto::Frame> piece = link.Phone().LastCommand(BK_CMD_MSG_WRITE);
+        ASSERT_TRUE(piece && piece->payload.size() > 18);
+        if (piece->payload[18] == 0) break;
+        link.Phone().HoldOnCommand(BK_CMD_MSG_WRITE, 1);
+        link.Phone().ReleaseHeld();
+      }
+      ASSERT_TRUE(PumpUntil([&] {
+        return c.button == 1158 ? link.Phone().Messages().Sent().size() == sentBefore + 1
+                                : PhoneDrafts(link, "Holiday pictures").size() == phoneDraftsBefore + 1;
+      }, 30)) << "the phone holds the message";
     } else {
       ASSERT_TRUE(link.Phone().WaitForCommands(BK_CMD_MSG_WRITE, writes + 1, 60000)) << "the send";
     }
@@ -974,6 +1019,7 @@ TEST(MessagesWithThePhone, ASendTakenByAMainProgramKilledThenIsFiledAtTheNextSta
     kill(host, SIGKILL);
     EXPECT_GE(velmar::launch::WaitForChild(host, 30000), 0);
     link.Phone().Hold(BK_CMD_MSG_WRITE, false);
+    link.Phone().HoldOnCommand(BK_CMD_MSG_WRITE, 0);
     link.Phone().ReleaseHeld();
 
     // The next start.
@@ -985,16 +1031,23 @@ TEST(MessagesWithThePhone, ASendTakenByAMainProgramKilledThenIsFiledAtTheNextSta
       Collect(told);
       ASSERT_GE(ShowPhoneMms(dlg), 0);
       ASSERT_TRUE(PumpUntil([&] { return !told.empty(); }, 60)) << "said";
-      CString said = dlg.GetString(c.store == MEC_LOCATION_PC ? u"SMS_MMS_HANDOVER_FILED_PC" : u"SMS_MMS_HANDOVER_FILED_ME");
+      CString said = dlg.GetString(c.said);
       said.Replace(u"\"%s\"", u"\"Holiday pictures\"");
-      said.Replace(u"%s", u"5550123");
+      said.Replace(u"%s", CString(receiver.c_str()));
       EXPECT_NE(told.find(said.GetString()), std::u16string::npos) << velmar::Utf16ToUtf8(told);
-      std::vector<MessageRef> drafts;
-      for (const MessageRef& m : MmsDraftsOf(dlg, c.store))
-        if (m->title == u"Holiday pictures" && m->to == u"5550123") drafts.push_back(m);
-      EXPECT_EQ(drafts.size(), 1u);
-      if (c.store == MEC_LOCATION_PHONE)
-        EXPECT_EQ(PhoneDrafts(link, "Holiday pictures").size(), 1u) << "on the phone";
+      auto draftsOf = [&](int store) {
+        size_t n = 0;
+        for (const MessageRef& m : MmsDraftsOf(dlg, store)) n += m->title == u"Holiday pictures" && m->to == receiver;
+        return n;
+      };
+      const bool sentByThePhone = c.phoneTook && c.button == 1158;
+      EXPECT_EQ(draftsOf(c.store), sentByThePhone ? 0u : 1u);
+      if (c.store == MEC_LOCATION_PHONE) {
+        EXPECT_EQ(draftsOf(MEC_LOCATION_PC), 0u) << "no PC draft of it";
+        EXPECT_EQ(PhoneDrafts(link, "Holiday pictures").size(), phoneDraftsBefore + (sentByThePhone ? 0 : 1))
+            << "on the phone";
+        EXPECT_EQ(link.Phone().Messages().Sent().size(), sentBefore + (sentByThePhone ? 1 : 0)) << "sent once";
+      }
       EXPECT_EQ(FilesIn(HandOverFolder()), 0u) << "filed: nothing kept any more";
       dlg.Cleanup();
     }
@@ -1103,6 +1156,125 @@ TEST(MessagesWithThePhone, AThousandPartMessageForwardedIsToldAtOpenAndItsSaveIs
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
     EXPECT_TRUE(PumpUntil([&] { return PhoneDrafts(link, "A thousand parts").size() == 1; }, 60)) << "stored";
     EXPECT_TRUE(ComposerDone(dlg));
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+}
+
+// Draft A edited, its composer closed unsaved; then composers started from
+// their program (not by the messages window) save and send: A stays as it
+// was, in the PC's store and in the list, and their messages are a new
+// draft and a sent one. Before, the edit outlived its composer: the Save
+// went over A and the Send deleted it.
+TEST(MessagesWithThePhone, AnEditClosedUnsavedBelongsToNoOtherComposer) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  RealComposer composers(link);
+  {
+    CMessagesPaneDlg dlg;
+    ASSERT_GE(ShowPhoneMms(dlg), 0);
+    HWND w = dlg.GetSafeHwnd();
+    ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), RootOf(dlg, MEC_LOCATION_PC)));
+    const size_t before = MmsDraftsOf(dlg, MEC_LOCATION_PC).size();
+    const MessageRef a = SaveNewDraft(dlg, composers, MEC_LOCATION_PC);
+    ASSERT_NE(a, nullptr);
+    auto stillA = [&] {
+      for (const StoredMessage& m : Device().ReadMessages(MEC_LOCATION_PC))
+        if (m.fields.uIndex == a->fields.uIndex) return m.data == a->data && m.Status() == MEC_MSG_DRAFT;
+      return false;
+    };
+    ASSERT_TRUE(stillA());
+
+    dlg.Model().Select(a);
+    SendMessageW(w, WM_COMMAND, kCmdEdit, 0);
+    composers.started.push_back(dlg.Composed().ComposerPid());
+    HWND composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1172, BN_CLICKED), 0);  // its ×, unsaved
+    ASSERT_TRUE(PumpUntil(ComposerGone, 60));
+    vt::PumpFor(300);
+
+    const std::string program = (link.Folder().path() / mmslink::kComposerProgram).string();
+    composers.started.push_back(velmar::launch::Start({program, "Con"}));
+    composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil([&] { return MmsDraftsOf(dlg, MEC_LOCATION_PC).size() == before + 2 && ComposerGone(); }, 60))
+        << "a draft of its own";
+    EXPECT_TRUE(stillA()) << "the Save of another composer went over the edited draft";
+
+    composers.started.push_back(velmar::launch::Start({program, "Con"}));
+    composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(PasteReceivers(composer, u"5550123"));
+    std::u16string told;
+    Collect(told);
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1158, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !told.empty(); }, 60));
+    EXPECT_NE(told.find(u"Done: 1. Not done: 0."), std::u16string::npos) << velmar::Utf16ToUtf8(told);
+    EXPECT_TRUE(stillA()) << "the Send of another composer deleted the edited draft";
+    size_t listed = 0;
+    for (const MessageRef& m : MmsDraftsOf(dlg, MEC_LOCATION_PC)) listed += m->fields.uIndex == a->fields.uIndex;
+    EXPECT_EQ(listed, 1u);
+    EXPECT_TRUE(PumpUntil(ComposerGone, 60));
+    vt::ClearAnswers();
+    dlg.Cleanup();
+  }
+  MEC_Shutdown();
+}
+
+// A draft edited, then the main program gone with the composer still open
+// (its window ended, the composer not): the next window takes that
+// composer's Save as the edit it is, on the PC and on the phone: the draft
+// is replaced, and no second draft is made. Before, which message the edit
+// replaced lived in the ended program's memory, and the Save made a second
+// draft beside the unedited one.
+TEST(MessagesWithThePhone, AnEditKeepsItsTargetAcrossARestart) {
+  phonelink::AndroidPhoneLink link;
+  ASSERT_TRUE(link.Attach()) << link.Why();
+  ASSERT_EQ(StartWithPhone(link), MEC_ERROR_SUCCESS);
+  RealComposer composers(link);
+  auto storedDrafts = [](int store) {
+    std::map<uint32_t, std::u16string> drafts;
+    for (const StoredMessage& m : Device().ReadMessages(static_cast<_MEC_LOCATION>(store)))
+      if (m.fields.eType == MEC_MSG_MMS && m.Status() == MEC_MSG_DRAFT) drafts[m.fields.uIndex] = m.title;
+    return drafts;
+  };
+  for (const int store : {MEC_LOCATION_PC, MEC_LOCATION_PHONE}) {
+    SCOPED_TRACE(store == MEC_LOCATION_PC ? "the PC" : "the phone");
+    std::map<uint32_t, std::u16string> before;
+    MessageRef edited;
+    {
+      CMessagesPaneDlg ended;
+      ASSERT_GE(ShowPhoneMms(ended), 0);
+      HWND w = ended.GetSafeHwnd();
+      ASSERT_TRUE(vt::ClickTreeItem(ended.Tree().GetSafeHwnd(), RootOf(ended, store)));
+      edited = SaveNewDraft(ended, composers, store);
+      ASSERT_NE(edited, nullptr);
+      before = storedDrafts(store);
+      ASSERT_TRUE(before.count(edited->fields.uIndex));
+      ended.Model().Select(edited);
+      SendMessageW(w, WM_COMMAND, kCmdEdit, 0);
+      composers.started.push_back(ended.Composed().ComposerPid());
+      ASSERT_NE(ComposerWindow(), nullptr);
+      ended.Cleanup();
+    }
+    CMessagesPaneDlg dlg;
+    ASSERT_GE(ShowPhoneMms(dlg), 0);
+    ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), RootOf(dlg, store)));
+    HWND composer = ComposerWindow();
+    ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(PasteReceivers(composer, u"5550177"));
+    PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil(ComposerGone, 60));
+    vt::PumpFor(500);
+    const std::map<uint32_t, std::u16string> after = storedDrafts(store);
+    EXPECT_EQ(after.size(), before.size()) << "no second draft";
+    size_t replaced = 0;
+    for (const StoredMessage& m : Device().ReadMessages(static_cast<_MEC_LOCATION>(store)))
+      replaced += m.fields.uIndex == edited->fields.uIndex && m.Status() == MEC_MSG_DRAFT && m.to.find(u"5550177") != std::u16string::npos;
+    EXPECT_EQ(replaced, 1u) << "the edited draft holds the edit";
     dlg.Cleanup();
   }
   MEC_Shutdown();

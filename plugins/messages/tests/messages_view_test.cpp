@@ -229,14 +229,13 @@ TEST_F(ViewTest, ForwardAndReplyByMms) {
   dlg_->Model().SetStore(MEC_LOCATION_PHONE, Refs({mms}));
   device_.fetched = u"/tmp/fetched.mms";
   dlg_->Model().Select(std::make_shared<const StoredMessage>(mms));
-  dlg_->Composed().Edit(std::make_unique<StoredMessage>(InBox(MEC_LOCATION_PC, 1, MEC_MSG_DRAFT, MEC_MSG_MMS)));
   dlg_->Composed().SetEditMode(false);
   SendMessageW(dlg_->GetSafeHwnd(), WM_COMMAND, kCmdForward, 0);
   EXPECT_EQ(device_.fetches, 1);
   EXPECT_EQ(ComposerStart(), "start 5 [open] [/tmp/fetched.mms] [Holiday] [;] [Con]");
-  ASSERT_NE(dlg_->Composed().EditorRecord(), nullptr);
-  EXPECT_EQ(dlg_->Composed().EditorRecord()->fields.uIndex, 7u);
-  EXPECT_EQ(dlg_->Composed().EditorRecord()->title, u"Holiday");
+  ASSERT_NE(dlg_->Composed().EditOf(dlg_->Composed().ComposerPid()), nullptr);
+  EXPECT_EQ(dlg_->Composed().EditOf(dlg_->Composed().ComposerPid())->fields.uIndex, 7u);
+  EXPECT_EQ(dlg_->Composed().EditOf(dlg_->Composed().ComposerPid())->title, u"Holiday");
   EXPECT_TRUE(dlg_->Composed().EditMode());
 
   fs::remove(program_.path() / "SlideComposer.log");

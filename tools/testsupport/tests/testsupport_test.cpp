@@ -1,6 +1,11 @@
 // The private folders every test process gets, as the platform sees them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -93,11 +98,33 @@ TEST(TestFolders, AProcessOfItsOwnRemovesItsFoldersAtTheEnd) {
   EXPECT_FALSE(fs::exists(child));
 }
 
-// A root whose process is gone (a crash, a kill) is removed by the next test
-// process; a root of a live process stays.
-TEST(TestFolders, RootsOfEndedProcessesAreRemovedAtTheNextStart) {
-  TempDir base("roots");
+// Starts a test program of its own (no root to share) with `base` as its
+// temporary folder, so it clears the stale roots there; `inNamespace` runs it
+// in a process-id namespace of its own, where no process outside is seen.
+// False when such a namespace cannot be made here.
+bool StartProgramIn(const fs::path& base, bool inNamespace = false) {
+  ScopedEnv fresh("VELMAR_TEST_ROOT", ScopedEnv::Unset{});
+  ScopedEnv tmp("TMPDIR", base.string());
+  std::vector<std::string> argv{fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=TestFoldersChild.*"};
+  if (inNamespace) {
+    std::vector<std::string> unshare{"unshare", "--pid", "--fork", "--mount-proc"};
+    if (geteuid() != 0) unshare.insert(unshare.begin() + 1, {"--user", "--map-root-user"});
+    std::vector<std::string> probe = unshare;
+    probe.push_back("true");
+    std::string said;
+    if (RunProgram(probe, said) != 0) return false;
+    argv.insert(argv.begin(), unshare.begin(), unshare.end());
+  }
   std::string out;
+  EXPECT_EQ(RunProgram(argv, out), 0) << out;
+  return true;
+}
+
+// A root goes when nothing holds its lock (its process crashed or was
+// killed), whatever process id its name carries; a held one stays, even
+// when the process in its name is gone or out of sight.
+TEST(TestFolders, RootsNobodyHoldsAreRemovedAtTheNextStart) {
+  TempDir base("roots");
   pid_t ended = 0;
   {
     // A process that has certainly ended: one this test started and waited for.
@@ -105,18 +132,61 @@ TEST(TestFolders, RootsOfEndedProcessesAreRemovedAtTheNextStart) {
     ASSERT_EQ(RunProgram({"sh", "-c", "echo $$"}, pid), 0);
     ended = static_cast<pid_t>(std::stol(pid));
   }
-  const fs::path stale = base.path() / ("velmar-test-crashed_tests-" + std::to_string(ended) + "-abc123");
-  const fs::path live = base.path() / ("velmar-test-running_tests-" + std::to_string(getpid()) + "-abc123");
-  const fs::path other = base.path() / "velmar-test-older_tests-abc123";
-  for (const fs::path& p : {stale, live, other}) fs::create_directories(p / "run");
-  {
-    ScopedEnv fresh("VELMAR_TEST_ROOT", ScopedEnv::Unset{});
-    ScopedEnv tmp("TMPDIR", base.path().string());
-    EXPECT_EQ(RunProgram({"/proc/self/exe", "--gtest_filter=TestFoldersChild.*"}, out), 0) << out;
+  const std::string gone = std::to_string(ended), here = std::to_string(getpid());
+  struct Root {
+    const char* what;
+    std::string name;
+    enum { kHeld, kUnheld, kNoLock, kOldNoLock } lock;
+    bool stays;
+  } roots[] = {
+      {"a crashed process's", "velmar-test-crashed_tests-" + gone + "-a1", Root::kUnheld, false},
+      {"nobody's, of a process id alive", "velmar-test-reused_tests-" + here + "-a2", Root::kUnheld, false},
+      {"held, of a process out of sight", "velmar-test-hidden_tests-" + gone + "-a3", Root::kHeld, true},
+      {"without a lock yet", "velmar-test-new_tests-" + gone + "-a4", Root::kNoLock, true},
+      {"without a lock for days", "velmar-test-older_tests-" + gone + "-a5", Root::kOldNoLock, false},
+      {"with no process id in its name", "velmar-test-other_tests-a6", Root::kUnheld, true},
+  };
+  std::vector<std::unique_ptr<LockHeldElsewhere>> locks;
+  for (const Root& r : roots) {
+    const fs::path root = base.path() / r.name;
+    fs::create_directories(root / "run");
+    if (r.lock == Root::kUnheld || r.lock == Root::kHeld) WriteFile(root / "lock", "");
+    if (r.lock == Root::kHeld) {
+      locks.push_back(std::make_unique<LockHeldElsewhere>((root / "lock").string()));
+      ASSERT_TRUE(locks.back()->held());
+    }
+    if (r.lock == Root::kOldNoLock)
+      fs::last_write_time(root, fs::file_time_type::clock::now() - std::chrono::hours(72));
   }
-  EXPECT_FALSE(fs::exists(stale));
-  EXPECT_TRUE(fs::exists(live));
-  EXPECT_TRUE(fs::exists(other));  // no process id in its name: left alone
+  StartProgramIn(base.path());
+  for (const Root& r : roots) EXPECT_EQ(fs::exists(base.path() / r.name), r.stays) << r.what;
+  // Let go of, the held one goes at the next start.
+  locks.clear();
+  StartProgramIn(base.path());
+  EXPECT_FALSE(fs::exists(base.path() / roots[2].name));
+}
+
+// A test program started in a process-id namespace of its own (as one that
+// runs itself there does) sees no process outside: the roots of the test
+// programs running beside it stay.
+TEST(TestFolders, AProgramInItsOwnProcessNamespaceLeavesTheRootsBesideIt) {
+  TempDir base("roots");
+  // A live root of this very process's id, held as its maker holds it.
+  const fs::path live = base.path() / ("velmar-test-beside_tests-" + std::to_string(getpid()) + "-b1");
+  fs::create_directories(live / "run");
+  WriteFile(live / "lock", "");
+  LockHeldElsewhere holder((live / "lock").string());
+  ASSERT_TRUE(holder.held());
+  if (!StartProgramIn(base.path(), true)) GTEST_SKIP() << "no process-id namespace can be made here (unshare)";
+  EXPECT_TRUE(fs::exists(live / "run"));
+}
+
+// The roots a program makes are held for its life and removable after it.
+TEST(TestFolders, TheRootOfARunningProgramIsHeld) {
+  const int fd = open((ProcessRoot() / "lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
 }
 
 TEST(TestSupport, RunsProgramsWithInputAndFindsFreePorts) {

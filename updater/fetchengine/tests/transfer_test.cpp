@@ -83,6 +83,11 @@ class DrippingServer {
     close(listener_);
   }
   int port() const { return port_; }
+  // For a server the process ends with: its thread may end before the
+  // process does (the client's end drops the connection), and nobody joins it.
+  void Detach() {
+    if (thread_.joinable()) thread_.detach();
+  }
   // Whether the request has come.
   bool asked() const { return asked_; }
 
@@ -174,6 +179,7 @@ TEST(AgentRole, EndsWithoutUnInit) {
   ASSERT_NE(agent, nullptr);
   // A server that never finishes its answer, or none at all (the check ends at once).
   auto* server = new DrippingServer(50);
+  server->Detach();
   const int port = underWay ? server->port() : velmar::test::FreeTcpPort();
   velmar::test::ScopedEnv address("VELMAR_UPDATE_SERVER", "http://127.0.0.1:" + std::to_string(port) + "/check");
   agent->CheckNewVersion(1, "<clientinfo/>");

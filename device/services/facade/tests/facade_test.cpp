@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -780,7 +781,8 @@ TEST_F(AdbFacade, NewMessageWaitsForTheLine) {
 // held returns without waiting out the busy line. The line is held until
 // the test lets it go (the hold's bound is the test's), so the notice finds
 // it busy however late it comes, and a shutdown that waited would wait for
-// the whole bound.
+// the whole bound. The command that holds the line can get no reply once
+// the link is closed: it fails then, not at the end of its wait.
 TEST_F(AdbFacade, ShutdownEndsTheRetries) {
   DeviceLog log;
   const size_t busy = log.Count("eResult=3");
@@ -791,6 +793,8 @@ TEST_F(AdbFacade, ShutdownEndsTheRetries) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(MEC_Shutdown(), MEC_ERROR_SUCCESS);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWaitMs / 2));
+  // The held reply is still held: only the close can end the wait.
+  EXPECT_EQ(release.Ended(std::chrono::milliseconds(kWaitMs / 2)), std::optional(MEC_ERROR_COMM_FAILURE));
   release();
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -433,6 +434,57 @@ TEST_F(Transport, SenderWaitingWhenTheLinkGoesGivesUpAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   dropper.join();
   ASSERT_TRUE(g_seen.WaitFor([] { return !g_seen.states.empty(); }));
+}
+
+// Nor can it come once this program closes the channel or puts another in
+// its place: the single sender and a window's commands give up then, not at
+// the end of their time-outs, and the close is not reported as the phone's.
+TEST_F(Transport, SendersWaitingWhenTheChannelIsClosedGiveUpAtOnce) {
+  phonesim::PhoneSim other(Fixture());
+  const struct {
+    const char* what;
+    std::function<void()> close;
+  } closes[] = {
+      {"closed", [] { CloseComPort(); }},
+      {"replaced", [&] { ASSERT_EQ(OpenComPort(other.OpenPty().c_str()), MEC_ERROR_SUCCESS); }},
+  };
+  constexpr int kNeverMs = 120000;
+  for (const auto& c : closes) {
+    SCOPED_TRACE(c.what);
+    g_seen.Reset();
+    sim.ReleaseHeld();
+    const size_t before = sim.CommandsReceived(BK_CMD_MODEL_QUERY);
+    OpenPhone();
+    sim.Hold(BK_CMD_MODEL_QUERY);
+    // Two commands of a window, written, and a single command after them.
+    CommandWindow window(2);
+    for (int i = 0; i < 2; ++i) {
+      _BK_CMD_T cmd = ModelQuery();
+      ASSERT_EQ(window.Send(&cmd, kNeverMs), MEC_ERROR_SUCCESS);
+    }
+    std::atomic<int> single{-1};
+    std::jthread sender([&] {
+      _BK_CMD_T cmd = ModelQuery();
+      auto reply = std::make_unique<_BK_RES_T>();
+      single = SendCmdToBack(&cmd, reply.get(), kNeverMs, true);
+    });
+    // On an assertion's way out the sender is answered before it is joined.
+    struct LetGo {
+      phonesim::PhoneSim& phone;
+      ~LetGo() { phone.ReleaseHeld(); }
+    } letGo{sim};
+    ASSERT_TRUE(sim.WaitForCommands(BK_CMD_MODEL_QUERY, before + 3, kLongMs));
+    const auto start = std::chrono::steady_clock::now();
+    c.close();
+    sender.join();
+    EXPECT_EQ(single.load(), MEC_ERROR_COMM_FAILURE);
+    EXPECT_TRUE(window.OldestEnded());
+    EXPECT_EQ(window.Collect(nullptr), MEC_ERROR_COMM_FAILURE);
+    EXPECT_EQ(window.Collect(nullptr), MEC_ERROR_COMM_FAILURE);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kNeverMs / 2));
+    std::lock_guard<std::mutex> g(g_seen.lock);
+    EXPECT_TRUE(g_seen.states.empty());
+  }
 }
 
 TEST_F(Transport, OpenWhileACloseRunsGivesThree) {
