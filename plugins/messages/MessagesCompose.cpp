@@ -61,6 +61,9 @@ LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
   m_pSaved = MessageRef(record);
   const int location = m_pSaved->Location();
   uint32_t folder = kWholeStore;
+  // A composed MMS's save says whether it was an edit stored over itself:
+  // the window took input while the store answered, so the edit mode may
+  // be another edit's by now.
   const bool edit = m_composedSaveEdit.value_or(m_composed.EditMode());
   if (edit) {
     if (location == MEC_LOCATION_PC || location == MEC_LOCATION_PHONE) {
@@ -71,13 +74,15 @@ LRESULT CMessagesPaneDlg::OnComposeSaved(WPARAM wParam, LPARAM) {
       const StoredMessage* replaced = m_replacedBySave ? &*m_replacedBySave : m_model.Selected().get();
       if (replaced) m_model.RemoveFromStore(location, replaced->fields.uIndex, replaced->fields.eType);
       m_model.AddToStore(location, m_pSaved);
+      m_model.SetCurrentStore(location);
     }
     folder = m_pSaved->fields.uBoxID;
   } else {
-    const bool pc = m_model.CurrentStore() == MEC_LOCATION_PC;
+    // The store the draft went to, whichever the user shows by now.
+    const bool pc = location == MEC_LOCATION_PC;
     m_model.AddToStore(pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE, m_pSaved);
     folder = m_model.BoxIds()[pc ? 1 : 5];
-    if (!pc) m_model.SetCurrentStore(MEC_LOCATION_PHONE);
+    m_model.SetCurrentStore(pc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE);
   }
   const bool pc = m_model.CurrentStore() == MEC_LOCATION_PC;
   if (HTREEITEM drafts = pc ? m_hPcDraftItem : m_hPhoneDraftItem) {

@@ -363,19 +363,20 @@ void CMessagesPaneNewDlg::SaveNew() {
   record->fields.uConcatSum = static_cast<uint32_t>(m_nLatestSegments);
   record->fields.uIsConcat = m_nLatestSegments > 1 ? 1 : 0;
 
-  const _MEC_ERROR result = SaveByJob(*record, false);
-  if (static_cast<int>(result) == kStoreFullResult) {
-    CMessagesPaneCapacityFullDlg full(this);
-    full.DoModal();
-    return;
-  }
-  Report(std::move(record), result == MEC_ERROR_SUCCESS);
-  // A draft no store took is only in this dialog: it stays, and says so.
-  if (result != MEC_ERROR_SUCCESS) {
-    Notice(u"SMS_DRAFT_NOT_SAVED");
-    return;
-  }
-  EndDialog(IDCANCEL);
+  SaveByJob(std::move(record), false, [this](std::unique_ptr<StoredMessage> saved, _MEC_ERROR result) {
+    if (static_cast<int>(result) == kStoreFullResult) {
+      CMessagesPaneCapacityFullDlg full(this);
+      full.DoModal();
+      return;
+    }
+    Report(std::move(saved), result == MEC_ERROR_SUCCESS);
+    // A draft no store took is only in this dialog: it stays, and says so.
+    if (result != MEC_ERROR_SUCCESS) {
+      Notice(u"SMS_DRAFT_NOT_SAVED");
+      return;
+    }
+    EndDialog(IDCANCEL);
+  });
 }
 
 void CMessagesPaneNewDlg::SaveEdited() {
@@ -409,29 +410,61 @@ void CMessagesPaneNewDlg::SaveEdited() {
   record->fields.uConcatSum = static_cast<uint32_t>(m_nLatestSegments);
   record->fields.uIsConcat = m_nLatestSegments > 1 ? 1 : 0;
 
-  bool stored = false;
-  _MEC_ERROR result = MEC_ERROR_FAILURE;
+  // A sent or unsent message stays and the edit becomes a new draft; a
+  // draft is stored over itself; anything else is not stored.
   const int status = record->Status();
-  if (status == MEC_MSG_SENT || status == MEC_MSG_UNSENT) {
-    record->fields.eStatus = MEC_MSG_DRAFT;
-    result = SaveByJob(*record, false);
-    stored = true;
-  } else if (status == MEC_MSG_DRAFT) {
-    result = SaveByJob(*record, true);
-    stored = true;
-  }
-  if (stored && result != MEC_ERROR_SUCCESS) {
-    Notice(u"SMS_DRAFT_NOT_SAVED");
+  if (status != MEC_MSG_SENT && status != MEC_MSG_UNSENT && status != MEC_MSG_DRAFT) {
+    EndDialog(IDCANCEL);
     return;
   }
-  if (stored) Report(std::move(record), true);
-  EndDialog(IDCANCEL);
+  const bool replace = status == MEC_MSG_DRAFT;
+  record->fields.eStatus = MEC_MSG_DRAFT;
+  SaveByJob(std::move(record), replace, [this](std::unique_ptr<StoredMessage> saved, _MEC_ERROR result) {
+    if (result != MEC_ERROR_SUCCESS) {
+      Notice(u"SMS_DRAFT_NOT_SAVED");
+      return;
+    }
+    Report(std::move(saved), true);
+    EndDialog(IDCANCEL);
+  });
 }
 
-_MEC_ERROR CMessagesPaneNewDlg::SaveByJob(StoredMessage& record, bool replace) {
-  return toolkit::RunJobToEnd(m_storeJob, [&record, replace](toolkit::JobContext&) {
-    return replace ? MessagesModel::Replace(record) : MessagesModel::Save(record);
+void CMessagesPaneNewDlg::SaveByJob(std::unique_ptr<StoredMessage> record, bool replace, SaveEnded ended) {
+  struct Save {
+    std::unique_ptr<StoredMessage> record;
+    _MEC_ERROR result = MEC_ERROR_FAILURE;
+  };
+  auto save = std::make_shared<Save>();
+  save->record = std::move(record);
+  SetSaving(true);
+  m_storeJob.OnEnd([this, save, ended](const toolkit::JobResult&) {
+    SetSaving(false);
+    ended(std::move(save->record), save->result);
   });
+  const bool started = m_storeJob.Start([save, replace](toolkit::JobContext&) {
+    save->result = replace ? MessagesModel::Replace(*save->record) : MessagesModel::Save(*save->record);
+    return MEC_ERROR_SUCCESS;
+  });
+  if (!started) {
+    SetSaving(false);
+    ended(std::move(save->record), MEC_ERROR_BUSY);
+  }
+}
+
+void CMessagesPaneNewDlg::SetSaving(bool saving) {
+  m_bSaving = saving;
+  // The busy sign: the Save button says the store is answering, and
+  // nothing that would change or close the message is offered meanwhile.
+  m_btSave.SetWindowText(GetString(saving ? u"SMS_BTN_SAVING" : u"SMS_BTN_NEW_SAVE"));
+  for (CWnd* c : std::initializer_list<CWnd*>{&m_btClose, &m_btCancel, &m_btSearch, &m_edReceivers, &m_edContent})
+    c->EnableWindow(saving ? FALSE : TRUE);
+  if (saving) {
+    m_btSave.EnableWindow(FALSE);
+    m_btSend.EnableWindow(FALSE);
+  } else {
+    OnContentChange();
+    UpdateSendButton();
+  }
 }
 
 void CMessagesPaneNewDlg::Report(std::unique_ptr<StoredMessage> record, bool saved) {

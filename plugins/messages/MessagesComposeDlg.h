@@ -9,6 +9,7 @@
 // A record Save makes goes to the opener with kMsgComposeSaved: the opener
 // takes it over when it answers 1; a record nobody takes is freed here.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,8 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   CString m_strReceiversSnapshot;
   std::atomic<int> m_nConnectState{2};
   std::atomic<int> m_bSending{0};
+  // A Save waits for the store's answer.
+  bool m_bSaving = false;
   int m_nPendingSegments = 0;
   CColorStatic m_lbReceiversCount, m_lbTitle;  // 9100, 9101
   CString m_strContent;
@@ -82,8 +85,9 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   // Enter in an edit does not close the dialog.
   void OnOK() override {}
   // Never while a send runs: the receivers not yet reached would be lost.
+  // Nor while a Save waits: a draft the store then refuses is only here.
   void OnCancel() override {
-    if (!m_bSending) EndDialog(IDCANCEL);
+    if (!m_bSending && !m_bSaving) EndDialog(IDCANCEL);
   }
 
   virtual void OnSave();
@@ -119,8 +123,13 @@ class CMessagesPaneNewDlg : public CDialog, public CCommonManager {
   void SaveNew();
   void SaveEdited();
   // The draft saved as a new record, or over its stored self (`replace`),
-  // on the dialog's store job: the dialog paints while the store answers.
-  _MEC_ERROR SaveByJob(messages::StoredMessage& record, bool replace);
+  // on the dialog's store job; `ended` takes the record and the store's
+  // result on the dialog's thread. The dialog and its opener go on taking
+  // input while the store answers (the phone may keep its answer up to the
+  // device layer's bound), the Save button saying so.
+  using SaveEnded = std::function<void(std::unique_ptr<messages::StoredMessage>, _MEC_ERROR)>;
+  void SaveByJob(std::unique_ptr<messages::StoredMessage> record, bool replace, SaveEnded ended);
+  void SetSaving(bool saving);
   // Hands a saved record to the opener; frees it when nobody takes it.
   void Report(std::unique_ptr<messages::StoredMessage> record, bool saved);
   void Notice(const char16_t* key);

@@ -50,6 +50,8 @@ inline constexpr int kIdMessagesIcon = 9091;
 inline constexpr int kIdSearchPicture = 9097;
 inline constexpr int kIdRefresh = 9098;
 inline constexpr int kIdCaptionRefresh = 9099;
+// The line over the list that says what the window waits for.
+inline constexpr int kIdBusySign = 9110;
 
 // Menu commands.
 inline constexpr UINT kCmdSelectAll = 32772;

@@ -221,6 +221,12 @@ std::optional<StoredMessage> CMessagesPaneDlg::AdoptedEdit(DWORD sender) {
 }
 
 void CMessagesPaneDlg::CarryOutHandOver() {
+  // One at a time: a hand-over taken while another is carried out waits in
+  // the queue, and the running one's end carries it out.
+  if (m_bHandOverBusy) {
+    m_bHandOverWaiting = true;
+    return;
+  }
   const std::optional<ComposedMms::HandOver> next = m_composed.NextHandOver();
   if (!next) return;
   if (next->refusal == kFolderNotPrivate) {
@@ -238,48 +244,97 @@ CString CMessagesPaneDlg::FolderNotice() {
   return text;
 }
 
+void CMessagesPaneDlg::RunHandOverJob(toolkit::Job::Work work, const char16_t* busyKey, std::function<void()> ended) {
+  // The phone may keep its answer until the device layer's bound: the
+  // window goes on taking input meanwhile and shows that it is busy; what
+  // the outcome changes is done when the job's end comes.
+  m_bHandOverBusy = true;
+  ShowBusySign(busyKey);
+  m_handOverJob.OnEnd([this, ended = std::move(ended)](const toolkit::JobResult&) {
+    m_bHandOverBusy = false;
+    ShowBusySign(nullptr);
+    ended();
+    if (m_bHandOverWaiting) {
+      m_bHandOverWaiting = false;
+      ::PostMessageW(GetSafeHwnd(), kMsgEditorSave, kDoSave, 0);
+    }
+  });
+  if (!m_handOverJob.Start(std::move(work))) {
+    // Never while one runs (the flag above keeps the next one waiting).
+    m_bHandOverBusy = false;
+    ShowBusySign(nullptr);
+    ended();
+  }
+}
+
+void CMessagesPaneDlg::ShowBusySign(const char16_t* key) {
+  if (!m_busySign.GetSafeHwnd()) return;
+  // The window text too, for what reads the window (assistive readers).
+  m_busySign.SetWindowText(key ? GetString(key) : CString());
+  if (!key) {
+    m_busySign.SetText(CString());
+    m_busySign.ShowWindow(SW_HIDE);
+    m_busySign.InvalidateParentArea(TRUE);
+    return;
+  }
+  m_busySign.m_nFormat = DT_LEFT;
+  m_busySign.SetTextColor(RGB(176, 32, 32));
+  m_busySign.SetText(GetString(key));
+  m_busySign.ShowWindow(SW_SHOW);
+}
+
 void CMessagesPaneDlg::KeptComposedFile(const std::string& copy) {
   CString text = GetString(u"SMS_MMS_KEPT_AS_FILE");
   text.Replace(u"%s", CString(velmar::Utf8ToUtf16(copy).c_str()));
   Notices().Notice(text, GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }
 
-bool CMessagesPaneDlg::SaveComposedMms(const std::string& copy, const std::string& kept,
+void CMessagesPaneDlg::SaveComposedMms(const std::string& copy, const std::string& kept,
                                        const std::optional<StoredMessage>& edited) {
   const int store = m_model.CurrentStore();
   const ComposedMms::DraftPlan plan = ComposedMms::PlanDraft(store, edited ? &*edited : nullptr);
   // The message the composer was opened for, whatever the list shows now,
   // is the one a draft stored over itself replaces in the list.
-  auto record = std::make_unique<StoredMessage>();
+  struct Save {
+    StoredMessage record;
+    _MEC_ERROR result = MEC_ERROR_FAILURE;
+  };
+  auto save = std::make_shared<Save>();
   const ComposedMms::DraftStore how =
-      m_composed.DraftRecord(edited ? &*edited : nullptr, store, m_model.BoxIds(), copy, *record);
-  _MEC_ERROR result = MEC_ERROR_FAILURE;
-  if (how != ComposedMms::DraftStore::None) result = SaveByJob(*record, how == ComposedMms::DraftStore::Replace);
-  // The composer has ended: a draft no store took is in its copy alone,
-  // which stays and is named. The edit stays for the draft saved again.
-  if (result != MEC_ERROR_SUCCESS) {
-    if (!plan.edit && static_cast<int>(result) == kStoreFullResult) {
-      CMessagesPaneCapacityFullDlg full(this);
-      full.DoModal();
-    }
-    m_composedSaveEdit = plan.edit;
-    ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, 0, 0);
-    m_composedSaveEdit.reset();
-    KeptComposedFile(copy);
-    return false;
-  }
-  // Held by a store: its record goes before anything is said, so a program
-  // that ends meanwhile leaves no second draft of it.
-  ForgetHandOver(kept);
+      m_composed.DraftRecord(edited ? &*edited : nullptr, store, m_model.BoxIds(), copy, save->record);
   const bool inPlace = how == ComposedMms::DraftStore::Replace;
-  const StoredMessage synced = *record;
-  m_replacedBySave = inPlace ? edited : std::nullopt;
-  m_composedSaveEdit = inPlace;
-  ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, reinterpret_cast<WPARAM>(record.release()), 1);
-  m_composedSaveEdit.reset();
-  m_replacedBySave.reset();
-  if (inPlace) SyncMessageData(synced);
-  return true;
+  auto ended = [this, save, plan, edited, inPlace, copy, kept] {
+    // The composer has ended: a draft no store took is in its copy alone,
+    // which stays and is named.
+    if (save->result != MEC_ERROR_SUCCESS) {
+      if (!plan.edit && static_cast<int>(save->result) == kStoreFullResult) {
+        CMessagesPaneCapacityFullDlg full(this);
+        full.DoModal();
+      }
+      m_composedSaveEdit = plan.edit;
+      ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, 0, 0);
+      m_composedSaveEdit.reset();
+      KeptComposedFile(copy);
+      return;
+    }
+    // Held by a store: its record goes before anything is said, so a
+    // program that ends meanwhile leaves no second draft of it.
+    ForgetHandOver(kept);
+    const StoredMessage synced = save->record;
+    m_replacedBySave = inPlace ? edited : std::nullopt;
+    m_composedSaveEdit = inPlace;
+    ::SendMessageW(GetSafeHwnd(), kMsgComposeSaved, reinterpret_cast<WPARAM>(new StoredMessage(save->record)), 1);
+    m_composedSaveEdit.reset();
+    m_replacedBySave.reset();
+    if (inPlace) SyncMessageData(synced);
+  };
+  if (how == ComposedMms::DraftStore::None) return ended();
+  RunHandOverJob(
+      [save, inPlace](toolkit::JobContext&) {
+        save->result = inPlace ? MessagesModel::Replace(save->record) : MessagesModel::Save(save->record);
+        return MEC_ERROR_SUCCESS;
+      },
+      save->record.Location() == MEC_LOCATION_PC ? u"SMS_MMS_SAVING_PC" : u"SMS_MMS_SAVING_ME", std::move(ended));
 }
 
 void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled filed, uint32_t handOver) {
@@ -287,51 +342,67 @@ void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled file
     ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, static_cast<LPARAM>(handOver));
 }
 
-bool CMessagesPaneDlg::SendComposedMms(const std::string& copy, const std::string& kept,
-                                       const std::optional<StoredMessage>& editedMessage) {
+void CMessagesPaneDlg::SendComposedMms(const std::string& copy, const std::string& kept,
+                                       const std::optional<StoredMessage>& edited) {
   const int store = m_model.CurrentStore();
-  const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), ComposedMms::TargetStore(store));
+  const int target = ComposedMms::TargetStore(store);
+  const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), target);
   int sim = 0;
   const bool chosen = ChooseSendSim(sim);
-  auto record = std::make_unique<StoredMessage>(m_composed.SendRecord(store, m_model.BoxIds(), sim, copy));
-  // The draft that was edited goes once the message that replaces it is
-  // filed.
-  const std::optional<StoredMessage> edited = ComposedMms::ReplacedDraft(editedMessage ? &*editedMessage : nullptr);
-  _MEC_ERROR result = MEC_ERROR_FAILURE;
-  bool filed = false, draftDeleted = false, full = false;
+  struct Send {
+    StoredMessage record;
+    // The draft that was edited goes once the message that replaces it is
+    // filed.
+    std::optional<StoredMessage> edited;
+    _MEC_ERROR result = MEC_ERROR_FAILURE;
+    bool filed = false, draftDeleted = false, full = false;
+  };
+  auto send = std::make_shared<Send>();
+  send->record = m_composed.SendRecord(store, m_model.BoxIds(), sim, copy);
+  send->edited = ComposedMms::ReplacedDraft(edited ? &*edited : nullptr);
   if (chosen) {
     Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 11, 1);
     Notices().StepProgress(0);
-    RunStoreJob([&](toolkit::JobContext&) {
-      result = MessagesModel::Send(*record);
-      filed = FileSendOutcome(*record, result, boxes, ComposedMms::TargetStore(store));
-      if (filed && edited) draftDeleted = MessagesModel::DeleteStored(*edited) == MEC_ERROR_SUCCESS;
-      return MEC_ERROR_SUCCESS;
-    });
+  }
+  auto ended = [this, send, chosen, copy, kept] {
+    // Sent, or held by a store: its record goes before anything is said.
+    if (send->filed) ForgetHandOver(kept);
+    m_strSendProgress.Empty();
+    if (send->draftDeleted)
+      m_model.RemoveFromStore(send->edited->Location(), send->edited->fields.uIndex, send->edited->fields.eType);
+    if (chosen) Notices().StepProgress(1);
+    const int outcome = !chosen ? kSendNotTried : send->result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed;
+    const std::u16string text = SendReportText(1, 1, outcome);
+    ::SendMessageW(GetSafeHwnd(), kMsgSendProgress,
+                   reinterpret_cast<WPARAM>(send->filed ? new StoredMessage(send->record) : nullptr),
+                   reinterpret_cast<LPARAM>(text.c_str()));
+    // No store took the message: its copy is all there is of it.
+    if (!send->filed) KeptComposedFile(copy);
+  };
+  if (chosen) {
+    RunHandOverJob(
+        [send, boxes, target](toolkit::JobContext&) {
+          send->result = MessagesModel::Send(send->record);
+          send->filed = FileSendOutcome(send->record, send->result, boxes, target);
+          if (send->filed && send->edited)
+            send->draftDeleted = MessagesModel::DeleteStored(*send->edited) == MEC_ERROR_SUCCESS;
+          return MEC_ERROR_SUCCESS;
+        },
+        u"SMS_MMS_SENDING", std::move(ended));
   } else {
     // The SIM choice declined: not sent, kept as a draft of the store it
     // was to go from (the composer has ended). That draft holds the edit, so
     // the draft that was edited goes once it is filed, as after a send: two
     // drafts of one message would be left otherwise.
-    RunStoreJob([&](toolkit::JobContext&) {
-      filed = FileNotTried(*record, boxes, ComposedMms::TargetStore(store), full);
-      if (filed && edited) draftDeleted = MessagesModel::DeleteStored(*edited) == MEC_ERROR_SUCCESS;
-      return MEC_ERROR_SUCCESS;
-    });
+    RunHandOverJob(
+        [send, boxes, target](toolkit::JobContext&) {
+          send->filed = FileNotTried(send->record, boxes, target, send->full);
+          if (send->filed && send->edited)
+            send->draftDeleted = MessagesModel::DeleteStored(*send->edited) == MEC_ERROR_SUCCESS;
+          return MEC_ERROR_SUCCESS;
+        },
+        target == MEC_LOCATION_PC ? u"SMS_MMS_SAVING_PC" : u"SMS_MMS_SAVING_ME", std::move(ended));
   }
-  // Sent, or held by a store: its record goes before anything is said.
-  if (filed) ForgetHandOver(kept);
-  m_strSendProgress.Empty();
-  if (draftDeleted) m_model.RemoveFromStore(edited->Location(), edited->fields.uIndex, edited->fields.eType);
-  if (!filed) record.reset();
-  if (chosen) Notices().StepProgress(1);
-  const int outcome = !chosen ? kSendNotTried : result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed;
-  const std::u16string text = SendReportText(1, 1, outcome);
-  ::SendMessageW(GetSafeHwnd(), kMsgSendProgress, reinterpret_cast<WPARAM>(record.release()),
-                 reinterpret_cast<LPARAM>(text.c_str()));
-  // No store took the message: its copy is all there is of it.
-  if (!filed) KeptComposedFile(copy);
-  return filed;
 }
 
 // ------------------------------------- hand-overs a run before left

@@ -57,6 +57,7 @@ void RegisterMainTemplate() {
     bt(kIdSearchPicture, 664, 115, 20, 20);
     t.items.push_back({u"Edit", u"", kIdSearch, {688, 113, 892, 137}, child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL});
     t.items.push_back({u"Button", u"", kIdSearchButton, {600, 113, 660, 137}, WS_CHILD | BS_PUSHBUTTON});
+    t.items.push_back({u"Static", u"", kIdBusySign, {216, 116, 596, 134}, WS_CHILD | SS_LEFT});
     t.items.push_back({WC_LISTVIEWW, u"", kIdList, {216, 144, 892, 470},
                        child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA});
     t.items.push_back({u"Edit", u"", kIdSummary, {216, 478, 892, 612},
@@ -166,6 +167,7 @@ void CMessagesPaneDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, kIdMessagesIcon, m_btMessagesIcon);
   DDX_Control(pDX, kIdSearchPicture, m_btSearchPicture);
   DDX_Control(pDX, kIdRefresh, m_btRefresh);
+  DDX_Control(pDX, kIdBusySign, m_busySign);
   const int captions[11] = {kIdCaptionNew,     kIdCaptionEdit,   kIdCaptionSend,    kIdCaptionCopy,
                             kIdCaptionCut,     kIdCaptionPaste,  kIdCaptionReply,   kIdCaptionForward,
                             kIdCaptionDelete,  kIdCaptionMessages, kIdCaptionRefresh};
@@ -215,6 +217,10 @@ void CMessagesPaneDlg::StopJobs() {
   StopLoadThread();
   if (m_resend) m_resend->Stop();
   m_storeJob.Stop();
+  // A hand-over stopped here stays kept (its record and its copy): the
+  // next run files it.
+  m_handOverJob.Stop();
+  m_bHandOverBusy = m_bHandOverWaiting = false;
 }
 
 void CMessagesPaneDlg::Cleanup() {

@@ -198,10 +198,23 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // was opened for (as the run before kept it), found in its store.
   std::optional<messages::StoredMessage> AdoptedEdit(DWORD sender);
   // The composed message's copy `copy` stored as a draft, or sent, after
-  // the composer has ended: the outcome is told here, and a message no
-  // store took is kept as its copy, named. The hand-over's record `kept`
-  // goes as soon as a store or the phone holds the message (sent, or filed
-  // as unsent or as a draft), before anything is said; true then.
+  // the composer has ended, on the hand-over job (RunHandOverJob), working
+  // on `edited`, the message its composer was opened for: the outcome is
+  // told at the job's end, and a message no store took is kept as its copy,
+  // named. The hand-over's record `kept` goes as soon as a store or the
+  // phone holds the message (sent, or filed as unsent or as a draft),
+  // before anything is said.
+  void SaveComposedMms(const std::string& copy, const std::string& kept,
+                       const std::optional<messages::StoredMessage>& edited);
+  void SendComposedMms(const std::string& copy, const std::string& kept,
+                       const std::optional<messages::StoredMessage>& edited);
+  // Runs `work` on the hand-over job, the busy sign saying `busyKey`'s
+  // text meanwhile; `ended` runs on this thread once the work has ended.
+  // The window goes on taking input however long the phone keeps its
+  // answer (up to the device layer's bound).
+  void RunHandOverJob(toolkit::Job::Work work, const char16_t* busyKey, std::function<void()> ended);
+  // Whether a hand-over is being carried out (its job's end not handled).
+  bool HandOverBusy() const { return m_bHandOverBusy; }
   // Whether the message of a record a run before left is held already (by
   // the PC's store, or by the phone's drafts or sent messages, each of
   // which stands for one record: `matchedOnPhone`), not held, or cannot be
@@ -211,10 +224,6 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
                    std::set<uint32_t>& matchedOnPhone);
   // Why no hand-over can be taken: "MMSHandOver" is no private folder.
   CString FolderNotice();
-  bool SaveComposedMms(const std::string& copy, const std::string& kept,
-                       const std::optional<messages::StoredMessage>& edited);
-  bool SendComposedMms(const std::string& copy, const std::string& kept,
-                       const std::optional<messages::StoredMessage>& edited);
   void KeptComposedFile(const std::string& copy);
   // Files as drafts the hand-overs a run before took and no store holds
   // (KeptHandOvers.h), once a run, and says so: each where it was meant to
@@ -235,8 +244,7 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void MarkViewedRead(messages::StoredMessage& viewed);
   // --- the store job (MessagesBackupCmds.cpp): the reads and writes of
   // the stores and files a command makes and waits for (backup, restore,
-  // the composed MMS's save and send, MMS fetches, the read mark, copy and
-  // cut, clearing a folder). Runs `work` on it, the box following
+  // MMS fetches, the read mark, copy and cut, clearing a folder). Runs `work` on it, the box following
   // `progress`; false when the window stopped it first.
   bool RunStoreJob(toolkit::Job::Work work, std::function<void(const toolkit::JobProgress&)> progress = nullptr);
   // ReadStore by the store job.
@@ -489,12 +497,20 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   void StopJobs();
   messages::MessagesModel m_model;
   messages::ComposedMms m_composed;
-  // The message a composed draft stored over itself replaces, while its
-  // save report is handled (OnComposeSaved).
+  // The message a composed draft stored over itself replaces, and whether
+  // it was stored over itself, while its save report is handled
+  // (OnComposeSaved): the edit mode may be another edit's by then.
   std::optional<messages::StoredMessage> m_replacedBySave;
-  // Whether the composed MMS being reported saved over an edited message
-  // (the compose dialog's edit mode is its own).
   std::optional<bool> m_composedSaveEdit;
+  // The composed MMS saved or sent now, and whether another hand-over
+  // waits for its end.
+  toolkit::Job m_handOverJob;
+  bool m_bHandOverBusy = false;
+  bool m_bHandOverWaiting = false;
+  // The busy sign: a line over the list saying what the window waits for
+  // (`key`'s text; null hides it).
+  void ShowBusySign(const char16_t* key);
+  CColorStatic m_busySign;
   // The hand-overs a run before left were filed (once a run).
   bool m_bKeptFiled = false;
   messages::MessageRows m_rows;

@@ -4,6 +4,8 @@
 // number tail.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,6 +20,43 @@
 #include "plugins/messages/StoredMessage.h"
 
 namespace messages::test {
+
+// A phone that keeps its answer: a device call that comes to Keep (a
+// fake's before-hook, on the calling thread) waits there until the device
+// layer's bound passes (Bound, or `bound` at the latest) and then returns.
+// Outstanding tells whether a call waits there now.
+class SilentPhone {
+ public:
+  explicit SilentPhone(std::chrono::milliseconds bound) : bound_(bound) {}
+  void Keep() {
+    std::unique_lock lock(m_);
+    ++waiting_;
+    cv_.wait_for(lock, bound_, [this] { return passed_; });
+    --waiting_;
+    ++returned_;
+  }
+  void Bound() {
+    std::lock_guard lock(m_);
+    passed_ = true;
+    cv_.notify_all();
+  }
+  bool Outstanding() {
+    std::lock_guard lock(m_);
+    return waiting_ > 0;
+  }
+  // Calls that came and returned.
+  int Returned() {
+    std::lock_guard lock(m_);
+    return returned_;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  const std::chrono::milliseconds bound_;
+  bool passed_ = false;
+  int waiting_ = 0, returned_ = 0;
+};
 
 class FakeDevice : public MessagesDevice {
  public:
@@ -113,10 +152,13 @@ class FakeDevice : public MessagesDevice {
 
   // Saves append to the location's list with a new index; sets replace the
   // message of the same index. A result other than success stores nothing.
+  // `beforeSave` runs first, on the saving thread.
   std::vector<StoredMessage> saved, set;
   int saveResult = MEC_ERROR_SUCCESS;
   uint32_t nextIndex = 1000;
+  std::function<void()> beforeSave;
   _MEC_ERROR SaveMessage(StoredMessage& message) override {
+    if (beforeSave) beforeSave();
     if (saveResult != MEC_ERROR_SUCCESS) return static_cast<_MEC_ERROR>(saveResult);
     message.fields.uIndex = nextIndex++;
     log.push_back("save " + std::to_string(message.Location()) + ":" + std::to_string(message.fields.uIndex));

@@ -177,6 +177,12 @@ class ComposeTest : public MessagesWindowTest {
     vt::AnswerNext(notice);
   }
   static std::string Text(HWND d, int id) { return TextOf(vt::FindControl(d, id)); }
+  // Save clicked: its store's answer comes on the dialog's job; waits until
+  // the dialog has taken it (closed, or its Save offered again).
+  static void ClickSave(HWND d) {
+    vt::ClickButton(d, 9046);
+    EXPECT_TRUE(PumpUntil([d] { return !IsWindow(d) || !IsWindowVisible(d) || Enabled(d, 9066); }, 30));
+  }
   static bool Enabled(HWND d, int id) { return IsWindowEnabled(vt::FindControl(d, id)) != FALSE; }
 
   FakeDevice device_;
@@ -300,7 +306,7 @@ TEST_F(ComposeTest, EditStoresANewDraftOfASentMessageUpdatesADraftAndLeavesARece
   Run(dialog, [&](HWND d) {
     vt::TypeText(vt::FindControl(d, 9045), u"changed again");
     ExpectNotice(shown);
-    vt::ClickButton(d, 9046);
+    ClickSave(d);
     stayed = IsWindowVisible(d) != FALSE;
     EXPECT_EQ(Text(d, 9045), "changed again");
     device_.setResult = MEC_ERROR_SUCCESS;
@@ -338,7 +344,7 @@ TEST_F(ComposeTest, SaveRefusesLongNumbersAndAFullStoreAndStaysOpen) {
       vt::TypeText(vt::FindControl(d, 9043), c.receivers);
       vt::TypeText(vt::FindControl(d, 9045), u"hi");
       if (*c.notice) ExpectNotice(shown);
-      vt::ClickButton(d, 9046);
+      ClickSave(d);
       stayed = IsWindowVisible(d) != FALSE;
       // The text is still there to save again.
       if (stayed) EXPECT_EQ(Text(d, 9045), "hi") << c.what;
@@ -350,6 +356,52 @@ TEST_F(ComposeTest, SaveRefusesLongNumbersAndAFullStoreAndStaysOpen) {
       EXPECT_NE(shown.find(c.notice), std::string::npos) << c.what << ": " << shown;
     }
   }
+}
+
+// A Save the phone keeps unanswered holds no window: while the device
+// layer waits (here until its bound is let pass) the dialog's Save says so
+// and the messages window takes what comes to it at once; at the bound the
+// dialog says the draft was not saved and keeps its text to save again.
+TEST_F(ComposeTest, ASaveThePhoneKeepsUnansweredHoldsNoWindow) {
+  dlg_->Model().SetCurrentStore(MEC_LOCATION_PHONE);
+  dlg_->Model().SetBoxId(5, 9);
+  // Far longer than any click takes: a window held by the call takes the
+  // click only once the call has returned.
+  SilentPhone phone(std::chrono::seconds(5));
+  device_.beforeSave = [&phone] { phone.Keep(); };
+  device_.saveResult = MEC_ERROR_COMM_FAILURE;
+  HWND window = dlg_->GetSafeHwnd();
+  HWND search = vt::FindControl(window, kIdSearch);
+  CMessagesPaneNewDlg dialog(dlg_.get());
+  dialog.SetConnectState(1);
+  std::string busy, shown;
+  bool saveOffered = true, tookWhileWaiting = false;
+  Run(dialog, [&](HWND d) {
+    vt::TypeText(vt::FindControl(d, 9043), u"5550001");
+    vt::TypeText(vt::FindControl(d, 9045), u"hi");
+    ExpectNotice(shown);
+    vt::ClickButton(d, 9046, vt::Wait::No);
+    EXPECT_TRUE(PumpUntil([&] { return phone.Outstanding() || phone.Returned() > 0; }));
+    busy = Text(d, 9046);
+    saveOffered = Enabled(d, 9046) || Enabled(d, 9066);
+    SetWindowTextW(search, u"555");
+    vt::ChooseCommand(window, kIdOldCommand, vt::Wait::No);  // clears the search box
+    PumpUntil([&] {
+      if (!TextOf(search).empty()) return false;
+      tookWhileWaiting = phone.Outstanding();
+      return true;
+    });
+    phone.Bound();
+    EXPECT_TRUE(PumpUntil([&] { return Enabled(d, 9066); }, 30));
+    EXPECT_EQ(Text(d, 9045), "hi");
+    vt::ClickButton(d, 9066, vt::Wait::No);
+  });
+  EXPECT_EQ(busy, Utf8(dlg_->GetString(u"SMS_BTN_SAVING")));
+  EXPECT_FALSE(saveOffered) << "Save or Close offered while the phone answers";
+  EXPECT_TRUE(tookWhileWaiting) << "the messages window waited for the phone";
+  EXPECT_NE(shown.find("could not be saved"), std::string::npos) << shown;
+  EXPECT_TRUE(device_.saved.empty());
+  device_.beforeSave = nullptr;
 }
 
 TEST_F(ComposeTest, APresetWithoutOpenerEnablesSaveAndADisconnectionDisablesSendForGood) {

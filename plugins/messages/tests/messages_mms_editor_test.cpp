@@ -377,6 +377,13 @@ class ComposedMmsTest : public MmsEditorTest {
   void HandBack(int operation, const std::u16string& receivers, const std::string& subject = "Trip") {
     CollectNotices();
     Notice(operation, (work_ / "TempMMS.mms").string(), subject, velmar::Utf16ToUtf8(receivers));
+    Settle();
+  }
+  // What the window took is carried out to its end (the store's or the
+  // phone's answer comes on the hand-over's job).
+  void Settle() {
+    Drain();
+    ASSERT_TRUE(PumpUntil([this] { return !dlg_->HandOverBusy(); }, 30));
     Drain();
   }
   std::string Text(const char16_t* key) { return Utf8(dlg_->GetString(key)); }
@@ -646,7 +653,7 @@ TEST_F(ComposedMmsTest, AHandOverIsKeptUntilAStoreHoldsItAndTheNextRunFilesIt) {
   };
   vt::AnswerNext(summary);
   Notice(kEditorSend, (work_ / "TempMMS.mms").string(), "Sent", "5550004;");
-  Drain();
+  Settle();
   ASSERT_EQ(device_.Sends().size(), 1u);
   EXPECT_EQ(keptAtSummary, 0u);
   HandBack(kEditorSave, u"5550001;", "Stored");
@@ -1018,6 +1025,61 @@ TEST_F(ComposedMmsTest, AHandOverFolderThatIsNotPrivateIsToldWithItsName) {
   }
 }
 
+// A phone that keeps its answer to a Save or a Send never holds the
+// window: while the device layer waits (here until its bound is let pass)
+// the window shows what it waits for and takes a click at once; at the
+// bound the outcome is said as ever (the draft kept as its copy, the send
+// counted as not done) and the busy sign goes.
+TEST_F(ComposedMmsTest, APhoneThatKeepsItsAnswerNeverHoldsTheWindow) {
+  const struct {
+    const char* name;
+    int operation;
+    const char16_t* busy;
+    std::string said;
+  } cases[] = {
+      {"save", kEditorSave, u"SMS_MMS_SAVING_ME", Text(u"SMS_MMS_KEPT_AS_FILE").substr(0, 30)},
+      {"send", kEditorSend, u"SMS_MMS_SENDING", "Done: 0. Not done: 1."},
+  };
+  HWND window = dlg_->GetSafeHwnd();
+  HWND sign = vt::FindControl(window, kIdBusySign);
+  HWND search = vt::FindControl(window, kIdSearch);
+  ASSERT_TRUE(sign && search);
+  dlg_->Model().SetCurrentStore(MEC_LOCATION_PHONE);
+  dlg_->Model().SetBoxId(5, 9);
+  device_.capacity[MEC_LOCATION_PHONE] = 100;
+  for (const auto& c : cases) {
+    // Far longer than any click takes: a window held by the call takes the
+    // click only once the call has returned.
+    SilentPhone phone(std::chrono::seconds(5));
+    device_.beforeSave = [&phone] { phone.Keep(); };
+    device_.beforeSend = [&phone](int) { phone.Keep(); };
+    device_.saveResult = MEC_ERROR_COMM_FAILURE;
+    device_.sends.clear();
+    device_.sendResults = {MEC_ERROR_COMM_FAILURE};
+    notices_.clear();
+    CollectNotices();
+    Notice(c.operation, (work_ / "TempMMS.mms").string(), "Silent", "5550001;");
+    ASSERT_TRUE(PumpUntil([&] { return phone.Outstanding() || phone.Returned() > 0; }, 10)) << c.name << ": " << notices_;
+    EXPECT_TRUE(GetWindowLongW(sign, GWL_STYLE) & WS_VISIBLE) << c.name;
+    EXPECT_EQ(TextOf(sign), Text(c.busy)) << c.name;
+    SetWindowTextW(search, u"555");
+    vt::ChooseCommand(window, kIdOldCommand, vt::Wait::No);  // clears the search box
+    bool clickedWhileWaiting = false;
+    PumpUntil([&] {
+      if (!TextOf(search).empty()) return false;
+      clickedWhileWaiting = phone.Outstanding();
+      return true;
+    });
+    EXPECT_TRUE(clickedWhileWaiting) << c.name << ": the click waited for the phone";
+    phone.Bound();
+    Settle();
+    EXPECT_TRUE(PumpUntil([&] { return notices_.find(c.said) != std::string::npos; }, 10)) << c.name << ": " << notices_;
+    EXPECT_FALSE(GetWindowLongW(sign, GWL_STYLE) & WS_VISIBLE) << c.name;
+  }
+  device_.beforeSave = nullptr;
+  device_.beforeSend = nullptr;
+}
+
 // One Send or Save of a composer run is carried out: a hand-over the
 // composer gave up on that was taken after all, and the one it made again,
 // go once; the second is answered with the number of the one taken.
@@ -1037,7 +1099,7 @@ TEST_F(ComposedMmsTest, ARunsSecondHandOverIsAnsweredWithTheFirstAndNotCarriedOu
     record.handOver = number;
     SendMessageW(hidden, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
   }
-  Drain();
+  Settle();
   vt::PumpFor(50);
   EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{mmslink::kDraftStored, mmslink::kDraftStored}));
   EXPECT_EQ(AnsweredComposer::Numbers(), (std::vector<LPARAM>{1, 1}));

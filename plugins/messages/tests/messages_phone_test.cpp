@@ -372,6 +372,18 @@ size_t MmsDrafts(CMessagesPaneDlg& dlg, int store) {
 }
 
 
+// The composer has ended and the window has carried out what it took: the
+// store's or the phone's answer comes on the window's hand-over job.
+bool ComposerDone(CMessagesPaneDlg& dlg, int seconds = 60) {
+  if (!PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, seconds)) return false;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return PumpUntil([&dlg] { return !dlg.HandOverBusy(); }, seconds);
+}
+
 }  // namespace
 
 // New → MMS starts the real composer, whose Save files a draft in the
@@ -403,7 +415,7 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     ASSERT_NE(composer, nullptr);
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
     EXPECT_TRUE(PumpUntil([&] { return drafts() == draftsBefore + 1; }, 60));
-    ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
+    ASSERT_TRUE(ComposerDone(dlg));
 
     // The draft edited: it holds two slides and a file now; the composer
     // loads them, and its Save puts them back into the same draft.
@@ -418,7 +430,7 @@ TEST(MessagesWithThePhone, TheComposerSavesADraftAndSendsAnMmsToThePhone) {
     composer = ComposerWindow();
     ASSERT_NE(composer, nullptr);
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
-    ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
+    ASSERT_TRUE(ComposerDone(dlg));
     EXPECT_EQ(drafts(), draftsBefore + 1) << "saved into the same draft";
     MessageRef saved;
     for (const MessageRef& m : dlg.Model().StoreCopy(store))
@@ -616,7 +628,7 @@ TEST(MessagesWithThePhone, AForwardedPhoneMmsSavedAsADraftIsStored) {
     EXPECT_EQ(draft.address, "");
     EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const phonesim::SimMessage& m) { return m.subject == "Holiday pictures"; }),
               2);
-    ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
+    ASSERT_TRUE(ComposerDone(dlg));
     dlg.Cleanup();
   }
   MEC_Shutdown();
@@ -677,7 +689,7 @@ TEST(MessagesWithThePhone, ADraftSavedToThePhoneOpensWholeAfterARestart) {
     ASSERT_NE(composer, nullptr);
     ASSERT_TRUE(PickReceiver(composer, receiver));
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
-    ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
+    ASSERT_TRUE(ComposerDone(dlg));
     const std::vector<phonesim::SimMessage> drafts = PhoneDrafts(link, "Holiday pictures");
     ASSERT_EQ(drafts.size(), 1u);
     EXPECT_NE(drafts[0].address.find(velmar::Utf16ToUtf8(receiver)), std::string::npos) << drafts[0].address;
@@ -715,7 +727,7 @@ TEST(MessagesWithThePhone, ADraftSavedToThePhoneOpensWholeAfterARestart) {
     // Saved again: a composer that could not read the message keeps Save
     // off and never ends.
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
-    ASSERT_TRUE(PumpUntil([] { return FindWindowW(mmslink::kComposerWindowClass, nullptr) == nullptr; }, 60));
+    ASSERT_TRUE(ComposerDone(dlg));
     const std::vector<phonesim::SimMessage> drafts = PhoneDrafts(link, "Holiday pictures");
     ASSERT_EQ(drafts.size(), 1u) << "stored over itself";
     EXPECT_NE(drafts[0].address.find(velmar::Utf16ToUtf8(receiver)), std::string::npos) << drafts[0].address;
@@ -819,7 +831,7 @@ TEST(MessagesWithThePhone, AnEditedDraftIsReplacedWhateverTheListShows) {
       // The user selects the other draft meanwhile, then saves the edit.
       dlg.Model().Select(selected);
       PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
-      ASSERT_TRUE(PumpUntil([&] { return ComposerGone(); }, 60));
+      ASSERT_TRUE(ComposerDone(dlg));
       vt::PumpFor(300);
 
       const std::vector<MessageRef> after = MmsDraftsOf(dlg, store);
@@ -1070,7 +1082,7 @@ TEST(MessagesWithThePhone, AComposerOpenAcrossARestartSavesAndSendsThroughTheNew
     const size_t drafts = MmsDraftsOf(dlg, MEC_LOCATION_PHONE).size();
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
     EXPECT_TRUE(PumpUntil([&] { return MmsDraftsOf(dlg, MEC_LOCATION_PHONE).size() == drafts + 1; }, 60));
-    ASSERT_TRUE(PumpUntil(ComposerGone, 60));
+    ASSERT_TRUE(ComposerDone(dlg));
 
     const pid_t started = velmar::launch::Start(
         {(link.Folder().path() / mmslink::kComposerProgram).string(), "Con"});
@@ -1085,7 +1097,7 @@ TEST(MessagesWithThePhone, AComposerOpenAcrossARestartSavesAndSendsThroughTheNew
     EXPECT_NE(told.find(u"Done: 1. Not done: 0."), std::u16string::npos) << velmar::Utf16ToUtf8(told);
     ASSERT_EQ(link.Phone().Messages().Sent().size(), 1u);
     EXPECT_NE(link.Phone().Messages().Sent()[0].address.find("5550123"), std::string::npos);
-    EXPECT_TRUE(PumpUntil(ComposerGone, 60));
+    EXPECT_TRUE(ComposerDone(dlg));
     dlg.Cleanup();
   }
   MEC_Shutdown();
@@ -1143,7 +1155,7 @@ TEST(MessagesWithThePhone, AThousandPartMessageForwardedIsToldAtOpenAndItsSaveIs
     ASSERT_NE(composer, nullptr);
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
     EXPECT_TRUE(PumpUntil([&] { return PhoneDrafts(link, "A thousand parts").size() == 1; }, 60)) << "stored";
-    EXPECT_TRUE(PumpUntil(ComposerGone, 60));
+    EXPECT_TRUE(ComposerDone(dlg));
     dlg.Cleanup();
   }
   MEC_Shutdown();
