@@ -77,6 +77,7 @@ class ComposedMms {
   bool OwnRecord(const std::string& record) const { return m_ownRecords.count(record) != 0; }
   // The next hand-over to carry out, its texts made the current ones.
   std::optional<HandOver> NextHandOver();
+  bool HandOverWaits() const { return !m_handOvers.empty(); }
 
   // ---- the edit a hand-back belongs to
   // The compose dialog's: set by its edit command, cleared by a new message

@@ -223,19 +223,17 @@ std::optional<StoredMessage> CMessagesPaneDlg::AdoptedEdit(DWORD sender) {
 void CMessagesPaneDlg::CarryOutHandOver() {
   // One at a time: a hand-over taken while another is carried out waits in
   // the queue, and the running one's end carries it out.
-  if (m_bHandOverBusy) {
-    m_bHandOverWaiting = true;
-    return;
+  if (m_bHandOverBusy) return;
+  // Refusals are told and the queue goes on; a save or send goes on once
+  // its job has ended.
+  while (!m_bHandOverBusy) {
+    const std::optional<ComposedMms::HandOver> next = m_composed.NextHandOver();
+    if (!next) return;
+    if (next->refusal == kFolderNotPrivate) Notices().Notice(FolderNotice(), GetString(u"MAIN_LAB_TITLE_STR"), 1);
+    else if (next->refusal) SendNotice(next->refusal);
+    else if (next->texts.operation == kEditorSend) SendComposedMms(next->copy, next->record, next->edit);
+    else SaveComposedMms(next->copy, next->record, next->edit);
   }
-  const std::optional<ComposedMms::HandOver> next = m_composed.NextHandOver();
-  if (!next) return;
-  if (next->refusal == kFolderNotPrivate) {
-    Notices().Notice(FolderNotice(), GetString(u"MAIN_LAB_TITLE_STR"), 1);
-    return;
-  }
-  if (next->refusal) return SendNotice(next->refusal);
-  if (next->texts.operation == kEditorSend) SendComposedMms(next->copy, next->record, next->edit);
-  else SaveComposedMms(next->copy, next->record, next->edit);
 }
 
 CString CMessagesPaneDlg::FolderNotice() {
@@ -254,10 +252,8 @@ void CMessagesPaneDlg::RunHandOverJob(toolkit::Job::Work work, const char16_t* b
     m_bHandOverBusy = false;
     ShowBusySign(nullptr);
     ended();
-    if (m_bHandOverWaiting) {
-      m_bHandOverWaiting = false;
-      ::PostMessageW(GetSafeHwnd(), kMsgEditorSave, kDoSave, 0);
-    }
+    // Every hand-over taken meanwhile waits in the queue: the next one goes on.
+    if (m_composed.HandOverWaits()) ::PostMessageW(GetSafeHwnd(), kMsgEditorSave, kDoSave, 0);
   });
   if (!m_handOverJob.Start(std::move(work))) {
     // Never while one runs (the flag above keeps the next one waiting).

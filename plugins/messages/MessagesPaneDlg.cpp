@@ -220,7 +220,7 @@ void CMessagesPaneDlg::StopJobs() {
   // A hand-over stopped here stays kept (its record and its copy): the
   // next run files it.
   m_handOverJob.Stop();
-  m_bHandOverBusy = m_bHandOverWaiting = false;
+  m_bHandOverBusy = false;
 }
 
 void CMessagesPaneDlg::Cleanup() {

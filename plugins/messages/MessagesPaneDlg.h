@@ -502,11 +502,10 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // (OnComposeSaved): the edit mode may be another edit's by then.
   std::optional<messages::StoredMessage> m_replacedBySave;
   std::optional<bool> m_composedSaveEdit;
-  // The composed MMS saved or sent now, and whether another hand-over
-  // waits for its end.
+  // The composed MMS saved or sent now (those taken meanwhile wait in the
+  // queue for its end).
   toolkit::Job m_handOverJob;
   bool m_bHandOverBusy = false;
-  bool m_bHandOverWaiting = false;
   // The busy sign: a line over the list saying what the window waits for
   // (`key`'s text; null hides it).
   void ShowBusySign(const char16_t* key);

@@ -1080,6 +1080,27 @@ TEST_F(ComposedMmsTest, APhoneThatKeepsItsAnswerNeverHoldsTheWindow) {
   device_.beforeSend = nullptr;
 }
 
+// Hand-overs taken while the phone keeps its answer to an earlier one all
+// go on once it has answered, none left waiting for another to come.
+TEST_F(ComposedMmsTest, HandOversTakenWhileOneWaitsAllGoOnAfterIt) {
+  dlg_->Model().SetCurrentStore(MEC_LOCATION_PHONE);
+  dlg_->Model().SetBoxId(5, 9);
+  device_.capacity[MEC_LOCATION_PHONE] = 100;
+  device_.saved.clear();
+  SilentPhone phone(std::chrono::seconds(5));
+  device_.beforeSave = [&phone] { phone.Keep(); };
+  CollectNotices();
+  const std::string path = (work_ / "TempMMS.mms").string();
+  Notice(kEditorSave, path, "First", "5550001;");
+  ASSERT_TRUE(PumpUntil([&] { return phone.Outstanding(); }, 10)) << notices_;
+  Notice(kEditorSave, path, "Second", "5550001;");
+  Notice(kEditorSave, path, "Third", "5550001;");
+  Settle();
+  phone.Bound();
+  EXPECT_TRUE(PumpUntil([&] { return device_.saved.size() == 3; }, 10)) << device_.saved.size() << ": " << notices_;
+  device_.beforeSave = nullptr;
+}
+
 // One Send or Save of a composer run is carried out: a hand-over the
 // composer gave up on that was taken after all, and the one it made again,
 // go once; the second is answered with the number of the one taken.
