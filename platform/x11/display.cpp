@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <pthread.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>  // program_invocation_short_name
@@ -56,6 +57,24 @@ int DisplayLost(Display* dpy) {
   std::quick_exit(1);
 }
 
+// Xlib writes to its socket without MSG_NOSIGNAL: once the server has
+// dropped the connection, the next request would end the program by SIGPIPE
+// before DisplayLost could say why. A handler that does nothing turns it
+// into EPIPE, which Xlib reports as the lost connection; unlike SIG_IGN it
+// is not inherited across exec, so the programs this one starts keep the
+// default. A program that chose its own disposition keeps it.
+void NoteBrokenPipe(int) {}
+
+void QuietBrokenPipes() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction quiet {};
+  quiet.sa_handler = &NoteBrokenPipe;
+  sigemptyset(&quiet.sa_mask);
+  quiet.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &quiet, nullptr);
+}
+
 void SurfaceDrawnHook(HWND top, const RECT& area) { Screen::Instance()->SurfaceDrawn(top, area); }
 
 }  // namespace
@@ -74,6 +93,7 @@ bool Screen::Connect(const char* display) {
   if (!ctype || !strstr(ctype, "UTF-8")) {
     if (!setlocale(LC_CTYPE, "") || !strstr(setlocale(LC_CTYPE, nullptr), "UTF-8")) setlocale(LC_CTYPE, "C.UTF-8");
   }
+  QuietBrokenPipes();
   XSetIOErrorHandler(&DisplayLost);
   dpy_ = XOpenDisplay(display);
   if (!dpy_) return false;

@@ -9,11 +9,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -1060,6 +1062,25 @@ TEST_F(WorkAreaTest, TheScreenAndWorkAreaComeFromTheServer) {
   // Headless again: the fixed screen.
   EXPECT_FALSE(velmar::screen::Present());
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+}
+
+// Xlib writes to its socket as to any other: once the server has dropped
+// the connection, that write must come back as an error Xlib reports as the
+// lost display, not end the program by SIGPIPE before it can say why. The
+// programs it starts keep the default, as a shell pipeline expects.
+TEST_F(ScreenTest, AWriteToADroppedPeerFailsInsteadOfEndingTheProgram) {
+  struct sigaction now {};
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &now), 0);
+  if (now.sa_handler == SIG_IGN) GTEST_SKIP() << "this test program was started with SIGPIPE ignored";
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  close(pair[1]);
+  errno = 0;
+  EXPECT_EQ(write(pair[0], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  close(pair[0]);
+  const int shell = system("kill -PIPE $$; exit 0");
+  EXPECT_TRUE(WIFSIGNALED(shell) && WTERMSIG(shell) == SIGPIPE) << "status " << shell;
 }
 
 TEST(ScreenHeadless, WithoutADisplayThereIsNoScreen) {
