@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "platform/core/sync.h"
 #include "platform/window/dialog_template.h"
@@ -56,12 +57,41 @@ bool HasButton(HWND dialog) {
   return false;
 }
 
+// What a box shows of its work: its controls' texts and a progress bar's
+// position (the controls layer's progress class, read by its message).
+std::u16string ShownWork(HWND dialog) {
+  constexpr UINT kProgressPosition = WM_USER + 8;
+  std::u16string shown = WindowTextOf(dialog);
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    WCHAR cls[32] = {0};
+    GetClassNameW(c, cls, 32);
+    shown += u'\n';
+    shown += WindowTextOf(c);
+    if (WCompareNoCase(cls, u"msctls_progress32") == 0)
+      for (char c16 : std::to_string(SendMessageW(c, kProgressPosition, 0, 0))) shown += static_cast<char16_t>(c16);
+  }
+  return shown;
+}
+
+// What each of this thread's bounded boxes showed at its last look.
+thread_local std::map<HWND, std::u16string> t_boxShown;
+
 // A test's box that nobody answered in its time: the test fails, and the box
-// ends with Cancel as its result (its own handler might refuse a Cancel).
+// ends with Cancel as its result (its own handler might refuse a Cancel). A
+// box whose work moved meanwhile (a progress window counting on) is its
+// code's, however slow the machine: it gets another time from here.
 constexpr UINT_PTR kUnansweredTimer = 0x7E570B0C;
 void UnansweredBoxEnds(HWND dialog, UINT, UINT_PTR id, DWORD) {
+  if (ModalEnded(dialog, nullptr)) {
+    KillTimer(dialog, id);
+    return;
+  }
+  std::u16string now = ShownWork(dialog);
+  if (auto seen = t_boxShown.find(dialog); seen != t_boxShown.end() && seen->second != now) {
+    seen->second = std::move(now);
+    return;
+  }
   KillTimer(dialog, id);
-  if (ModalEnded(dialog, nullptr)) return;
   const bool box = GetPropW(dialog, kMessageBoxProp) != nullptr;
   // What it says: a message box's message, a dialog's labels.
   std::u16string text = box ? WindowTextOf(GetDlgItem(dialog, kMessageTextId)) : std::u16string();
@@ -159,6 +189,7 @@ INT_PTR RunDialogModalLoop(HWND dialog, HWND owner, const std::function<bool(MSG
         if (answer->drive) answer->drive(dialog);
         else EndDialog(dialog, answer->result);
       } else if (auto bound = testing::UnansweredBoxMs(); bound && HasButton(dialog)) {
+        t_boxShown[dialog] = ShownWork(dialog);
         SetTimer(dialog, kUnansweredTimer, static_cast<UINT>(*bound), &UnansweredBoxEnds);
       }
     }
@@ -175,6 +206,7 @@ INT_PTR RunDialogModalLoop(HWND dialog, HWND owner, const std::function<bool(MSG
     }
   }
   t_modalFilters.pop_back();
+  t_boxShown.erase(dialog);
   if (IsWindow(dialog)) KillTimer(dialog, kUnansweredTimer);
   bool ended = ModalEnded(dialog, &result);
   if (!ended) result = -1;

@@ -58,10 +58,12 @@ std::optional<Answer> TakeAnswer(ModalKind kind, const std::u16string& title, co
 // A dialog or message box no answer fits waits for whatever closes it: the
 // user, outside the tests. In a test program (one that defines
 // velmar_unanswered_box) one with a button to answer it by may stay up this
-// long, no more: then the test fails naming it, and it ends with Cancel. The
-// time lets the code that opened it (a progress window its job closes) or a
-// test driving it from elsewhere close it first; a window of no button (a
-// wait its code ends) is left to its code. Nothing when no test program asks.
+// long without its work moving, no more: then the test fails naming it, and
+// it ends with Cancel. The time lets the code that opened it or a test
+// driving it from elsewhere close it first; a box whose texts or progress
+// bar change meanwhile (a progress window its job closes, however slow the
+// machine) gets the time again; a window of no button (a wait its code
+// ends) is left to its code. Nothing when no test program asks.
 std::optional<int> UnansweredBoxMs();
 // The time of UnansweredBoxMs from now on (the tests of that time itself).
 void SetUnansweredBoxMs(int ms);

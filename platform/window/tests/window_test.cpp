@@ -415,6 +415,37 @@ TEST(WindowsTable, ABoxNobodyAnswersFailsTheTestNamingIt) {
   EXPECT_EQ(velmar::RunDialogModalLoop(wait, nullptr), IDOK);
   DestroyWindow(wait);
 
+  // A progress window whose count moves is its job's, however long the job
+  // takes; once its count stands still for the time, nobody is answering.
+  t.title = u"Reading";
+  t.items = {{u"Static", u"0", 100, {10, 10, 100, 30}, WS_CHILD | WS_VISIBLE},
+             {u"Button", u"Cancel", IDCANCEL, {10, 40, 60, 60}, WS_CHILD | WS_VISIBLE | WS_TABSTOP}};
+  for (const bool ends : {true, false}) {
+    SCOPED_TRACE(ends ? "the job ends it" : "the count stops");
+    HWND progress = velmar::CreateDialogWindow(t, nullptr, nullptr, false, nullptr);
+    ASSERT_NE(progress, nullptr);
+    // Counts to 20 a tick apart, a tick being a third of the time, then
+    // ends the window or stands still.
+    SetPropW(progress, u"ends", ends ? progress : nullptr);
+    SetTimer(progress, 1, 100, [](HWND h, UINT, UINT_PTR id, DWORD) {
+      const int count = static_cast<int>(GetDlgItemInt(h, 100, nullptr, FALSE)) + 1;
+      SetDlgItemInt(h, 100, static_cast<UINT>(count), FALSE);
+      if (count < 20) return;
+      KillTimer(h, id);
+      if (GetPropW(h, u"ends")) EndDialog(h, IDOK);
+    });
+    INT_PTR ran = 0;
+    if (ends) {
+      ran = velmar::RunDialogModalLoop(progress, nullptr);
+      EXPECT_EQ(ran, IDOK);
+    } else {
+      EXPECT_NONFATAL_FAILURE(ran = velmar::RunDialogModalLoop(progress, nullptr), "dialog nobody answered: \"Reading\"");
+      EXPECT_EQ(ran, IDCANCEL);
+      EXPECT_EQ(GetDlgItemInt(progress, 100, nullptr, FALSE), 20u);
+    }
+    DestroyWindow(progress);
+  }
+
   // Driven from another thread: still up after many times its time.
   vt::LeaveOpen(vt::ModalKind::MessageBox, u"Driven box");
   std::atomic<int> driven{0};
