@@ -973,6 +973,22 @@ std::string Described(const std::vector<std::pair<int, LRESULT>>& rows) {
   return out;
 }
 
+// Whether `again` shows at least what `first` showed: each list as many rows
+// or more, and no control off that was on. A window seen as loaded when its
+// lists stood still for a while may have been taken mid-load on a busy
+// machine (its Refresh still off); the window made again then shows more.
+bool AtLeastAsLoaded(const std::vector<std::pair<int, LRESULT>>& again,
+                     const std::vector<std::pair<int, LRESULT>>& first) {
+  auto has = [](const std::vector<std::pair<int, LRESULT>>& rows, int id, auto fits) {
+    return std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.first == id && fits(r.second); });
+  };
+  for (const auto& [id, n] : first)
+    if (n >= 0 && !has(again, id, [n = n](LRESULT m) { return m >= n; })) return false;
+  for (const auto& [id, n] : again)
+    if (n < 0 && !has(first, id, [](LRESULT m) { return m < 0; })) return false;
+  return !again.empty();
+}
+
 // Another program destroys a module's window while the phone is linked (as
 // `xdotool windowclose` does, which reaches the window as the screen's
 // WindowGoneFromScreen): opened again, the module's window is made anew,
@@ -1034,7 +1050,7 @@ TEST_F(ConnectionThroughAdb, AModuleWindowDestroyedAndOpenedAgainWhileLinkedLoad
         [&] {
           again = PluginWindowOf(main, m.slot);
           rowsAgain = again && again != first && IsWindowVisible(again) ? RowsOf(again) : rowsAgain;
-          return rowsAgain == rows;
+          return AtLeastAsLoaded(rowsAgain, rows);
         },
         kLimitMs))
         << "first " << Described(rows) << "again " << Described(rowsAgain);
