@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -20,6 +21,45 @@
 #include "plugins/messages/StoredMessage.h"
 
 namespace messages::test {
+
+// A list the window's jobs append to on their threads while the test reads
+// it on its own: each access is whole under the list's lock, and reads give
+// copies.
+template <typename T>
+class Guarded {
+ public:
+  size_t size() const {
+    std::lock_guard lock(m_);
+    return items_.size();
+  }
+  bool empty() const { return size() == 0; }
+  void clear() {
+    std::lock_guard lock(m_);
+    items_.clear();
+  }
+  T operator[](size_t i) const {
+    std::lock_guard lock(m_);
+    return items_.at(i);
+  }
+  T back() const {
+    std::lock_guard lock(m_);
+    return items_.back();
+  }
+  void push_back(const T& item) {
+    std::lock_guard lock(m_);
+    items_.push_back(item);
+  }
+  std::vector<T> Copy() const {
+    std::lock_guard lock(m_);
+    return items_;
+  }
+  friend bool operator==(const Guarded& g, const std::vector<T>& v) { return g.Copy() == v; }
+  friend void PrintTo(const Guarded& g, std::ostream* os) { *os << ::testing::PrintToString(g.Copy()); }
+
+ private:
+  mutable std::mutex m_;
+  std::vector<T> items_;
+};
 
 // A phone that keeps its answer: a device call that comes to Keep (a
 // fake's before-hook, on the calling thread) waits there until the device
@@ -153,13 +193,14 @@ class FakeDevice : public MessagesDevice {
   // Saves append to the location's list with a new index; sets replace the
   // message of the same index. A result other than success stores nothing.
   // `beforeSave` runs first, on the saving thread.
-  std::vector<StoredMessage> saved, set;
+  Guarded<StoredMessage> saved, set;
   int saveResult = MEC_ERROR_SUCCESS;
   uint32_t nextIndex = 1000;
   std::function<void()> beforeSave;
   _MEC_ERROR SaveMessage(StoredMessage& message) override {
     if (beforeSave) beforeSave();
     if (saveResult != MEC_ERROR_SUCCESS) return static_cast<_MEC_ERROR>(saveResult);
+    std::lock_guard lock(m_);
     message.fields.uIndex = nextIndex++;
     log.push_back("save " + std::to_string(message.Location()) + ":" + std::to_string(message.fields.uIndex));
     saved.push_back(message);
@@ -170,7 +211,7 @@ class FakeDevice : public MessagesDevice {
   // is refused; every save and delete is logged in order ("save 2:1000",
   // "delete 1:7").
   std::set<uint32_t> refusedDeletes;
-  std::vector<std::string> log;
+  Guarded<std::string> log;
   int clearResult = MEC_ERROR_SUCCESS;
   _MEC_ERROR DeleteBoxMessages(uint32_t boxId, _MEC_LOCATION location) override {
     log.push_back("clear " + std::to_string(location) + ":" + std::to_string(static_cast<int>(boxId)));
@@ -188,6 +229,7 @@ class FakeDevice : public MessagesDevice {
   int setResult = MEC_ERROR_SUCCESS;
   _MEC_ERROR SetMessage(StoredMessage& message) override {
     if (setResult != MEC_ERROR_SUCCESS) return static_cast<_MEC_ERROR>(setResult);
+    std::lock_guard lock(m_);
     set.push_back(message);
     for (StoredMessage& m : lists[message.Location()]) {
       if (m.fields.uIndex == message.fields.uIndex) m = message;
@@ -222,8 +264,8 @@ class FakeDevice : public MessagesDevice {
       message.fields.eLocation = MEC_LOCATION_PC;
       message.fields.uBoxID = kFixedPcBoxes.outbox;
     }
-    message.fields.uIndex = nextIndex++;
     std::lock_guard lock(m_);
+    message.fields.uIndex = nextIndex++;
     lists[message.Location()].push_back(message);
     return static_cast<_MEC_ERROR>(result);
   }

@@ -505,7 +505,7 @@ TEST_F(ClipboardTest, LongReceiversStayWholeOnThePcAndACutToThePhoneKeepsItsSour
   EXPECT_TRUE(Told(2, "kept only the receivers")) << (shown_.size() > 2 ? shown_[2] : "");
   EXPECT_EQ(device_.lists[MEC_LOCATION_PC].size(), 2u);
   EXPECT_EQ(device_.lists[MEC_LOCATION_PC][0].to, receivers);
-  EXPECT_EQ(std::count_if(device_.log.begin(), device_.log.end(), [](const std::string& l) { return l.rfind("delete", 0) == 0; }), 0);
+  EXPECT_EQ(std::ranges::count_if(device_.log.Copy(), [](const std::string& l) { return l.rfind("delete", 0) == 0; }), 0);
 }
 
 // -------------------------------------------------------------------- drag

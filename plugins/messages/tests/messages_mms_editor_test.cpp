@@ -690,7 +690,7 @@ TEST_F(ComposedMmsTest, AHandOverIsKeptUntilAStoreHoldsItAndTheNextRunFilesIt) {
   CMessagesPaneDlg next;
   ASSERT_TRUE(NextRun(next)) << "said";
   ASSERT_EQ(device_.saved.size(), 2u);
-  for (const StoredMessage& m : device_.saved) {
+  for (const StoredMessage& m : device_.saved.Copy()) {
     EXPECT_EQ(m.Location(), MEC_LOCATION_PC);
     EXPECT_EQ(m.Status(), MEC_MSG_DRAFT);
     EXPECT_EQ(m.fields.uBoxID, kFixedPcBoxes.draft);
@@ -731,7 +731,7 @@ TEST_F(ComposedMmsTest, ARecordWhoseMessageTheStoreHoldsIsNotFiledAgain) {
   CMessagesPaneDlg next;
   ASSERT_TRUE(NextRun(next)) << "said";
   std::vector<std::u16string> filed;
-  for (const StoredMessage& m : device_.saved) filed.push_back(m.title);
+  for (const StoredMessage& m : device_.saved.Copy()) filed.push_back(m.title);
   std::sort(filed.begin(), filed.end());
   EXPECT_EQ(filed, (std::vector<std::u16string>{u"Not stored", u"Sent maybe"})) << "one draft of each message";
   auto said = [&](const char16_t* key, const char16_t* subject) {
