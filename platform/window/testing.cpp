@@ -7,6 +7,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <string>
 
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
@@ -17,6 +18,8 @@ using namespace velmar::wm;
 
 // Defined by the test programs: fails the running test.
 extern "C" void velmar_unanswered_box(const char* kind, const char* title, const char* text) __attribute__((weak));
+// Defined by the test programs: the running test's name, empty between tests.
+extern "C" const char* velmar_current_test() __attribute__((weak));
 
 namespace velmar::testing {
 
@@ -54,8 +57,19 @@ bool WaitHandled(HWND hwnd) {
 }
 }  // namespace
 
+std::string CurrentTest() { return velmar_current_test ? velmar_current_test() : std::string(); }
+
+// Answers given by a test that is over (not those given between tests).
+// Under g_lock.
+void DropAnswersOfEndedTests() {
+  const std::string now = CurrentTest();
+  std::erase_if(Answers(), [&](const Answer& a) { return !a.test.empty() && a.test != now; });
+}
+
 void AnswerNext(Answer answer) {
+  answer.test = CurrentTest();
   std::lock_guard<std::mutex> g(g_lock);
+  DropAnswersOfEndedTests();
   Answers().push_back(std::move(answer));
 }
 
@@ -82,6 +96,7 @@ void ClearAnswers() {
 
 size_t PendingAnswers() {
   std::lock_guard<std::mutex> g(g_lock);
+  DropAnswersOfEndedTests();
   return Answers().size();
 }
 
@@ -99,6 +114,7 @@ std::optional<Answer> TakeAnswer(ModalKind kind, const std::u16string& title, co
   DWORD tid = GetCurrentThreadId();
   std::lock_guard<std::mutex> g(g_lock);
   Journal().push_back(ModalRecord{kind, title, text, tid});
+  DropAnswersOfEndedTests();
   auto& all = Answers();
   auto it = std::find_if(all.begin(), all.end(), [&](const Answer& a) { return Fits(a, kind, title, text, tid); });
   if (it == all.end()) {

@@ -25,6 +25,11 @@ struct Answer {
   int result = IDOK;
   std::u16string text;
   std::function<void(HWND)> drive;
+  // The test that gave it (set by AnswerNext in a test program): an answer
+  // a test left untaken is not taken by a box of the tests after it, whose
+  // own answers it would otherwise steal (its `drive` may hold references
+  // into the test that is over).
+  std::string test;
 };
 void AnswerNext(Answer answer);
 // The next modal window of a kind (whose title or text holds `match`) is

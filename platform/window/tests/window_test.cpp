@@ -459,6 +459,29 @@ TEST(WindowsTable, ABoxNobodyAnswersFailsTheTestNamingIt) {
   EXPECT_EQ(driven.load(), IDRETRY);
 }
 
+// A test that gave an answer and ended before its box came leaves nothing
+// for the tests after it: their boxes take their own answers. The two run
+// in this order (gtest keeps a file's order); the second holds alone too.
+TEST(WindowsTable, AnAnswerATestLeavesUntaken) {
+  vt::Answer left;
+  left.kind = vt::ModalKind::MessageBox;
+  left.match = u"Left over";
+  left.result = IDNO;
+  vt::AnswerNext(left);
+  EXPECT_EQ(vt::PendingAnswers(), 1u);
+}
+
+TEST(WindowsTable, IsNotTakenByABoxOfTheNextTest) {
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+  vt::Answer own;
+  own.kind = vt::ModalKind::MessageBox;
+  own.match = u"Left over";
+  own.result = IDYES;
+  vt::AnswerNext(own);
+  EXPECT_EQ(MessageBoxW(nullptr, u"Keep it?", u"Left over", MB_YESNO), IDYES);
+  EXPECT_EQ(vt::PendingAnswers(), 0u);
+}
+
 TEST(WindowsTable, RegisteredMessagesShareANumberPerName) {
   UINT a = RegisterWindowMessageW(u"TaskbarCreated");
   EXPECT_GE(a, 0xC000u);
