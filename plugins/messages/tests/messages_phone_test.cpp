@@ -881,6 +881,9 @@ TEST(MessagesWithThePhone, ASendThePhoneRefusesIsKeptInThePcsOutboxAndTold) {
     const int stores[] = {MEC_LOCATION_PHONE, MEC_LOCATION_PC};
     for (int i = 0; i < 2; ++i) {
       SCOPED_TRACE(stores[i] == MEC_LOCATION_PC ? "from the PC" : "from the phone");
+      // The composer before has ended (its message taken): a window of it
+      // still closing would be found for the new one's, on a slow machine.
+      ASSERT_TRUE(ComposerDone(dlg));
       ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), RootOf(dlg, stores[i])));
       SendMessageW(w, WM_COMMAND, kCmdNewMms, 0);
       composers.started.push_back(dlg.Composed().ComposerPid());
