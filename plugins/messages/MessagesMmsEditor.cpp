@@ -263,6 +263,10 @@ void CMessagesPaneDlg::RunHandOverJob(toolkit::Job::Work work, const char16_t* b
   }
 }
 
+const char16_t* CMessagesPaneDlg::SavingKey(int location) {
+  return location == MEC_LOCATION_PC ? u"SMS_MMS_SAVING_PC" : u"SMS_MMS_SAVING_ME";
+}
+
 void CMessagesPaneDlg::ShowBusySign(const char16_t* key) {
   if (!m_busySign.GetSafeHwnd()) return;
   // The window text too, for what reads the window (assistive readers).
@@ -330,7 +334,7 @@ void CMessagesPaneDlg::SaveComposedMms(const std::string& copy, const std::strin
         save->result = inPlace ? MessagesModel::Replace(save->record) : MessagesModel::Save(save->record);
         return MEC_ERROR_SUCCESS;
       },
-      save->record.Location() == MEC_LOCATION_PC ? u"SMS_MMS_SAVING_PC" : u"SMS_MMS_SAVING_ME", std::move(ended));
+      SavingKey(save->record.Location()), std::move(ended));
 }
 
 void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled filed, uint32_t handOver) {
@@ -375,30 +379,23 @@ void CMessagesPaneDlg::SendComposedMms(const std::string& copy, const std::strin
     // No store took the message: its copy is all there is of it.
     if (!send->filed) KeptComposedFile(copy);
   };
-  if (chosen) {
-    RunHandOverJob(
-        [send, boxes, target](toolkit::JobContext&) {
+  RunHandOverJob(
+      [send, boxes, target, chosen](toolkit::JobContext&) {
+        if (chosen) {
           send->result = MessagesModel::Send(send->record);
           send->filed = FileSendOutcome(send->record, send->result, boxes, target);
-          if (send->filed && send->edited)
-            send->draftDeleted = MessagesModel::DeleteStored(*send->edited) == MEC_ERROR_SUCCESS;
-          return MEC_ERROR_SUCCESS;
-        },
-        u"SMS_MMS_SENDING", std::move(ended));
-  } else {
-    // The SIM choice declined: not sent, kept as a draft of the store it
-    // was to go from (the composer has ended). That draft holds the edit, so
-    // the draft that was edited goes once it is filed, as after a send: two
-    // drafts of one message would be left otherwise.
-    RunHandOverJob(
-        [send, boxes, target](toolkit::JobContext&) {
+        } else {
+          // The SIM choice declined: not sent, kept as a draft of the store
+          // it was to go from (the composer has ended). That draft holds the
+          // edit, so the draft that was edited goes once it is filed, as
+          // after a send: two drafts of one message would be left otherwise.
           send->filed = FileNotTried(send->record, boxes, target, send->full);
-          if (send->filed && send->edited)
-            send->draftDeleted = MessagesModel::DeleteStored(*send->edited) == MEC_ERROR_SUCCESS;
-          return MEC_ERROR_SUCCESS;
-        },
-        target == MEC_LOCATION_PC ? u"SMS_MMS_SAVING_PC" : u"SMS_MMS_SAVING_ME", std::move(ended));
-  }
+        }
+        if (send->filed && send->edited)
+          send->draftDeleted = MessagesModel::DeleteStored(*send->edited) == MEC_ERROR_SUCCESS;
+        return MEC_ERROR_SUCCESS;
+      },
+      chosen ? u"SMS_MMS_SENDING" : SavingKey(target), std::move(ended));
 }
 
 // ------------------------------------- hand-overs a run before left

@@ -509,6 +509,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The busy sign: a line over the list saying what the window waits for
   // (`key`'s text; null hides it).
   void ShowBusySign(const char16_t* key);
+  // The busy sign's text while a message is stored in `location`.
+  static const char16_t* SavingKey(int location);
   CColorStatic m_busySign;
   // The hand-overs a run before left were filed (once a run).
   bool m_bKeptFiled = false;

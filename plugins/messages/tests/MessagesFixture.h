@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <memory>
 #include <string>
@@ -119,6 +120,22 @@ inline std::string TextOf(HWND window) {
   WCHAR buffer[512] = {};
   GetWindowTextW(window, buffer, 512);
   return velmar::Utf16ToUtf8(buffer);
+}
+
+// Whether the messages window `window` takes a command while `waiting`
+// holds: text put in its search box, the window's own command that clears
+// the box, and whether the phone still waited once it had.
+inline bool TakesACommandWhile(HWND window, const std::function<bool()>& waiting) {
+  HWND search = velmar::testing::FindControl(window, kIdSearch);
+  SetWindowTextW(search, u"555");
+  velmar::testing::ChooseCommand(window, kIdOldCommand, velmar::testing::Wait::No);  // clears the search box
+  bool took = false;
+  PumpUntil([&] {
+    if (!TextOf(search).empty()) return false;
+    took = waiting();
+    return true;
+  });
+  return took;
 }
 
 inline StoredMessage Message(int status, int type, const char16_t* from, const char16_t* text, int day) {

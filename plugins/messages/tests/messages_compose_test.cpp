@@ -371,7 +371,6 @@ TEST_F(ComposeTest, ASaveThePhoneKeepsUnansweredHoldsNoWindow) {
   device_.beforeSave = [&phone] { phone.Keep(); };
   device_.saveResult = MEC_ERROR_COMM_FAILURE;
   HWND window = dlg_->GetSafeHwnd();
-  HWND search = vt::FindControl(window, kIdSearch);
   CMessagesPaneNewDlg dialog(dlg_.get());
   dialog.SetConnectState(1);
   std::string busy, shown;
@@ -384,13 +383,7 @@ TEST_F(ComposeTest, ASaveThePhoneKeepsUnansweredHoldsNoWindow) {
     EXPECT_TRUE(PumpUntil([&] { return phone.Outstanding() || phone.Returned() > 0; }));
     busy = Text(d, 9046);
     saveOffered = Enabled(d, 9046) || Enabled(d, 9066);
-    SetWindowTextW(search, u"555");
-    vt::ChooseCommand(window, kIdOldCommand, vt::Wait::No);  // clears the search box
-    PumpUntil([&] {
-      if (!TextOf(search).empty()) return false;
-      tookWhileWaiting = phone.Outstanding();
-      return true;
-    });
+    tookWhileWaiting = TakesACommandWhile(window, [&phone] { return phone.Outstanding(); });
     phone.Bound();
     EXPECT_TRUE(PumpUntil([&] { return Enabled(d, 9066); }, 30));
     EXPECT_EQ(Text(d, 9045), "hi");

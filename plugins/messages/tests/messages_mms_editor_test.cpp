@@ -1042,8 +1042,7 @@ TEST_F(ComposedMmsTest, APhoneThatKeepsItsAnswerNeverHoldsTheWindow) {
   };
   HWND window = dlg_->GetSafeHwnd();
   HWND sign = vt::FindControl(window, kIdBusySign);
-  HWND search = vt::FindControl(window, kIdSearch);
-  ASSERT_TRUE(sign && search);
+  ASSERT_TRUE(sign && vt::FindControl(window, kIdSearch));
   dlg_->Model().SetCurrentStore(MEC_LOCATION_PHONE);
   dlg_->Model().SetBoxId(5, 9);
   device_.capacity[MEC_LOCATION_PHONE] = 100;
@@ -1062,15 +1061,7 @@ TEST_F(ComposedMmsTest, APhoneThatKeepsItsAnswerNeverHoldsTheWindow) {
     ASSERT_TRUE(PumpUntil([&] { return phone.Outstanding() || phone.Returned() > 0; }, 10)) << c.name << ": " << notices_;
     EXPECT_TRUE(GetWindowLongW(sign, GWL_STYLE) & WS_VISIBLE) << c.name;
     EXPECT_EQ(TextOf(sign), Text(c.busy)) << c.name;
-    SetWindowTextW(search, u"555");
-    vt::ChooseCommand(window, kIdOldCommand, vt::Wait::No);  // clears the search box
-    bool clickedWhileWaiting = false;
-    PumpUntil([&] {
-      if (!TextOf(search).empty()) return false;
-      clickedWhileWaiting = phone.Outstanding();
-      return true;
-    });
-    EXPECT_TRUE(clickedWhileWaiting) << c.name << ": the click waited for the phone";
+    EXPECT_TRUE(TakesACommandWhile(window, [&phone] { return phone.Outstanding(); })) << c.name << ": the click waited for the phone";
     phone.Bound();
     Settle();
     EXPECT_TRUE(PumpUntil([&] { return notices_.find(c.said) != std::string::npos; }, 10)) << c.name << ": " << notices_;
