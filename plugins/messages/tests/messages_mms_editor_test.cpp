@@ -360,6 +360,13 @@ class ComposedMmsTest : public MmsEditorTest {
     dlg_->Model().SetBoxId(1, kFixedPcBoxes.draft);
     vt::ClearModalJournal();
   }
+  // What a test left kept (a hand-over its window stopped) is not filed by
+  // the windows of the tests after it in this program.
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(HandOverFolder(), ec);
+    MmsEditorTest::TearDown();
+  }
   // Answers the next notice boxes of this thread with OK, keeping their texts.
   void CollectNotices(int count = 3) {
     for (int i = 0; i < count; ++i) {
