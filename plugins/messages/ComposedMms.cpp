@@ -95,9 +95,9 @@ const char16_t* ComposedMms::SendRefusal(const std::u16string& receivers) {
   return nullptr;
 }
 
-ComposedMms::DraftPlan ComposedMms::PlanDraft(int currentStore, const StoredMessage* edit) {
+ComposedMms::DraftPlan ComposedMms::PlanDraft(int currentStore, bool edit) {
   DraftPlan plan;
-  plan.edit = edit != nullptr;
+  plan.edit = edit;
   // An edit takes no more room than the message it came from; a SIM shown
   // means the phone memory, which is not counted here.
   if (!plan.edit && (currentStore == MEC_LOCATION_PC || currentStore == MEC_LOCATION_PHONE)) {
@@ -109,7 +109,7 @@ ComposedMms::DraftPlan ComposedMms::PlanDraft(int currentStore, const StoredMess
 
 ComposedMms::DraftStore ComposedMms::DraftRecord(const StoredMessage* edit, int currentStore,
                                                  const uint32_t (&boxIds)[8], const std::string& copy,
-                                                 StoredMessage& record) const {
+                                                 const EditorTexts& texts, StoredMessage& record) {
   if (!edit) {
     const int target = TargetStore(currentStore);
     record = StoredMessage();
@@ -117,20 +117,23 @@ ComposedMms::DraftStore ComposedMms::DraftRecord(const StoredMessage* edit, int 
     record.fields.uBoxID = BoxesOfStore(boxIds, target).draft;
     record.fields.eStatus = MEC_MSG_DRAFT;
     record.fields.uConcatSum = 1;
-    FillComposed(record, copy);
+    FillMessage(record, copy, texts.receivers, texts.subject);
     return DraftStore::New;
   }
   record = *edit;
+  FillMessage(record, copy, texts.receivers, texts.subject);
+  // A draft edited in place replaces its stored self, in its store and box:
+  // moved to the store shown, its index would name another message there.
+  const int status = record.Status();
+  if (status == MEC_MSG_DRAFT) return DraftStore::Replace;
   if (currentStore == MEC_LOCATION_PC || currentStore == MEC_LOCATION_PHONE) {
     record.fields.eLocation = currentStore;
     record.fields.uBoxID = BoxesOfStore(boxIds, currentStore).draft;
   }
-  FillComposed(record, copy);
-  // Only a draft edited in place replaces its stored self; a received, sent
-  // or unsent message stays beside the new draft made of it, which takes
-  // nothing of its place, time or numbers: a store gives it its own, and
-  // a forward saved before a receiver is typed has none (not the sender's).
-  const int status = record.Status();
+  // A received, sent or unsent message stays beside the new draft made of
+  // it, which takes nothing of its place, time or numbers: a store gives it
+  // its own, and a forward saved before a receiver is typed has none (not
+  // the sender's).
   if (status >= MEC_MSG_RECEIVED_READ && status <= MEC_MSG_UNSENT) {
     record.fields.eStatus = MEC_MSG_DRAFT;
     record.fields.uIndex = 0;
@@ -139,13 +142,12 @@ ComposedMms::DraftStore ComposedMms::DraftRecord(const StoredMessage* edit, int 
     record.sca.clear();
     return DraftStore::New;
   }
-  if (status == MEC_MSG_DRAFT) return DraftStore::Replace;
   return DraftStore::None;
 }
 
-StoredMessage ComposedMms::SendRecord(int currentStore, const uint32_t (&boxIds)[8], int sim,
-                                      const std::string& copy) const {
-  return MessageDraft(copy, m_receivers, m_subject, sim, TargetStore(currentStore), boxIds);
+StoredMessage ComposedMms::SendRecord(int currentStore, const uint32_t (&boxIds)[8], int sim, const std::string& copy,
+                                      const EditorTexts& texts) {
+  return MessageDraft(copy, texts.receivers, texts.subject, sim, TargetStore(currentStore), boxIds);
 }
 
 std::optional<StoredMessage> ComposedMms::ReplacedDraft(const StoredMessage* edit) {
@@ -180,10 +182,6 @@ std::string ComposedMms::CopyComposedFile(const EditorTexts& notice) {
 void ComposedMms::RemoveCopy(const std::string& copy) {
   std::error_code ec;
   if (!copy.empty()) fs::remove(copy, ec);
-}
-
-void ComposedMms::FillComposed(StoredMessage& record, const std::string& copy) const {
-  FillMessage(record, copy, m_receivers, m_subject);
 }
 
 void ComposedMms::FillMessage(StoredMessage& record, const std::string& copy, const std::u16string& receivers,

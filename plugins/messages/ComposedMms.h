@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/messages/KeptHandOvers.h"
 #include "plugins/messages/MessagesSend.h"
 #include "plugins/messages/MmsEditorLink.h"
 #include "plugins/messages/StoredMessage.h"
@@ -53,7 +54,9 @@ class ComposedMms {
   // A Send or a Save of a composer, taken as soon as its file is copied
   // (the composer is answered then, and ends), and carried out in turn from
   // the window's queue; or one refused before anything was copied, with the
-  // notice that says why.
+  // notice that says why. It carries everything it is carried out with, as
+  // it was when it was taken: a SIM choice or a notice of one lets the
+  // window take others meanwhile, and none of theirs may become its own.
   struct HandOver {
     EditorTexts texts;
     uint32_t composer = 0;  // its process
@@ -63,6 +66,13 @@ class ComposedMms {
     // The message its composer was opened for, as it was when the
     // hand-over was taken (that composer ends then).
     std::optional<StoredMessage> edit;
+    // For a composer left open across a restart, the message the run
+    // before bound it to (its place and kind), looked up in its store when
+    // the hand-over is carried out: that store may not be read yet.
+    std::optional<KeptHandOver> editBinding;
+    // The store shown and the SIM the settings chose when it was taken.
+    int store = MEC_LOCATION_PC;
+    SimChoice sim;
   };
   // Whether a hand-over of composer run `pid` was taken (its number in
   // `number`): one Send or Save of a run is carried out, so a hand-over the
@@ -75,7 +85,9 @@ class ComposedMms {
   // Whether a record in "MMSHandOver" is of a hand-over this run took (it
   // is carried out here, never filed as one a run before left).
   bool OwnRecord(const std::string& record) const { return m_ownRecords.count(record) != 0; }
-  // The next hand-over to carry out, its texts made the current ones.
+  // The next hand-over to carry out, its texts made the current ones (what
+  // the window shows of the last notice; the hand-over is carried out with
+  // its own).
   std::optional<HandOver> NextHandOver();
   bool HandOverWaits() const { return !m_handOvers.empty(); }
 
@@ -111,20 +123,24 @@ class ComposedMms {
     int roomStore = -1;
     const char16_t* fullKey = nullptr;
   };
-  static DraftPlan PlanDraft(int currentStore, const StoredMessage* edit);
+  static DraftPlan PlanDraft(int currentStore, bool edit);
   // How a draft's record is stored: as a new message, over its stored self,
   // or not at all (an edited message of another status).
   enum class DraftStore { New, Replace, None };
-  // The draft's record with the composed file's copy `copy`. An edited
-  // record keeps the status of the message the composer opened: the list's
-  // selection by the time of the save may be none (a fetch for a forward
-  // shows the folder again) or another message.
-  DraftStore DraftRecord(const StoredMessage* edit, int currentStore, const uint32_t (&boxIds)[8],
-                         const std::string& copy, StoredMessage& record) const;
+  // The draft's record of the notice `texts` with the composed file's copy
+  // `copy`. An edited record keeps the status of the message the composer
+  // opened: the list's selection by the time of the save may be none (a
+  // fetch for a forward shows the folder again) or another message. A draft
+  // stored over itself stays where it is, whatever store is shown: its
+  // index names it in its own store only.
+  static DraftStore DraftRecord(const StoredMessage* edit, int currentStore, const uint32_t (&boxIds)[8],
+                                const std::string& copy, const EditorTexts& texts, StoredMessage& record);
 
-  // The record of a send from `currentStore` through SIM `sim` (0: one SIM)
-  // with the copy `copy`, a draft of the target store until it is sent.
-  StoredMessage SendRecord(int currentStore, const uint32_t (&boxIds)[8], int sim, const std::string& copy) const;
+  // The record of a send of the notice `texts` from `currentStore` through
+  // SIM `sim` (0: one SIM) with the copy `copy`, a draft of the target store
+  // until it is sent.
+  static StoredMessage SendRecord(int currentStore, const uint32_t (&boxIds)[8], int sim, const std::string& copy,
+                                  const EditorTexts& texts);
   // The edited draft a send replaces once its message is filed; none
   // outside an edit or for an edited message that is no draft.
   static std::optional<StoredMessage> ReplacedDraft(const StoredMessage* edit);
@@ -139,7 +155,6 @@ class ComposedMms {
   static void RemoveCopy(const std::string& copy);
   // Fills `record` with the composed message: kind, receivers (at most 999
   // characters), the copy, its size and body offset, the subject.
-  void FillComposed(StoredMessage& record, const std::string& copy) const;
   static void FillMessage(StoredMessage& record, const std::string& copy, const std::u16string& receivers,
                           const std::u16string& subject);
   // The message of copy `copy` and its texts as a draft of `location`

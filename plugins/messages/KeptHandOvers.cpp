@@ -191,6 +191,15 @@ void KeepEditTarget(const StoredMessage& edited, KeptHandOver& kept) {
                       : std::string();
 }
 
+void KeepEditTarget(const KeptHandOver& bound, KeptHandOver& kept) {
+  kept.edited = bound.edited;
+  kept.editLocation = bound.editLocation;
+  kept.editBox = bound.editBox;
+  kept.editIndex = bound.editIndex;
+  kept.editStatus = bound.editStatus;
+  kept.editData = bound.editData;
+}
+
 bool IsEditTarget(const KeptHandOver& kept, const StoredMessage& message) {
   if (!kept.edited || message.fields.eType != MEC_MSG_MMS || message.Location() != kept.editLocation ||
       message.fields.uIndex != kept.editIndex || message.fields.uBoxID != kept.editBox ||

@@ -57,6 +57,9 @@ std::vector<KeptHandOver> ReadKeptHandOvers(std::vector<std::string>& refused);
 // one its message replaces.
 struct StoredMessage;
 void KeepEditTarget(const StoredMessage& edited, KeptHandOver& kept);
+// Puts the message `bound` names (an edit binding, ReadEditBinding) into
+// `kept` as the one its message replaces.
+void KeepEditTarget(const KeptHandOver& bound, KeptHandOver& kept);
 // Whether `message` is the one `kept` was edited from: its place, kind and
 // status, and on the PC the copy it names.
 bool IsEditTarget(const KeptHandOver& kept, const StoredMessage& message);

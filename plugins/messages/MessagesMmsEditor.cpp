@@ -12,6 +12,7 @@
 #include "platform/core/utf.h"
 #include "platform/window/window.h"
 #include "plugins/messages/ComposedMms.h"
+#include "plugins/messages/KeptFiling.h"
 #include "plugins/messages/KeptHandOvers.h"
 #include "plugins/messages/MessagesBackup.h"
 #include "plugins/messages/MessagesContactPicker.h"
@@ -171,11 +172,20 @@ void CMessagesPaneDlg::TakeHandOver(const EditorTexts& notice, DWORD sender) {
     return;
   }
   const bool send = notice.operation == kEditorSend;
-  ComposedMms::HandOver handOver{notice, sender, {}, {}, nullptr, std::nullopt};
+  ComposedMms::HandOver handOver;
+  handOver.texts = notice;
+  handOver.composer = sender;
+  handOver.store = m_model.CurrentStore();
+  handOver.sim = ReadSimChoice();
   // The message this composer was opened for, and no other composer's:
-  // for one left open across a restart, as the run before kept it.
-  if (const StoredMessage* edit = m_composed.EditOf(sender)) handOver.edit = *edit;
-  else handOver.edit = AdoptedEdit(sender);
+  // for one left open across a restart, as the run before kept it, found
+  // in its store once that store is read (CarryOutHandOver).
+  if (const StoredMessage* edit = m_composed.EditOf(sender)) {
+    handOver.edit = *edit;
+  } else if (KeptHandOver bound; ReadEditBinding(sender, bound)) {
+    handOver.editBinding = bound;
+  }
+  const bool edit = handOver.edit || handOver.editBinding;
   if (!RefusedHandOverFolder().empty()) {
     // Nothing can be kept where the program keeps what it takes: the
     // composer keeps the message, and the user is told why and what to do.
@@ -184,18 +194,18 @@ void CMessagesPaneDlg::TakeHandOver(const EditorTexts& notice, DWORD sender) {
     handOver.refusal = ComposedMms::SendRefusal(notice.receivers);
   } else {
     m_model.SetPending(1);
-    const ComposedMms::DraftPlan plan =
-        ComposedMms::PlanDraft(m_model.CurrentStore(), handOver.edit ? &*handOver.edit : nullptr);
+    const ComposedMms::DraftPlan plan = ComposedMms::PlanDraft(handOver.store, edit);
     if (plan.roomStore >= 0 && IsStoreFull(plan.roomStore)) handOver.refusal = plan.fullKey;
   }
   if (!handOver.refusal) {
     // The message is held once its copy and its record are written: from
     // then on no end of this program loses it.
     handOver.copy = ComposedMms::CopyComposedFile(notice);
-    const SimChoice sim = ReadSimChoice();
     if (!handOver.copy.empty()) {
-      KeptHandOver kept{handOver.copy, send, sim.ask ? 0 : sim.sim, ComposedMms::TargetStore(m_model.CurrentStore())};
+      KeptHandOver kept{handOver.copy, send, handOver.sim.ask ? 0 : handOver.sim.sim,
+                        ComposedMms::TargetStore(handOver.store)};
       if (handOver.edit) KeepEditTarget(*handOver.edit, kept);
+      else if (handOver.editBinding) KeepEditTarget(*handOver.editBinding, kept);
       handOver.record = KeepHandOver(kept);
     }
     if (handOver.record.empty()) {
@@ -211,29 +221,89 @@ void CMessagesPaneDlg::TakeHandOver(const EditorTexts& notice, DWORD sender) {
   ::PostMessageW(GetSafeHwnd(), send ? kMsgEditorSend : kMsgEditorSave, send ? kDoSend : kDoSave, 0);
 }
 
-std::optional<StoredMessage> CMessagesPaneDlg::AdoptedEdit(DWORD sender) {
-  KeptHandOver target;
-  if (!ReadEditBinding(sender, target)) return std::nullopt;
-  for (const MessageRef& m : m_model.StoreCopy(target.editLocation))
-    if (IsEditTarget(target, *m)) return *m;
-  // Gone from its store, or not read yet: a new message, over nothing.
-  return std::nullopt;
+void CMessagesPaneDlg::CarryOutHandOver() {
+  // One unit at a time, from its start to its end: its SIM choice, its job
+  // and its notices let the window take other messages, and a hand-over
+  // taken meanwhile waits in the queue until this one has ended
+  // (HandOverEnded), which carries on with the next.
+  if (m_bHandOverBusy) return;
+  // The records a run before left go first, once no load is under way.
+  if (m_bKeptDue && !m_load.Running()) {
+    m_bKeptDue = false;
+    m_bHandOverBusy = true;
+    return FileKeptHandOversNow();
+  }
+  std::optional<ComposedMms::HandOver> next = m_composed.NextHandOver();
+  if (!next) return;
+  m_bHandOverBusy = true;
+  if (next->refusal) {
+    // Told, and never stored or sent.
+    if (next->refusal == kFolderNotPrivate) Notices().Notice(FolderNotice(), GetString(u"MAIN_LAB_TITLE_STR"), 1);
+    else SendNotice(next->refusal);
+    return HandOverEnded();
+  }
+  if (!next->edit && next->editBinding) return FindEditThenCarryOut(std::move(*next));
+  CarryOut(*next);
 }
 
-void CMessagesPaneDlg::CarryOutHandOver() {
-  // One at a time: a hand-over taken while another is carried out waits in
-  // the queue, and the running one's end carries it out.
-  if (m_bHandOverBusy) return;
-  // Refusals are told and the queue goes on; a save or send goes on once
-  // its job has ended.
-  while (!m_bHandOverBusy) {
-    const std::optional<ComposedMms::HandOver> next = m_composed.NextHandOver();
-    if (!next) return;
-    if (next->refusal == kFolderNotPrivate) Notices().Notice(FolderNotice(), GetString(u"MAIN_LAB_TITLE_STR"), 1);
-    else if (next->refusal) SendNotice(next->refusal);
-    else if (next->texts.operation == kEditorSend) SendComposedMms(next->copy, next->record, next->edit);
-    else SaveComposedMms(next->copy, next->record, next->edit);
-  }
+void CMessagesPaneDlg::CarryOut(const ComposedMms::HandOver& handOver) {
+  if (handOver.texts.operation == kEditorSend) SendComposedMms(handOver);
+  else SaveComposedMms(handOver);
+}
+
+void CMessagesPaneDlg::HandOverEnded() {
+  m_bHandOverBusy = false;
+  ShowBusySign(nullptr);
+  // Whatever was taken meanwhile goes on now, from the queue.
+  if (m_composed.HandOverWaits() || m_bKeptDue) ::PostMessageW(GetSafeHwnd(), kMsgEditorSave, kDoSave, 0);
+}
+
+bool CMessagesPaneDlg::PhoneListKnown() const {
+  return m_bPhoneLoaded && !m_model.StoreNotRead(MEC_LOCATION_PHONE) && m_model.BoxIds()[5] != 0;
+}
+
+void CMessagesPaneDlg::FindEditThenCarryOut(ComposedMms::HandOver handOver) {
+  const KeptHandOver bound = *handOver.editBinding;
+  const int location = bound.editLocation;
+  auto carryOut = [this, bound](ComposedMms::HandOver& h) {
+    // Gone from its store, or its store not to be read (the phone not
+    // linked): a new message, over nothing.
+    for (const MessageRef& m : m_model.StoreCopy(bound.editLocation))
+      if (IsEditTarget(bound, *m)) h.edit = *m;
+    CarryOut(h);
+  };
+  // The store the edit names is looked in as it is now: the PC's read again
+  // when it changed since (or was never read: the window not shown yet), the
+  // phone's read from the phone until the window has loaded it.
+  const bool read = location == MEC_LOCATION_PC ? !m_model.StoreCurrent(MEC_LOCATION_PC)
+                                                : m_nConnectionState == kLinkUp && !PhoneListKnown();
+  if (!read) return carryOut(handOver);
+  auto stores = std::make_shared<StoreRead>();
+  stores->list.notRead = true;
+  auto waiting = std::make_shared<ComposedMms::HandOver>(std::move(handOver));
+  RunHandOverJob(
+      [stores, location](toolkit::JobContext&) {
+        *stores = ReadStoreForHandOver(location);
+        return MEC_ERROR_SUCCESS;
+      },
+      SavingKey(location),
+      [this, stores, waiting, carryOut] {
+        TakeStoreRead(*stores);
+        carryOut(*waiting);
+      },
+      false);
+}
+
+void CMessagesPaneDlg::TakeStoreRead(StoreRead& read) {
+  // A store that could not be read leaves the window's list as it was.
+  if (read.list.notRead) return;
+  const int location = read.list.location;
+  m_model.TakeStore(std::move(read.list));
+  if (location != MEC_LOCATION_PHONE) return;
+  uint32_t ids[kStandardBoxCount] = {};
+  MessagesModel::FillBoxIds(location, read.folders, ids);
+  for (int slot = 4; slot < kStandardBoxCount; ++slot)
+    if (ids[slot]) m_model.SetBoxId(slot, ids[slot]);
 }
 
 CString CMessagesPaneDlg::FolderNotice() {
@@ -242,25 +312,26 @@ CString CMessagesPaneDlg::FolderNotice() {
   return text;
 }
 
-void CMessagesPaneDlg::RunHandOverJob(toolkit::Job::Work work, const char16_t* busyKey, std::function<void()> ended) {
+void CMessagesPaneDlg::RunHandOverJob(toolkit::Job::Work work, const char16_t* busyKey, std::function<void()> ended,
+                                      bool endsUnit) {
   // The phone may keep its answer until the device layer's bound: the
   // window goes on taking input meanwhile and shows that it is busy; what
-  // the outcome changes is done when the job's end comes.
-  m_bHandOverBusy = true;
-  ShowBusySign(busyKey);
-  m_handOverJob.OnEnd([this, ended = std::move(ended)](const toolkit::JobResult&) {
-    m_bHandOverBusy = false;
-    ShowBusySign(nullptr);
-    ended();
-    // Every hand-over taken meanwhile waits in the queue: the next one goes on.
-    if (m_composed.HandOverWaits()) ::PostMessageW(GetSafeHwnd(), kMsgEditorSave, kDoSave, 0);
-  });
-  if (!m_handOverJob.Start(std::move(work))) {
-    // Never while one runs (the flag above keeps the next one waiting).
-    m_bHandOverBusy = false;
-    ShowBusySign(nullptr);
-    ended();
+  // the outcome changes is done when the job's end comes. The end is held
+  // where both of its roads reach it: the job's end, or a start refused.
+  auto end = std::make_shared<std::function<void()>>(std::move(ended));
+  if (m_handOverJob.Running()) {
+    // Another unit's job, which units taken one at a time never meet: its
+    // end stays its own, and this one is told as not carried out.
+    (*end)();
+    return;
   }
+  ShowBusySign(busyKey);
+  auto finish = [this, end, endsUnit] {
+    (*end)();
+    if (endsUnit) HandOverEnded();
+  };
+  m_handOverJob.OnEnd([finish](const toolkit::JobResult&) { finish(); });
+  if (!m_handOverJob.Start(std::move(work))) finish();
 }
 
 const char16_t* CMessagesPaneDlg::SavingKey(int location) {
@@ -289,10 +360,11 @@ void CMessagesPaneDlg::KeptComposedFile(const std::string& copy) {
   Notices().Notice(text, GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }
 
-void CMessagesPaneDlg::SaveComposedMms(const std::string& copy, const std::string& kept,
-                                       const std::optional<StoredMessage>& edited) {
-  const int store = m_model.CurrentStore();
-  const ComposedMms::DraftPlan plan = ComposedMms::PlanDraft(store, edited ? &*edited : nullptr);
+void CMessagesPaneDlg::SaveComposedMms(const ComposedMms::HandOver& handOver) {
+  const std::string& copy = handOver.copy;
+  const std::string& kept = handOver.record;
+  const std::optional<StoredMessage>& edited = handOver.edit;
+  const ComposedMms::DraftPlan plan = ComposedMms::PlanDraft(handOver.store, edited.has_value());
   // The message the composer was opened for, whatever the list shows now,
   // is the one a draft stored over itself replaces in the list.
   struct Save {
@@ -300,8 +372,8 @@ void CMessagesPaneDlg::SaveComposedMms(const std::string& copy, const std::strin
     _MEC_ERROR result = MEC_ERROR_FAILURE;
   };
   auto save = std::make_shared<Save>();
-  const ComposedMms::DraftStore how =
-      m_composed.DraftRecord(edited ? &*edited : nullptr, store, m_model.BoxIds(), copy, save->record);
+  const ComposedMms::DraftStore how = ComposedMms::DraftRecord(edited ? &*edited : nullptr, handOver.store,
+                                                               m_model.BoxIds(), copy, handOver.texts, save->record);
   const bool inPlace = how == ComposedMms::DraftStore::Replace;
   auto ended = [this, save, plan, edited, inPlace, copy, kept] {
     // The composer has ended: a draft no store took is in its copy alone,
@@ -328,7 +400,10 @@ void CMessagesPaneDlg::SaveComposedMms(const std::string& copy, const std::strin
     m_replacedBySave.reset();
     if (inPlace) SyncMessageData(synced);
   };
-  if (how == ComposedMms::DraftStore::None) return ended();
+  if (how == ComposedMms::DraftStore::None) {
+    ended();
+    return HandOverEnded();
+  }
   RunHandOverJob(
       [save, inPlace](toolkit::JobContext&) {
         save->result = inPlace ? MessagesModel::Replace(save->record) : MessagesModel::Save(save->record);
@@ -342,13 +417,14 @@ void CMessagesPaneDlg::AnswerComposerProcess(DWORD pid, mmslink::DraftFiled file
     ::PostMessageW(composer, mmslink::kMsgDraftFiled, filed, static_cast<LPARAM>(handOver));
 }
 
-void CMessagesPaneDlg::SendComposedMms(const std::string& copy, const std::string& kept,
-                                       const std::optional<StoredMessage>& edited) {
-  const int store = m_model.CurrentStore();
-  const int target = ComposedMms::TargetStore(store);
-  const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), target);
+void CMessagesPaneDlg::SendComposedMms(const ComposedMms::HandOver& handOver) {
+  const std::string& copy = handOver.copy;
+  const std::string& kept = handOver.record;
+  // The SIM the settings chose when it was taken, else the user's.
   int sim = 0;
-  const bool chosen = ChooseSendSim(sim);
+  const bool chosen = ChooseSendSim(handOver.sim, sim);
+  const int target = ComposedMms::TargetStore(handOver.store);
+  const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), target);
   struct Send {
     StoredMessage record;
     // The draft that was edited goes once the message that replaces it is
@@ -358,8 +434,10 @@ void CMessagesPaneDlg::SendComposedMms(const std::string& copy, const std::strin
     bool filed = false, draftDeleted = false, full = false;
   };
   auto send = std::make_shared<Send>();
-  send->record = m_composed.SendRecord(store, m_model.BoxIds(), sim, copy);
-  send->edited = ComposedMms::ReplacedDraft(edited ? &*edited : nullptr);
+  // Its own receivers and subject, whatever was taken while the SIM choice
+  // was open.
+  send->record = ComposedMms::SendRecord(handOver.store, m_model.BoxIds(), sim, copy, handOver.texts);
+  send->edited = ComposedMms::ReplacedDraft(handOver.edit ? &*handOver.edit : nullptr);
   if (chosen) {
     Notices().OpenProgress(CString(), GetString(u"MAIN_LAB_TITLE_STR"), 11, 1);
     Notices().StepProgress(0);
@@ -400,133 +478,97 @@ void CMessagesPaneDlg::SendComposedMms(const std::string& copy, const std::strin
 
 // ------------------------------------- hand-overs a run before left
 
-CMessagesPaneDlg::Held CMessagesPaneDlg::HeldAlready(const KeptHandOver& kept, const KeptTexts& texts, bool linked,
-                                                     std::set<uint32_t>& matchedOnPhone) {
-  // The PC's store exactly: a message there names the copy (a draft
-  // stored, a send filed).
-  const std::u16string copy = velmar::Utf8ToUtf16(kept.copy);
-  for (const int location : {MEC_LOCATION_PC, MEC_LOCATION_PHONE})
-    for (const MessageRef& m : m_model.StoreCopy(location))
-      if (m->fields.eType == MEC_MSG_MMS && m->data == copy) return Held::Yes;
-  if (kept.store != MEC_LOCATION_PHONE) {
-    // A send from the PC leaves no copy on the phone: whether it went before
-    // the program ended cannot be known.
-    return kept.send ? Held::Unknown : Held::No;
-  }
-  if (!linked || m_model.StoreNotRead(MEC_LOCATION_PHONE)) return Held::Unknown;
-  // The phone's drafts and sent messages keep what the PC wrote of the
-  // copy: its body, under the subject. Each of them stands for one record.
-  std::string bytes;
-  {
-    const velmar::BoundedRead read = velmar::ReadRegularFile(kept.copy, 16u << 20);
-    if (read.status != velmar::BoundedRead::kRead) return Held::Unknown;
-    bytes = read.bytes;
-  }
-  const uint32_t offset = MmsBodyOffset(kept.copy, static_cast<uint32_t>(bytes.size()));
-  if (offset == 0 || offset >= bytes.size()) return Held::Unknown;
-  const std::string body = bytes.substr(offset);
-  const SendBoxes boxes = BoxesOfStore(m_model.BoxIds(), MEC_LOCATION_PHONE);
-  bool unread = false;
-  for (const MessageRef& m : m_model.StoreCopy(MEC_LOCATION_PHONE)) {
-    if (m->fields.eType != MEC_MSG_MMS || m->title != texts.subject || matchedOnPhone.count(m->fields.uIndex)) continue;
-    if (m->fields.uBoxID != boxes.draft && m->fields.uBoxID != boxes.sent) continue;
-    StoredMessage fetched = *m;
-    fetched.data.clear();
-    fetched.hasData = false;
-    if (!FetchMmsByJob(fetched) || fetched.data.empty()) {
-      unread = true;
-      continue;
-    }
-    const std::string path = velmar::Utf16ToUtf8(fetched.data);
-    const velmar::BoundedRead read = velmar::ReadRegularFile(path, 16u << 20);
-    // Fetched only to be compared.
-    ComposedMms::RemoveCopy(path);
-    if (read.status == velmar::BoundedRead::kRead && read.bytes == body) {
-      matchedOnPhone.insert(m->fields.uIndex);
-      return Held::Yes;
-    }
-  }
-  return unread ? Held::Unknown : Held::No;
-}
-
 LRESULT CMessagesPaneDlg::OnFileKeptHandOvers(WPARAM, LPARAM) {
   FileKeptHandOvers();
   return 1;
 }
 
 void CMessagesPaneDlg::FileKeptHandOvers() {
-  // Once the phone's folders are known: a load that runs posts this again
-  // at its end.
-  if (m_bKeptFiled || m_load.Running()) return;
+  // Once a run, as a unit of the hand-over queue: once the phone's folders
+  // are known (a load that runs posts this again at its end) and no
+  // hand-over is carried out.
+  if (m_bKeptFiled) return;
+  m_bKeptDue = true;
+  CarryOutHandOver();
+}
+
+void CMessagesPaneDlg::FileKeptHandOversNow() {
   m_bKeptFiled = true;
   ForgetEndedEditBindings();
   std::vector<std::string> refused;
   std::vector<KeptHandOver> kept = ReadKeptHandOvers(refused);
   // This run's own are carried out from its queue.
   std::erase_if(kept, [this](const KeptHandOver& k) { return m_composed.OwnRecord(k.file); });
-  CString told;
-  auto tell = [&told](const CString& line) {
-    if (!told.IsEmpty()) told += u"\r\n\r\n";
-    told += line;
-  };
   // A folder that cannot be used: said with its name and what to do, and
   // the records in it named, none read.
+  CString told;
   if (const std::string folder = RefusedHandOverFolder(); !folder.empty()) {
-    tell(FolderNotice());
+    told = FolderNotice();
     CString names;
     for (const std::string& file : RecordsIn(folder)) names += u"\r\n" + CString(velmar::Utf8ToUtf16(file).c_str());
     if (!names.IsEmpty()) {
       CString line = GetString(u"SMS_MMS_HANDOVER_FOLDER_RECORDS");
       line.Replace(u"%s", names);
-      tell(line);
+      told += u"\r\n\r\n" + line;
     }
   }
+  if (kept.empty()) {
+    TellKeptFiled(told, Filing(), std::move(refused));
+    return HandOverEnded();
+  }
+  // Judged and filed on the hand-over job, the window taking input while
+  // the phone answers: the stores as the window holds them now, and the
+  // phone's read from the phone first when the window has not loaded it.
+  const bool linked = m_nConnectionState == kLinkUp;
+  FilingStores stores;
+  stores.pc = m_model.StoreCopy(MEC_LOCATION_PC);
+  stores.phone = m_model.StoreCopy(MEC_LOCATION_PHONE);
+  std::copy(std::begin(m_model.BoxIds()), std::end(m_model.BoxIds()), stores.boxIds);
+  stores.phoneKnown = linked && PhoneListKnown();
+  const bool phone = linked && NeedsPhone(kept);
+  const bool readPhone = phone && !stores.phoneKnown;
+  auto filing = std::make_shared<Filing>();
+  RunHandOverJob(
+      [filing, kept = std::move(kept), stores, readPhone](toolkit::JobContext& job) {
+        *filing = FileKept(kept, stores, readPhone, [&job] { return job.StopAsked(); });
+        return MEC_ERROR_SUCCESS;
+      },
+      SavingKey(phone ? MEC_LOCATION_PHONE : MEC_LOCATION_PC),
+      [this, filing, told, refused = std::move(refused)]() mutable {
+        TellKeptFiled(told, std::move(*filing), std::move(refused));
+      });
+}
+
+void CMessagesPaneDlg::TellKeptFiled(CString told, Filing filing, std::vector<std::string> refused) {
+  if (filing.phone) TakeStoreRead(*filing.phone);
+  auto tell = [&told](const CString& line) {
+    if (!told.IsEmpty()) told += u"\r\n\r\n";
+    told += line;
+  };
   bool filed = false;
-  std::set<uint32_t> matchedOnPhone;
-  for (const KeptHandOver& k : kept) {
-    KeptTexts texts;
-    if (!ReadKeptTexts(k.copy, texts)) {
-      refused.push_back(k.file);
-      continue;
-    }
-    const bool linked = m_nConnectionState == kLinkUp && m_model.BoxIds()[5] != 0;
-    const bool phone = k.store == MEC_LOCATION_PHONE && linked;
+  for (FiledHandOver& r : filing.records) {
     CString line;
-    // The record goes only once a store or the phone holds the message,
-    // so a program that ended in between left it with its message held.
-    const Held held = HeldAlready(k, texts, linked, matchedOnPhone);
-    if (held == Held::Yes) {
-      ForgetHandOver(k.file);
-      line.Format(GetString(u"SMS_MMS_HANDOVER_HELD"), texts.subject.c_str(), texts.receivers.c_str());
-      tell(line);
-      continue;
-    }
-    // An edited draft is replaced by it, wherever the run before edited it
-    // (the record says which), never another message.
-    std::optional<StoredMessage> target;
-    if (k.edited && k.editStatus == MEC_MSG_DRAFT && (k.editLocation == MEC_LOCATION_PC || linked))
-      for (const MessageRef& m : m_model.StoreCopy(k.editLocation))
-        if (IsEditTarget(k, *m)) target = *m;
-    const int location = target ? target->Location() : phone ? MEC_LOCATION_PHONE : MEC_LOCATION_PC;
-    StoredMessage record =
-        ComposedMms::MessageDraft(k.copy, texts.receivers, texts.subject, k.sim, location, m_model.BoxIds());
-    if (target) {
-      record = *target;
-      ComposedMms::FillMessage(record, k.copy, texts.receivers, texts.subject);
-    }
-    if (SaveByJob(record, target.has_value()) == MEC_ERROR_SUCCESS) {
-      ForgetHandOver(k.file);
-      if (target) m_model.RemoveFromStore(location, target->fields.uIndex, target->fields.eType);
-      m_model.AddToStore(location, std::move(record));
-      filed = true;
-      // Said as not held only where that is known.
-      const bool me = location == MEC_LOCATION_PHONE;
-      const char16_t* key = held == Held::No ? (me ? u"SMS_MMS_HANDOVER_FILED_ME" : u"SMS_MMS_HANDOVER_FILED_PC")
-                                             : (me ? u"SMS_MMS_HANDOVER_MAYBE_ME" : u"SMS_MMS_HANDOVER_MAYBE_PC");
-      line.Format(GetString(key), texts.subject.c_str(), texts.receivers.c_str());
-    } else {
-      line = GetString(u"SMS_MMS_KEPT_AS_FILE");
-      line.Replace(u"%s", CString(velmar::Utf8ToUtf16(k.copy).c_str()));
+    switch (r.outcome) {
+      case FiledHandOver::Outcome::Unreadable: refused.push_back(r.file); continue;
+      case FiledHandOver::Outcome::Held:
+        line.Format(GetString(u"SMS_MMS_HANDOVER_HELD"), r.texts.subject.c_str(), r.texts.receivers.c_str());
+        break;
+      case FiledHandOver::Outcome::Filed: {
+        const int location = r.stored->Location();
+        if (r.replaced) m_model.RemoveFromStore(location, r.replaced->fields.uIndex, r.replaced->fields.eType);
+        m_model.AddToStore(location, std::move(*r.stored));
+        filed = true;
+        // Said as not held only where that is known.
+        const bool me = location == MEC_LOCATION_PHONE;
+        const char16_t* key = r.held == Held::No ? (me ? u"SMS_MMS_HANDOVER_FILED_ME" : u"SMS_MMS_HANDOVER_FILED_PC")
+                                                 : (me ? u"SMS_MMS_HANDOVER_MAYBE_ME" : u"SMS_MMS_HANDOVER_MAYBE_PC");
+        line.Format(GetString(key), r.texts.subject.c_str(), r.texts.receivers.c_str());
+        break;
+      }
+      case FiledHandOver::Outcome::Kept:
+        line = GetString(u"SMS_MMS_KEPT_AS_FILE");
+        line.Replace(u"%s", CString(velmar::Utf8ToUtf16(r.copy).c_str()));
+        break;
     }
     tell(line);
   }

@@ -43,6 +43,27 @@ int StoreIndexOf(int location) {
   }
 }
 
+int MessagesModel::BoxSlot(int location, int boxType) {
+  if (location != MEC_LOCATION_PC && location != MEC_LOCATION_PHONE) return -1;
+  const int base = location == MEC_LOCATION_PC ? 0 : 4;
+  switch (boxType) {
+    case MEC_MSG_BOX_INBOX: return base + 0;
+    case MEC_MSG_BOX_DRAFTS: return base + 1;
+    case MEC_MSG_BOX_SENT: return base + 2;
+    case MEC_MSG_BOX_OUTBOX: return base + 3;
+    default: return -1;
+  }
+}
+
+void MessagesModel::FillBoxIds(int location, const std::vector<_MEC_MSG_BOX>& folders,
+                               uint32_t (&boxIds)[kStandardBoxCount]) {
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (i > 0 && folders[i].nRootBoxID != -1) continue;
+    const int slot = BoxSlot(location, folders[i].eBoxType);
+    if (slot >= 0) boxIds[slot] = folders[i].uBoxID;
+  }
+}
+
 bool TwoSims() { return GetIniInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD ", 0) == 1; }
 
 bool SecondSimCard() { return TwoSims() && GetIniInt(u"USIM_SECTION", u"USIM2_STATUS", 0) == 1; }

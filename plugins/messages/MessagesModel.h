@@ -276,6 +276,14 @@ class MessagesModel {
   void SetBoxId(int slot, uint32_t id) {
     if (slot >= 0 && slot < kStandardBoxCount) m_boxIds[slot] = id;
   }
+  // The slot of BoxIds a top folder of kind `boxType` of `location` fills
+  // (-1: none, a store other than the PC and the phone memory, or a kind
+  // other than those four).
+  static int BoxSlot(int location, int boxType);
+  // `boxIds` with the ids of the top folders of `location` among
+  // `folders`, as the device layer lists them (a folder after the first
+  // whose root is another is a subfolder).
+  static void FillBoxIds(int location, const std::vector<_MEC_MSG_BOX>& folders, uint32_t (&boxIds)[kStandardBoxCount]);
   // The messages a save or paste is about to add, which the store-full test
   // counts.
   int Pending() const { return m_pending; }

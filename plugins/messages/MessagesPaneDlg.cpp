@@ -221,6 +221,7 @@ void CMessagesPaneDlg::StopJobs() {
   // next run files it.
   m_handOverJob.Stop();
   m_bHandOverBusy = false;
+  m_bKeptDue = false;
 }
 
 void CMessagesPaneDlg::Cleanup() {

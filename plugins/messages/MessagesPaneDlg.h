@@ -22,6 +22,7 @@
 #include "platform/controls/afxctl.h"
 #include "platform/window/mfc.h"
 #include "plugins/messages/ComposedMms.h"
+#include "plugins/messages/KeptFiling.h"
 #include "plugins/messages/KeptHandOvers.h"
 #include "plugins/messages/MessagesLoad.h"
 #include "plugins/messages/MessagesModel.h"
@@ -173,6 +174,8 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   std::vector<messages::MessageRef> SelectedOfType(int type, size_t most);
   // The SIM that sends (0 on a one-SIM phone); false when the user cancelled.
   bool ChooseSendSim(int& sim);
+  // The same, from a choice the settings made before.
+  bool ChooseSendSim(const messages::SimChoice& choice, int& sim);
   void SendNotice(const char16_t* key);
   // --- the MMS composer (MessagesMmsEditor.cpp)
   // Starts the composer for a new MMS, or on an existing one's file.
@@ -193,43 +196,59 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // receivers or a store full by count refuse it; answered with the number
   // of the one taken when its run handed one over before.
   void TakeHandOver(const messages::EditorTexts& notice, DWORD sender);
+  // Carries out the next unit of the queue (the records a run before left,
+  // then the hand-overs taken, in order) unless one is carried out now:
+  // each from its start to its HandOverEnded, its SIM choice, job and
+  // notices included.
   void CarryOutHandOver();
-  // The message composer process `sender`, left open across a restart,
-  // was opened for (as the run before kept it), found in its store.
-  std::optional<messages::StoredMessage> AdoptedEdit(DWORD sender);
-  // The composed message's copy `copy` stored as a draft, or sent, after
-  // the composer has ended, on the hand-over job (RunHandOverJob), working
-  // on `edited`, the message its composer was opened for: the outcome is
-  // told at the job's end, and a message no store took is kept as its copy,
-  // named. The hand-over's record `kept` goes as soon as a store or the
-  // phone holds the message (sent, or filed as unsent or as a draft),
-  // before anything is said.
-  void SaveComposedMms(const std::string& copy, const std::string& kept,
-                       const std::optional<messages::StoredMessage>& edited);
-  void SendComposedMms(const std::string& copy, const std::string& kept,
-                       const std::optional<messages::StoredMessage>& edited);
+  void CarryOut(const messages::ComposedMms::HandOver& handOver);
+  // The unit carried out has ended: the next one goes on.
+  void HandOverEnded();
+  // A hand-over of a composer left open across a restart: the message the
+  // run before bound it to, looked up in its store (read first, on the
+  // hand-over job, when the window has no current list of it), then
+  // carried out over that message, or as a new one when it is gone.
+  void FindEditThenCarryOut(messages::ComposedMms::HandOver handOver);
+  // A store's list read for a hand-over becomes the window's, the phone's
+  // box ids with it; one that could not be read leaves the window's as is.
+  void TakeStoreRead(messages::StoreRead& read);
+  // Whether the window has loaded the phone's list and its folders.
+  bool PhoneListKnown() const;
+  // The composed message of `handOver` stored as a draft, or sent, after
+  // the composer has ended, on the hand-over job (RunHandOverJob), with the
+  // receivers, subject, store and SIM it was taken with, working on its
+  // edit, the message its composer was opened for: the outcome is told at
+  // the job's end, and a message no store took is kept as its copy, named.
+  // The hand-over's record goes as soon as a store or the phone holds the
+  // message (sent, or filed as unsent or as a draft), before anything is
+  // said.
+  void SaveComposedMms(const messages::ComposedMms::HandOver& handOver);
+  void SendComposedMms(const messages::ComposedMms::HandOver& handOver);
   // Runs `work` on the hand-over job, the busy sign saying `busyKey`'s
-  // text meanwhile; `ended` runs on this thread once the work has ended.
-  // The window goes on taking input however long the phone keeps its
-  // answer (up to the device layer's bound).
-  void RunHandOverJob(toolkit::Job::Work work, const char16_t* busyKey, std::function<void()> ended);
-  // Whether a hand-over is being carried out (its job's end not handled).
+  // text meanwhile; `ended` runs on this thread once the work has ended,
+  // and then the unit ends (HandOverEnded) unless more of it follows
+  // (`endsUnit` false: `ended` carries it on). The window goes on taking
+  // input however long the phone keeps its answer (up to the device
+  // layer's bound).
+  void RunHandOverJob(toolkit::Job::Work work, const char16_t* busyKey, std::function<void()> ended,
+                      bool endsUnit = true);
+  // Whether a unit of the hand-over queue is being carried out (its end
+  // not handled).
   bool HandOverBusy() const { return m_bHandOverBusy; }
-  // Whether the message of a record a run before left is held already (by
-  // the PC's store, or by the phone's drafts or sent messages, each of
-  // which stands for one record: `matchedOnPhone`), not held, or cannot be
-  // known (the phone not linked, a send from the PC).
-  enum class Held { Yes, No, Unknown };
-  Held HeldAlready(const messages::KeptHandOver& kept, const messages::KeptTexts& texts, bool linked,
-                   std::set<uint32_t>& matchedOnPhone);
   // Why no hand-over can be taken: "MMSHandOver" is no private folder.
   CString FolderNotice();
   void KeptComposedFile(const std::string& copy);
   // Files as drafts the hand-overs a run before took and no store holds
-  // (KeptHandOvers.h), once a run, and says so: each where it was meant to
-  // go (the phone when it is linked and its folders are known), else in
-  // the PC's drafts. A message no store takes stays kept, and is named.
+  // (KeptHandOvers.h, KeptFiling.h), once a run, as a unit of the
+  // hand-over queue, on its job, and says so: each where it was meant to go
+  // (the phone when it is linked and its folders are known, read from it
+  // first when the window has not loaded them), else in the PC's drafts. A
+  // message no store takes stays kept, and is named.
   void FileKeptHandOvers();
+  void FileKeptHandOversNow();
+  // What the filing did, said after `told` (the folder's refusal), with
+  // the records that did not read (`refused`).
+  void TellKeptFiled(CString told, messages::Filing filing, std::vector<std::string> refused);
   // The answer to the composer window of process `pid`, whichever it is,
   // about its hand-over `handOver`.
   static void AnswerComposerProcess(DWORD pid, mmslink::DraftFiled filed, uint32_t handOver);
@@ -512,8 +531,10 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The busy sign's text while a message is stored in `location`.
   static const char16_t* SavingKey(int location);
   CColorStatic m_busySign;
-  // The hand-overs a run before left were filed (once a run).
+  // The hand-overs a run before left were filed (once a run), or wait for
+  // their turn in the queue.
   bool m_bKeptFiled = false;
+  bool m_bKeptDue = false;
   messages::MessageRows m_rows;
   messages::LoadJob m_load;
   // The Send command's job and whether its progress box shows.

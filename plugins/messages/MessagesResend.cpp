@@ -33,8 +33,9 @@ std::vector<MessageRef> CMessagesPaneDlg::SelectedOfType(int type, size_t most) 
   return chosen;
 }
 
-bool CMessagesPaneDlg::ChooseSendSim(int& sim) {
-  const SimChoice choice = ReadSimChoice();
+bool CMessagesPaneDlg::ChooseSendSim(int& sim) { return ChooseSendSim(ReadSimChoice(), sim); }
+
+bool CMessagesPaneDlg::ChooseSendSim(const SimChoice& choice, int& sim) {
   sim = choice.sim;
   if (!choice.ask) return true;
   CMessagesPaneSelSimDlg dialog(nullptr);

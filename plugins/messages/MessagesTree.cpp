@@ -172,16 +172,7 @@ void CMessagesPaneDlg::BuildBoxNodes(int location) {
       const bool pc = location == MEC_LOCATION_PC;
       if (box->eBoxType == MEC_MSG_BOX_SENT) (pc ? m_hPcSentItem : m_hPhoneSentItem) = item;
       if (box->eBoxType == MEC_MSG_BOX_DRAFTS) (pc ? m_hPcDraftItem : m_hPhoneDraftItem) = item;
-      if (pc || location == MEC_LOCATION_PHONE) {
-        const int base = pc ? 0 : 4;
-        switch (box->eBoxType) {
-          case MEC_MSG_BOX_INBOX: m_model.SetBoxId(base + 0, box->uBoxID); break;
-          case MEC_MSG_BOX_DRAFTS: m_model.SetBoxId(base + 1, box->uBoxID); break;
-          case MEC_MSG_BOX_SENT: m_model.SetBoxId(base + 2, box->uBoxID); break;
-          case MEC_MSG_BOX_OUTBOX: m_model.SetBoxId(base + 3, box->uBoxID); break;
-          default: break;
-        }
-      }
+      m_model.SetBoxId(MessagesModel::BoxSlot(location, box->eBoxType), box->uBoxID);
     }
     m_boxRecords.push_back(std::move(box));
     first = false;

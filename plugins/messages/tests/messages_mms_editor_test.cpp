@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/controls/ctl_testing.h"
 #include "platform/core/filewrite.h"
 #include "platform/core/launch.h"
 #include "platform/core/module.h"
@@ -275,11 +276,9 @@ TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
   const std::string copy = dir.File("copy.mms");
   std::ofstream(copy, std::ios::binary) << std::string(17, 'x');
   uint32_t boxes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  ComposedMms composed;
   EditorTexts texts;
   texts.subject = u"Trip";
   texts.receivers = std::u16string(1200, u'5');
-  composed.TakeTexts(texts);
 
   // A new draft: the store shown is counted first, a SIM shown means the
   // phone memory and no count.
@@ -290,11 +289,11 @@ TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
               {MEC_LOCATION_PHONE, MEC_LOCATION_PHONE, MEC_LOCATION_PHONE, 6},
               {MEC_LOCATION_SIM2, -1, MEC_LOCATION_PHONE, 6}};
   for (const auto& c : news) {
-    const ComposedMms::DraftPlan plan = ComposedMms::PlanDraft(c.store, nullptr);
+    const ComposedMms::DraftPlan plan = ComposedMms::PlanDraft(c.store, false);
     EXPECT_FALSE(plan.edit);
     EXPECT_EQ(plan.roomStore, c.roomStore) << c.store;
     StoredMessage record;
-    ASSERT_EQ(composed.DraftRecord(nullptr, c.store, boxes, copy, record), ComposedMms::DraftStore::New);
+    ASSERT_EQ(ComposedMms::DraftRecord(nullptr, c.store, boxes, copy, texts, record), ComposedMms::DraftStore::New);
     EXPECT_EQ(record.Location(), c.location);
     EXPECT_EQ(record.fields.uBoxID, c.box);
     EXPECT_EQ(record.Status(), MEC_MSG_DRAFT);
@@ -322,11 +321,11 @@ TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
     old.fields.uIndex = 44;
     old.fields.time = _MEC_DATE_TIME{2011, 8, 12, 9, 5, 7, 0, 0};
     old.from = u"5550999";
-    const ComposedMms::DraftPlan plan = ComposedMms::PlanDraft(MEC_LOCATION_SIM, &old);
+    const ComposedMms::DraftPlan plan = ComposedMms::PlanDraft(MEC_LOCATION_SIM, true);
     EXPECT_TRUE(plan.edit);
     EXPECT_EQ(plan.roomStore, -1);
     StoredMessage record;
-    EXPECT_EQ(composed.DraftRecord(&old, MEC_LOCATION_SIM, boxes, copy, record), c.store) << c.status;
+    EXPECT_EQ(ComposedMms::DraftRecord(&old, MEC_LOCATION_SIM, boxes, copy, texts, record), c.store) << c.status;
     EXPECT_EQ(record.Status(), c.saved) << c.status;
     EXPECT_EQ(record.fields.uIndex, c.index) << c.status;
     EXPECT_EQ(record.from.empty(), c.store == ComposedMms::DraftStore::New) << c.status;
@@ -344,7 +343,7 @@ TEST(ComposedMms, DraftsAndSendsFollowTheStoreAndTheEdit) {
   EXPECT_EQ(ComposedMms::ReplacedDraft(&old)->fields.uIndex, 44u);
   old.fields.eStatus = MEC_MSG_RECEIVED_READ;
   EXPECT_FALSE(ComposedMms::ReplacedDraft(&old));
-  const StoredMessage sent = composed.SendRecord(MEC_LOCATION_SIM, boxes, 2, copy);
+  const StoredMessage sent = ComposedMms::SendRecord(MEC_LOCATION_SIM, boxes, 2, copy, texts);
   EXPECT_EQ(sent.Location(), MEC_LOCATION_PHONE);
   EXPECT_EQ(sent.fields.uBoxID, 6u);
   EXPECT_EQ(sent.fields.eSendKind, 2);
@@ -420,15 +419,41 @@ class ComposedMmsTest : public MmsEditorTest {
   std::filesystem::path Data() const { return MmsDataFolder(); }
   // The next run: this window gone, `next` made and shown, what it says at
   // its start collected (false when it says nothing).
-  bool NextRun(CMessagesPaneDlg& next) {
+  bool NextRun(CMessagesPaneDlg& next, bool linked = false) {
     dlg_->Cleanup();
     dlg_.reset();
     device_.saved.clear();
     if (!next.CreateHidden()) return false;
     notices_.clear();
     CollectNotices(1);
+    if (linked) SendMessageW(next.GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
     SendMessageW(next.GetSafeHwnd(), kMsgActivate, 1, 0);
     return PumpUntil([&] { return !notices_.empty(); }, 30);
+  }
+  // The window made again, as a restart of the main program makes it,
+  // not shown yet; the composer runs on (this process).
+  void Restart() {
+    dlg_->Cleanup();
+    dlg_ = std::make_unique<CMessagesPaneDlg>();
+    ASSERT_TRUE(dlg_->CreateHidden());
+    dlg_->Composed().ComposerStarted(static_cast<int>(getpid()));
+  }
+  // The phone memory's folders: inbox 11, drafts 12, sent 13, outbox 14.
+  void PhoneFolders() {
+    device_.boxes[MEC_LOCATION_PHONE] = {FakeDevice::Box(MEC_LOCATION_PHONE, 11, MEC_MSG_BOX_INBOX, u"Inbox"),
+                                         FakeDevice::Box(MEC_LOCATION_PHONE, 12, MEC_MSG_BOX_DRAFTS, u"Drafts"),
+                                         FakeDevice::Box(MEC_LOCATION_PHONE, 13, MEC_MSG_BOX_SENT, u"Sent"),
+                                         FakeDevice::Box(MEC_LOCATION_PHONE, 14, MEC_MSG_BOX_OUTBOX, u"Outbox")};
+  }
+  // A copy of the composed message as a hand-over keeps it, and its record.
+  std::string KeepComposed(const std::string& subject, const std::u16string& receivers, bool send, int store) {
+    EditorTexts texts;
+    texts.path = velmar::Utf8ToUtf16((work_ / "TempMMS.mms").string());
+    texts.subject = velmar::Utf8ToUtf16(subject);
+    texts.receivers = receivers;
+    const std::string copy = ComposedMms::CopyComposedFile(texts);
+    EXPECT_FALSE(KeepHandOver({copy, send, 0, store}).empty());
+    return copy;
   }
 
   std::string notices_;
@@ -1162,6 +1187,211 @@ TEST_F(ComposedMmsTest, EverySendIsAnsweredToTheComposer) {
   EXPECT_EQ(AnsweredComposer::Answers(), (std::vector<WPARAM>{mmslink::kDraftNotStored, mmslink::kDraftNotStored}));
   EXPECT_TRUE(device_.Sends().empty());
   EXPECT_TRUE(device_.saved.empty());
+}
+
+// A Send taken while another's SIM choice is open waits in the queue and
+// goes after it, each with its own receivers and subject; one refused is
+// told and never sent. Before, the second was carried out inside the first's
+// choice and the first went with the second's receivers and subject (twice
+// the second, or the refused one's eleven numbers told as done), and a
+// second still with the phone when the first's choice ended made the
+// first's job fail to start and the program end on an empty delegate.
+TEST_F(ComposedMmsTest, ASendTakenDuringAnothersSimChoiceGoesAfterItWithItsOwnTexts) {
+  program_.SetInt(u"USIM_SECTION", u"HAVE_DOUBLE_CARD", 1);
+  program_.SetInt(u"USIM_SECTION", u"USIM_USE_SELECT", 0);
+  program_.SetInt(u"USIM_SECTION", u"USIM_MESSAGE_SELECT", 0);
+  program_.SetInt(u"USIM_SECTION", u"USIM1_STATUS", 1);
+  program_.SetInt(u"USIM_SECTION", u"USIM2_STATUS", 1);
+  const struct {
+    const char* name;
+    std::u16string other;
+    bool keeps;  // the phone keeps its answer to the second
+    bool sent;   // the second goes
+  } cases[] = {{"valid", u"5550002;", false, true},
+               {"refused", Numbers(11), false, false},
+               {"the phone keeps its answer", u"5550002;", true, true}};
+  const std::string path = (work_ / "TempMMS.mms").string();
+  const std::string done = "Done: 1. Not done: 0. In total: 1.";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    device_.sends.clear();
+    notices_.clear();
+    const size_t listed = dlg_->Model().StoreCopy(MEC_LOCATION_PC).size();
+    SilentPhone phone(std::chrono::seconds(20));
+    device_.beforeSend = [&](int n) {
+      if (c.keeps && device_.Sends()[static_cast<size_t>(n) - 1].title == u"Other") phone.Keep();
+    };
+    auto chooseSim = [](std::function<void()> meanwhile) {
+      vt::Answer sim;
+      sim.threadId = GetCurrentThreadId();
+      sim.match = u"SIM";
+      sim.drive = [meanwhile](HWND d) {
+        if (meanwhile) meanwhile();
+        vt::ClickButton(d, 9097, vt::Wait::No);
+      };
+      vt::AnswerNext(sim);
+    };
+    // The second comes while the first's choice is open.
+    chooseSim([&] { Notice(kEditorSend, path, "Other", velmar::Utf16ToUtf8(c.other)); });
+    if (c.sent) chooseSim(nullptr);
+    CollectNotices(3);
+    Notice(kEditorSend, path, "Mine", "5550001;");
+    if (c.keeps) {
+      ASSERT_TRUE(PumpUntil([&] { return phone.Outstanding(); }, 30)) << notices_;
+      phone.Bound();
+    }
+    const size_t sends = c.sent ? 2 : 1;
+    ASSERT_TRUE(PumpUntil([&] { return device_.Sends().size() >= sends && !dlg_->HandOverBusy(); }, 30)) << notices_;
+    Settle();
+    const std::vector<StoredMessage> went = device_.Sends();
+    ASSERT_EQ(went.size(), sends) << notices_;
+    EXPECT_EQ(went[0].title, u"Mine");
+    EXPECT_EQ(went[0].to, u"5550001;");
+    if (c.sent) {
+      EXPECT_EQ(went[1].title, u"Other");
+      EXPECT_EQ(went[1].to, c.other);
+    } else {
+      EXPECT_NE(notices_.find(Text(u"SMS_CONTENT_ALL_NUM")), std::string::npos) << notices_;
+    }
+    size_t told = 0;
+    for (size_t at = notices_.find(done); at != std::string::npos; at = notices_.find(done, at + 1)) ++told;
+    EXPECT_EQ(told, sends) << notices_;
+    // Each listed, and no record left to file again.
+    EXPECT_EQ(dlg_->Model().StoreCopy(MEC_LOCATION_PC).size(), listed + sends);
+    EXPECT_EQ(FilesIn(HandOverFolder()), 0u);
+    device_.beforeSend = nullptr;
+    vt::ClearAnswers();
+  }
+}
+
+// A record a run before left is judged against the phone's messages by
+// what makes the message: its receivers, subject and body. The phone's
+// store is read for it when the window has not loaded it (phone lists not
+// loaded at activation), on the hand-over job: a message the phone holds
+// is not filed again, one of other receivers is filed on the phone. Before,
+// a phone message of the same subject and body held a record of any
+// receivers, which was said to be stored and not filed; and without the
+// phone's lists each record was filed as a PC draft said to be maybe held.
+TEST_F(ComposedMmsTest, AKeptRecordIsHeldOnlyByThePhonesMessageOfItsReceivers) {
+  PhoneFolders();
+  const std::string fetched = program_.File("fetched.mms");
+  device_.fetched = velmar::Utf8ToUtf16(fetched);
+  const struct {
+    const char* name;
+    const char16_t* twinTo;
+    bool send;
+    int autoLoad;
+    const char16_t* said;
+  } cases[] = {
+      {"a Save, the phone's twin to another receiver", u"5550999", false, 0, u"SMS_MMS_HANDOVER_FILED_ME"},
+      {"the same, the phone loaded at activation", u"5550999", false, 1, u"SMS_MMS_HANDOVER_FILED_ME"},
+      {"a Save the phone holds", u"5550001", false, 0, u"SMS_MMS_HANDOVER_HELD"},
+      {"a Send the phone holds", u"5550001;", true, 0, u"SMS_MMS_HANDOVER_HELD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(HandOverFolder());
+    program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", c.autoLoad);
+    // The message as the phone keeps it, from its count of parts on (the
+    // composed body's Content-Type left out), as a fetch hands it over.
+    velmar::test::WriteFile(fetched, std::string("\x00", 1));
+    StoredMessage twin = InBox(MEC_LOCATION_PHONE, c.send ? 13 : 12, c.send ? MEC_MSG_SENT : MEC_MSG_DRAFT, MEC_MSG_MMS);
+    twin.fields.uIndex = 7;
+    twin.title = u"Dup";
+    twin.hasTitle = true;
+    twin.to = c.twinTo;
+    device_.lists[MEC_LOCATION_PHONE] = {twin};
+    KeepComposed("Dup", u"5550001", c.send, MEC_LOCATION_PHONE);
+    CMessagesPaneDlg next;
+    ASSERT_TRUE(NextRun(next, true)) << "said";
+    CString said;
+    said.Format(next.GetString(c.said), u"Dup", u"5550001");
+    EXPECT_NE(notices_.find(Utf8(said)), std::string::npos) << notices_;
+    const bool held = std::u16string(c.said) == u"SMS_MMS_HANDOVER_HELD";
+    ASSERT_EQ(device_.saved.size(), held ? 0u : 1u);
+    if (!held) {
+      EXPECT_EQ(device_.saved[0].Location(), MEC_LOCATION_PHONE);
+      EXPECT_EQ(device_.saved[0].fields.uBoxID, 12u);
+      EXPECT_EQ(device_.saved[0].to, u"5550001");
+    }
+    EXPECT_EQ(FilesIn(HandOverFolder()), 0u);
+    next.Cleanup();
+    // The next case's window.
+    Make();
+    dlg_->Composed().ComposerStarted(static_cast<int>(getpid()));
+  }
+}
+
+// An edit whose composer was left open across a restart, saved before the
+// store it names is read (the window not shown yet for the PC's, the
+// phone's lists not loaded at activation): the store is read first and the
+// draft replaced in its place; no second draft. Before, the edit was looked
+// for in the window's empty copy of the store, and a new draft was added
+// beside the one edited.
+TEST_F(ComposedMmsTest, AnEditKeptAcrossARestartReplacesItsDraftBeforeItsStoreIsRead) {
+  PhoneFolders();
+  const struct {
+    const char* name;
+    int location;
+    uint32_t box;
+  } cases[] = {{"the PC, the window not shown", MEC_LOCATION_PC, kFixedPcBoxes.draft},
+               {"the phone, its lists not loaded", MEC_LOCATION_PHONE, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoredMessage draft = InBox(c.location, c.box, MEC_MSG_DRAFT, MEC_MSG_MMS);
+    draft.fields.uIndex = 41;
+    draft.title = u"Old";
+    draft.hasTitle = true;
+    device_.lists[c.location] = {draft};
+    device_.saved.clear();
+    device_.set.clear();
+    // The run before bound its composer (this process) to the draft.
+    ASSERT_TRUE(KeepEditBinding(Self(), draft));
+    Restart();
+    if (c.location == MEC_LOCATION_PHONE) {
+      SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+      SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
+      Drain();
+    }
+    HandBack(kEditorSave, u"5550003;", "Changed");
+    EXPECT_TRUE(device_.saved.empty()) << "a second draft: " << notices_;
+    ASSERT_EQ(device_.set.size(), 1u) << notices_;
+    EXPECT_EQ(device_.set[0].Location(), c.location);
+    EXPECT_EQ(device_.set[0].fields.uIndex, 41u);
+    EXPECT_EQ(device_.set[0].title, u"Changed");
+    ASSERT_EQ(device_.lists[c.location].size(), 1u);
+    EXPECT_EQ(device_.lists[c.location][0].title, u"Changed");
+    EXPECT_EQ(FilesIn(HandOverFolder()), 0u);
+  }
+}
+
+// The records a run before left are filed on the hand-over job: while the
+// phone keeps its answer to their store, a click on another folder is
+// taken at once, and the outcome is said once it has answered. Before,
+// the filing waited for the store on the window's thread, which took no
+// click until the phone answered.
+TEST_F(ComposedMmsTest, FilingAtAStartNeverHoldsTheWindow) {
+  std::filesystem::remove_all(HandOverFolder());
+  KeepComposed("Slow", u"5550001", false, MEC_LOCATION_PC);
+  // Far longer than any click takes: a window held by the store takes the
+  // click only once the phone has answered.
+  SilentPhone phone(std::chrono::seconds(25));
+  device_.beforeSave = [&phone] { phone.Keep(); };
+  Restart();
+  notices_.clear();
+  CollectNotices(1);
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
+  ASSERT_TRUE(PumpUntil([&] { return phone.Outstanding() || phone.Returned() > 0; }, 30)) << notices_;
+  ASSERT_TRUE(vt::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  EXPECT_EQ(dlg_->Model().CurrentStore(), MEC_LOCATION_PHONE);
+  EXPECT_TRUE(phone.Outstanding()) << "the click waited for the phone";
+  phone.Bound();
+  ASSERT_TRUE(PumpUntil([&] { return !notices_.empty(); }, 30));
+  CString said;
+  said.Format(dlg_->GetString(u"SMS_MMS_HANDOVER_FILED_PC"), u"Slow", u"5550001");
+  EXPECT_NE(notices_.find(Utf8(said)), std::string::npos) << notices_;
+  EXPECT_EQ(device_.saved.size(), 1u);
+  device_.beforeSave = nullptr;
 }
 
 // ------------------------------------------------- with the composer itself
