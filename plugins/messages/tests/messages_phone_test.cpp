@@ -944,7 +944,10 @@ TEST(MessagesWithThePhone, ASendThePhoneRefusesIsKeptInThePcsOutboxAndTold) {
 // phone keeps its answer to their last piece: the next start finds the
 // message in the phone's drafts or sent messages and files nothing, so
 // there is one message each (no PC draft of a message sent). Before, each
-// was filed again as a draft, said to have "not been stored yet".
+// was filed again as a draft, said to have "not been stored yet". The same
+// where the next start does not load the phone's lists (the shipped
+// settings): the phone's store is read for the records meant for it.
+// Before, each was filed again as a PC draft, said to be maybe held.
 TEST(MessagesWithThePhone, ASendTakenByAMainProgramKilledThenIsFiledAtTheNextStart) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
@@ -963,10 +966,15 @@ TEST(MessagesWithThePhone, ASendTakenByAMainProgramKilledThenIsFiledAtTheNextSta
     int button;       // Send or Save
     bool phoneTook;   // the phone took the whole message; its answer to the last piece is kept
     const char16_t* said;
+    bool loadAtStart = true;  // the next start loads the phone's lists
   } cases[] = {{"killed during the send", "forward", MEC_LOCATION_PHONE, false, 1158, false, u"SMS_MMS_HANDOVER_FILED_ME"},
                {"killed at the SIM choice", "forward-pc", MEC_LOCATION_PC, true, 1158, false, u"SMS_MMS_HANDOVER_MAYBE_PC"},
                {"a phone Send answered late", "forward", MEC_LOCATION_PHONE, false, 1158, true, u"SMS_MMS_HANDOVER_HELD"},
-               {"a phone Save answered late", "forward", MEC_LOCATION_PHONE, false, 1157, true, u"SMS_MMS_HANDOVER_HELD"}};
+               {"a phone Save answered late", "forward", MEC_LOCATION_PHONE, false, 1157, true, u"SMS_MMS_HANDOVER_HELD"},
+               {"a phone Send answered late, the lists not loaded at the next start", "forward", MEC_LOCATION_PHONE,
+                false, 1158, true, u"SMS_MMS_HANDOVER_HELD", false},
+               {"a phone Save answered late, the lists not loaded at the next start", "forward", MEC_LOCATION_PHONE,
+                false, 1157, true, u"SMS_MMS_HANDOVER_HELD", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path log = folder / "MessagesHost.log";
@@ -1026,13 +1034,20 @@ TEST(MessagesWithThePhone, ASendTakenByAMainProgramKilledThenIsFiledAtTheNextSta
     link.Phone().ReleaseHeld();
 
     // The next start.
+    TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", c.loadAtStart ? 1 : 0);
     _MEC_DEVICE_INFO phone = link.DeviceInfo();
     ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
     {
       CMessagesPaneDlg dlg;
       std::u16string told;
       Collect(told);
-      ASSERT_GE(ShowPhoneMms(dlg), 0);
+      if (c.loadAtStart) {
+        ASSERT_GE(ShowPhoneMms(dlg), 0);
+      } else {
+        ASSERT_TRUE(dlg.CreateHidden());
+        SendMessageW(dlg.GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+        SendMessageW(dlg.GetSafeHwnd(), kMsgActivate, 1, 0);
+      }
       ASSERT_TRUE(PumpUntil([&] { return !told.empty(); }, 60)) << "said";
       CString said = dlg.GetString(c.said);
       said.Replace(u"\"%s\"", u"\"Holiday pictures\"");
@@ -1055,6 +1070,7 @@ TEST(MessagesWithThePhone, ASendTakenByAMainProgramKilledThenIsFiledAtTheNextSta
       dlg.Cleanup();
     }
     MEC_Shutdown();
+    TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
     vt::ClearAnswers();
   }
 }
