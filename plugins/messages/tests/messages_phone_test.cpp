@@ -1246,9 +1246,12 @@ TEST(MessagesWithThePhone, AnEditClosedUnsavedBelongsToNoOtherComposer) {
 // A draft edited, then the main program gone with the composer still open
 // (its window ended, the composer not): the next window takes that
 // composer's Save as the edit it is, on the PC and on the phone: the draft
-// is replaced, and no second draft is made. Before, which message the edit
-// replaced lived in the ended program's memory, and the Save made a second
-// draft beside the unedited one.
+// is replaced, and no second draft is made, also when the Save comes before
+// the store is read (the window not shown yet, the phone's lists not
+// loaded): it is read first. Before, which message the edit replaced lived
+// in the ended program's memory, and the Save made a second draft beside
+// the unedited one; later it was looked for in the window's copy of the
+// store, empty until read.
 TEST(MessagesWithThePhone, AnEditKeepsItsTargetAcrossARestart) {
   phonelink::AndroidPhoneLink link;
   ASSERT_TRUE(link.Attach()) << link.Why();
@@ -1260,8 +1263,12 @@ TEST(MessagesWithThePhone, AnEditKeepsItsTargetAcrossARestart) {
       if (m.fields.eType == MEC_MSG_MMS && m.Status() == MEC_MSG_DRAFT) drafts[m.fields.uIndex] = m.title;
     return drafts;
   };
-  for (const int store : {MEC_LOCATION_PC, MEC_LOCATION_PHONE}) {
-    SCOPED_TRACE(store == MEC_LOCATION_PC ? "the PC" : "the phone");
+  // Saved once the new window shows the store, and before it is read: the
+  // window not shown yet (the PC), the phone's lists not loaded.
+  for (const auto& [store, readFirst] : {std::pair{MEC_LOCATION_PC, true}, std::pair{MEC_LOCATION_PHONE, true},
+                                         std::pair{MEC_LOCATION_PC, false}, std::pair{MEC_LOCATION_PHONE, false}}) {
+    SCOPED_TRACE(std::string(store == MEC_LOCATION_PC ? "the PC" : "the phone") +
+                 (readFirst ? ", shown" : ", not read yet"));
     std::map<uint32_t, std::u16string> before;
     MessageRef edited;
     {
@@ -1280,14 +1287,23 @@ TEST(MessagesWithThePhone, AnEditKeepsItsTargetAcrossARestart) {
       ended.Cleanup();
     }
     CMessagesPaneDlg dlg;
-    ASSERT_GE(ShowPhoneMms(dlg), 0);
-    ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), RootOf(dlg, store)));
+    if (readFirst) {
+      ASSERT_GE(ShowPhoneMms(dlg), 0);
+      ASSERT_TRUE(vt::ClickTreeItem(dlg.Tree().GetSafeHwnd(), RootOf(dlg, store)));
+    } else {
+      ASSERT_TRUE(dlg.CreateHidden());
+      if (store == MEC_LOCATION_PHONE) {
+        TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 0);
+        SendMessageW(dlg.GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+        SendMessageW(dlg.GetSafeHwnd(), kMsgActivate, 1, 0);
+        TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
+      }
+    }
     HWND composer = ComposerWindow();
     ASSERT_NE(composer, nullptr);
     ASSERT_TRUE(PasteReceivers(composer, u"5550177"));
     PostMessageW(composer, WM_COMMAND, MAKEWPARAM(1157, BN_CLICKED), 0);
-    ASSERT_TRUE(PumpUntil(ComposerGone, 60));
-    vt::PumpFor(500);
+    ASSERT_TRUE(ComposerDone(dlg));
     const std::map<uint32_t, std::u16string> after = storedDrafts(store);
     EXPECT_EQ(after.size(), before.size()) << "no second draft";
     size_t replaced = 0;
