@@ -295,9 +295,10 @@ void CMessagesPaneDlg::FindEditThenCarryOut(ComposedMms::HandOver handOver) {
 }
 
 void CMessagesPaneDlg::TakeStoreRead(StoreRead& read) {
-  // A store that could not be read leaves the window's list as it was.
-  if (read.list.notRead) return;
+  // A store that could not be read leaves the window's list as it was, and
+  // so does the phone's when the link went while it was read.
   const int location = read.list.location;
+  if (read.list.notRead || (location == MEC_LOCATION_PHONE && m_nConnectionState != kLinkUp)) return;
   m_model.TakeStore(std::move(read.list));
   if (location != MEC_LOCATION_PHONE) return;
   uint32_t ids[kStandardBoxCount] = {};
