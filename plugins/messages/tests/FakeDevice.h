@@ -150,7 +150,9 @@ class FakeDevice : public MessagesDevice {
   // Runs on the load thread before each record's progress call.
   std::function<void(int location, int index)> beforeRecord;
   std::atomic<bool> cancelled{false};
+  // Under the lock: a count on the window's thread may come while a job saves.
   int GetMessageCount(int selector, uint32_t boxId, int type, int status, _MEC_LOCATION location, int) override {
+    std::lock_guard lock(m_);
     int n = 0;
     for (const StoredMessage& m : lists[location]) {
       if (selector != MEC_MSG_BOX_ALL && m.fields.uBoxID != boxId) continue;
