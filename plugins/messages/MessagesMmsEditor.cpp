@@ -5,7 +5,9 @@
 // copy no store keeps stays, named, as the composer has ended.
 #include "plugins/messages/MessagesMmsEditor.h"
 
-#include <set>
+#include <algorithm>
+#include <iterator>
+#include <memory>
 
 #include "platform/core/launch.h"
 #include "platform/core/paths.h"
