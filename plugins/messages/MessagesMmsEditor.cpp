@@ -330,6 +330,8 @@ void CMessagesPaneDlg::RunHandOverJob(toolkit::Job::Work work, const char16_t* b
   }
   ShowBusySign(busyKey);
   auto finish = [this, end, endsUnit] {
+    // The wait is over; the outcome's notices belong to the unit still.
+    ShowBusySign(nullptr);
     (*end)();
     if (endsUnit) HandOverEnded();
   };
