@@ -29,7 +29,8 @@ class FacadeDevice final : public ConversationsDevice {
     for (ChatMessage& m : read) {
       if (m.type != MEC_MSG_SMS || m.status != MEC_MSG_SENT) continue;
       _MEC_DATE_TIME stamp{};
-      if (facade_.Call<O::MEC_GetMessagePhoneTime>(MEC_ERROR_NOT_STARTED, location, m.index, &stamp) ==
+      const auto type = static_cast<_MEC_MSG_TYPE>(m.type);
+      if (facade_.Call<O::MEC_GetMessagePhoneTime>(MEC_ERROR_NOT_STARTED, location, type, m.index, &stamp) ==
           MEC_ERROR_SUCCESS)
         m.phoneTime = stamp;
     }

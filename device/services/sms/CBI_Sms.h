@@ -91,9 +91,10 @@ class CBI_Sms_Base {
   // Always the PC store's SetMessage (an MMS's fetched content path).
   _MEC_ERROR SetMMSContent(_MEC_MSG_MESSAGE* message);
   // The phone's own stamp of a send, kept with the PC's copy of it (the PC
-  // store's message of `index` at `location`): MEC_ERROR_NO_MORE_RECORDS
-  // when it keeps none; MEC_ERROR_NOT_SUPPORTED without a store object.
-  _MEC_ERROR GetMessagePhoneTime(_MEC_LOCATION location, UINT index, _MEC_DATE_TIME* phoneTime);
+  // store's message of `type` and `index` at `location`):
+  // MEC_ERROR_NO_MORE_RECORDS when it keeps none; MEC_ERROR_NOT_SUPPORTED
+  // without a store object.
+  _MEC_ERROR GetMessagePhoneTime(_MEC_LOCATION location, _MEC_MSG_TYPE type, UINT index, _MEC_DATE_TIME* phoneTime);
 
   // ---- virtual operations, in slot order
 

@@ -180,11 +180,12 @@ class CBI_DBOP {
   // the phone's own stamp of that send (`phoneTime`, by the phone's clock),
   // beside its own time, which it shows and sorts by.
   _MEC_ERROR SaveSentMessage(_MEC_MSG_MESSAGE* message, const _MEC_DATE_TIME* phoneTime);
-  // The phone's stamp kept with the message of `index` at `location`:
-  // MEC_ERROR_NO_MORE_RECORDS when it keeps none (stored before stamps were
-  // kept, or the phone gave none); MEC_ERROR_DATABASE on an engine error.
-  // Runs beside a walk of the messages without ending it.
-  _MEC_ERROR GetMessagePhoneTime(_MEC_LOCATION location, UINT index, _MEC_DATE_TIME* phoneTime);
+  // The phone's stamp kept with the message of `type` and `index` at
+  // `location`: MEC_ERROR_NO_MORE_RECORDS when it keeps none (stored before
+  // stamps were kept, or the phone gave none) or what it keeps is no time a
+  // clock shows; MEC_ERROR_DATABASE on an engine error. Runs beside a walk
+  // of the messages without ending it.
+  _MEC_ERROR GetMessagePhoneTime(_MEC_LOCATION location, _MEC_MSG_TYPE type, UINT index, _MEC_DATE_TIME* phoneTime);
   // Adds the folder under its own id (also at the PC) unless the location
   // has a folder of that id already: the standard folders a store shows.
   _MEC_ERROR KeepMessageBox(const _MEC_MSG_BOX& box);

@@ -376,7 +376,7 @@ std::vector<GateRow> GateRows() {
       {98, kLinkOrPc, [](Records& r, L) { return MEC_GetNextEMail(&r.mail); }, 5, 0},
       {101, kLink, [](Records& r, L) { return MEC_GetPhoneClockOffset(&r.count); }, 0},
       // The PC store's first message keeps the phone's stamp of its send.
-      {102, kLinkOrPc, [](Records&, L l) { _MEC_DATE_TIME t{}; return MEC_GetMessagePhoneTime(l, 1, &t); }, 13, 0},
+      {102, kLinkOrPc, [](Records&, L l) { _MEC_DATE_TIME t{}; return MEC_GetMessagePhoneTime(l, MEC_MSG_SMS, 1, &t); }, 13, 0},
   };
 }
 
