@@ -273,6 +273,30 @@ _MEC_ERROR CBI_DBOP::GetMessagePhoneTime(_MEC_LOCATION location, _MEC_MSG_TYPE t
   return MEC_ERROR_SUCCESS;
 }
 
+_MEC_ERROR CBI_DBOP::NewestMessageRow(long long& row) {
+  if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  return QueryValue(m_hSMSDB, "select coalesce(max(rowid), 0) from SMS;", row) ? MEC_ERROR_SUCCESS
+                                                                                : MEC_ERROR_DATABASE;
+}
+
+_MEC_ERROR CBI_DBOP::PutStagedMessages(_MEC_LOCATION location, long long newestOld) {
+  if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
+  const int staged = StagedMessages(location);
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  StoreTransaction transaction(*this, m_hSMSDB);
+  if (!transaction.Begun()) return MEC_ERROR_DATABASE;
+  if (ExecSql(m_hSMSDB, {"delete from SMS where Location = ? and rowid <= ?;", {location, newestOld}}) != 0 ||
+      ExecSql(m_hSMSDB, {"delete from SMS where Location = ? and exists (select 1 from SMS s where s.Location = ? "
+                         "and s.Type = SMS.Type and s.Smsindex = SMS.Smsindex);",
+                         {location, staged}}) != 0 ||
+      ExecSql(m_hSMSDB, {"update SMS set Location = ? where Location = ?;", {location, staged}}) != 0)
+    return MEC_ERROR_DATABASE;
+  return transaction.Commit() ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+}
+
 _MEC_ERROR CBI_DBOP::SetMessage(_MEC_MSG_MESSAGE* message) {
   if (!m_hSMSDB || !message) return MEC_ERROR_MISSING_ARGUMENT;
   MessageTexts t(*message);

@@ -893,7 +893,7 @@ TEST_F(AdbFacade, ALoadsProgressReachesTheCallerAndItsCancelTheDeviceLayer) {
   const auto caller = std::this_thread::get_id();
 
   // The form with the location; its false at the second record stops the
-  // load, the records before it stay.
+  // load, and the mirror stays as it was (nothing of the records before).
   std::vector<int> seen;
   EXPECT_EQ(load([&](int location, int index, int total) {
               EXPECT_EQ(std::this_thread::get_id(), caller);
@@ -904,7 +904,7 @@ TEST_F(AdbFacade, ALoadsProgressReachesTheCallerAndItsCancelTheDeviceLayer) {
             }),
             MEC_ERROR_SUCCESS);
   EXPECT_EQ(seen.back(), 1);
-  EXPECT_EQ(walked(), std::vector<std::string>{"message 1"});
+  EXPECT_EQ(walked(), std::vector<std::string>{});
 
   // The form without it, and an empty progress: the load runs to its end.
   int steps = 0;
