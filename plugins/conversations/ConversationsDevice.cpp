@@ -56,11 +56,11 @@ class FacadeDevice final : public ConversationsDevice {
     return facade_.Call<O::MEC_SendMessage>(MEC_ERROR_NOT_STARTED, &record);
   }
 
-  std::optional<int> PhoneClockAhead() override {
+  PhoneClock ReadPhoneClock() override {
     int seconds = 0;
-    if (facade_.Call<O::MEC_GetPhoneClockOffset>(MEC_ERROR_NOT_STARTED, &seconds) != MEC_ERROR_SUCCESS)
-      return std::nullopt;
-    return seconds;
+    const _MEC_ERROR rc = facade_.Call<O::MEC_GetPhoneClockOffset>(MEC_ERROR_NOT_STARTED, &seconds);
+    if (rc == MEC_ERROR_SUCCESS) return {seconds, false};
+    return {std::nullopt, rc == MEC_ERROR_BUSY};
   }
 
   std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) override {
