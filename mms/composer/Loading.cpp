@@ -2,6 +2,7 @@
 // slide whose picture, text and sound are written into the work folders,
 // the attachments written into the Attach folder and listed, and the
 // durations and totals taken from the pages.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -180,31 +181,37 @@ CString CMMSDlg::LeaveOffUnreadablePictures(int slides) {
   // As the picture editor asks it: a GIF of codes no decoder takes, or
   // without colours, a JPEG cut short, went on its slide, which showed
   // nothing, and with the message at Save and Send. A picture of no kind
-  // known stays as it came (the message still names it).
+  // known shows nothing either (neither the slide nor the preview draws it)
+  // and no Save takes it: it went on its slide without a word, and the Save
+  // was refused naming it.
   struct Picture {
     int slide;
     std::u16string path;
   };
   std::vector<Picture> pictures;
+  auto nothing = std::make_shared<std::vector<Picture>>();
   for (int k = 0; k < slides; ++k) {
     std::u16string path = m_model.MediaName(k, MEDIA_IMAGE);
-    if (!path.empty() && mmsslides::DetectPictureFile(velmar::Utf16ToUtf8(path)) != mmsslides::PictureKind::kNone)
-      pictures.push_back({k, std::move(path)});
+    if (path.empty()) continue;
+    const bool known = mmsslides::DetectPictureFile(velmar::Utf16ToUtf8(path)) != mmsslides::PictureKind::kNone;
+    (known ? pictures : *nothing).push_back({k, std::move(path)});
   }
-  if (pictures.empty()) return CString();
-  // Read off the window's thread (a picture at the bounds takes a while),
-  // the message whole before the window shows it, so nothing it shows or
-  // saves ever holds a picture that is taken off after.
-  auto nothing = std::make_shared<std::vector<Picture>>();
-  toolkit::Job reading;
-  reading.Start([pictures, nothing](toolkit::JobContext& job) {
-    for (const Picture& p : pictures) {
-      if (job.Stopping()) break;
-      if (!pictureview::PictureLoader::ShowsSomething(p.path, &job.StopFlag())) nothing->push_back(p);
-    }
-    return MEC_ERROR_SUCCESS;
-  });
-  reading.Await();
+  if (!pictures.empty()) {
+    // Read off the window's thread (a picture at the bounds takes a while),
+    // the message whole before the window shows it, so nothing it shows or
+    // saves ever holds a picture that is taken off after.
+    toolkit::Job reading;
+    reading.Start([pictures, nothing](toolkit::JobContext& job) {
+      for (const Picture& p : pictures) {
+        if (job.Stopping()) break;
+        if (!pictureview::PictureLoader::ShowsSomething(p.path, &job.StopFlag())) nothing->push_back(p);
+      }
+      return MEC_ERROR_SUCCESS;
+    });
+    reading.Await();
+  }
+  // Named in the order of their slides.
+  std::stable_sort(nothing->begin(), nothing->end(), [](const Picture& a, const Picture& b) { return a.slide < b.slide; });
   CString names;
   for (const Picture& p : *nothing) {
     m_model.ClearMedia(p.slide, MEDIA_IMAGE);

@@ -29,7 +29,8 @@ class FacadeDevice final : public ConversationsDevice {
     for (ChatMessage& m : read) {
       if (m.type != MEC_MSG_SMS || m.status != MEC_MSG_SENT) continue;
       _MEC_DATE_TIME stamp{};
-      if (facade_.Call<O::MEC_GetMessagePhoneTime>(MEC_ERROR_NOT_STARTED, location, m.index, &stamp) ==
+      const auto type = static_cast<_MEC_MSG_TYPE>(m.type);
+      if (facade_.Call<O::MEC_GetMessagePhoneTime>(MEC_ERROR_NOT_STARTED, location, type, m.index, &stamp) ==
           MEC_ERROR_SUCCESS)
         m.phoneTime = stamp;
     }
@@ -55,11 +56,11 @@ class FacadeDevice final : public ConversationsDevice {
     return facade_.Call<O::MEC_SendMessage>(MEC_ERROR_NOT_STARTED, &record);
   }
 
-  std::optional<int> PhoneClockAhead() override {
+  PhoneClock ReadPhoneClock() override {
     int seconds = 0;
-    if (facade_.Call<O::MEC_GetPhoneClockOffset>(MEC_ERROR_NOT_STARTED, &seconds) != MEC_ERROR_SUCCESS)
-      return std::nullopt;
-    return seconds;
+    const _MEC_ERROR rc = facade_.Call<O::MEC_GetPhoneClockOffset>(MEC_ERROR_NOT_STARTED, &seconds);
+    if (rc == MEC_ERROR_SUCCESS) return {seconds, false};
+    return {std::nullopt, rc == MEC_ERROR_BUSY};
   }
 
   std::vector<ContactFields> ReadContacts(_MEC_LOCATION location) override {

@@ -5,6 +5,7 @@
 // object), walks its first/next lists and copies each record into a
 // ChatMessage that owns its texts; no record of the facade leaves it. Tests
 // put a device of their own in its place.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,16 @@ namespace conversations {
 // contact has it.
 struct ContactName {
   std::u16string given, family;
+};
+
+// What the link knows of the phone's clock.
+struct PhoneClock {
+  // How many seconds the phone's clock stood ahead of the PC's as the link
+  // was made (negative: behind); nothing when it is not known.
+  std::optional<int64_t> ahead;
+  // The link still asks the phone (for a few seconds after it is made at
+  // most): the distance may come yet.
+  bool asking = false;
 };
 
 // One field of a contact with a text: its card-format id and its display
@@ -50,9 +61,9 @@ class ConversationsDevice {
   // MEC_SendMessage: the device layer writes the result into `record`
   // (status, box, index, time) and files it in the PC store's mirror.
   virtual _MEC_ERROR SendSms(_MEC_MSG_MESSAGE& record) = 0;
-  // How many seconds the phone's clock stood ahead of the PC's as the link
-  // was made (MEC_GetPhoneClockOffset); nothing when it is not known.
-  virtual std::optional<int> PhoneClockAhead() { return std::nullopt; }
+  // What the link knows of the phone's clock (MEC_GetPhoneClockOffset:
+  // MEC_ERROR_BUSY while it asks); nothing known by default.
+  virtual PhoneClock ReadPhoneClock() { return {}; }
   // The contacts the device layer holds for `location` (MEC_GetFirstContact
   // and MEC_GetNextContact), up to the first answer that is not a record;
   // none by default.

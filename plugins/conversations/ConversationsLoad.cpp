@@ -54,7 +54,9 @@ ConversationsLoad::Result ConversationsLoad::ReloadMessageCache(bool loadDue) {
     }
   }
   result.cache = ReadCache();
-  result.phoneClockAhead = PhoneClockAhead();
+  const PhoneClock clock = PhoneClockAhead();
+  result.phoneClockAhead = clock.ahead;
+  result.clockAsking = clock.asking;
   return result;
 }
 

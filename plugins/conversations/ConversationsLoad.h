@@ -30,6 +30,9 @@ class ConversationsLoad final : public toolkit::LoadJob {
     std::vector<ChatMessage> cache;
     // How far the phone's clock stands ahead of the PC's (ConversationsModel::Build).
     std::optional<int64_t> phoneClockAhead;
+    // The link still asked the phone its clock as the cache was read: the
+    // distance may come after (ConversationsModel::Regroup).
+    bool clockAsking = false;
   };
 
   ConversationsLoad();

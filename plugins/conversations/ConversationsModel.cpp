@@ -110,10 +110,7 @@ bool ClearAllStores(bool twoSims) {
   return true;
 }
 
-std::optional<int64_t> PhoneClockAhead() {
-  const std::optional<int> ahead = Device().PhoneClockAhead();
-  return ahead ? std::optional<int64_t>(*ahead) : std::nullopt;
-}
+PhoneClock PhoneClockAhead() { return Device().ReadPhoneClock(); }
 
 std::vector<ChatMessage> ReadCache() {
   std::vector<ChatMessage> cache;

@@ -52,8 +52,8 @@ inline constexpr int64_t kClockSkew = 10;
 
 // How many seconds the phone's clock stood ahead of the PC's when the link
 // was made (negative: behind); nothing when the phone did not tell its time
-// or no phone is linked.
-std::optional<int64_t> PhoneClockAhead();
+// (yet: `asking`) or no phone is linked.
+PhoneClock PhoneClockAhead();
 
 // Whether the list takes a message: an SMS received (read or unread), sent
 // or unsent.
@@ -129,8 +129,19 @@ class ConversationsModel {
   // without that stamp is told from its phone copy (the stamps compared as
   // they stand without it).
   void Build(std::vector<ChatMessage> cache, std::optional<int64_t> phoneClockAhead = std::nullopt);
-  // Build from the device's lists and its measure of the phone's clock.
-  void Rebuild() { Build(ReadCache(), PhoneClockAhead()); }
+  // Build from the device's lists and its measure of the phone's clock;
+  // true while the link still asks the phone its clock (Regroup once the
+  // distance has come).
+  bool Rebuild() {
+    const PhoneClock clock = PhoneClockAhead();
+    Build(ReadCache(), clock.ahead);
+    return clock.asking;
+  }
+  // The same cache grouped again with another distance between the clocks
+  // (one that came after the cache was read).
+  void Regroup(std::optional<int64_t> phoneClockAhead) { Build(std::move(m_cache), phoneClockAhead); }
+  // The distance the conversations were built with.
+  std::optional<int64_t> ClockAheadUsed() const { return m_phoneClockAhead; }
   // The search over the conversations as built last: keeps those whose
   // newest message holds `text` (upper-cased) in its numbers or its text, or
   // whose contact's name (found as the rows find it) holds it, and counts

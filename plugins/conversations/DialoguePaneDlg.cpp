@@ -29,6 +29,12 @@ constexpr COLORREF kHintColour = RGB(140, 123, 131);
 constexpr int kRowHeight = 30;
 // Answer of the confirmation box's Cancel.
 constexpr int kCancelled = 2;
+// While the link asks the phone its clock (two seconds at most), the window
+// looks whether the answer has come this often, and gives up after this
+// many looks.
+constexpr UINT_PTR kClockTimer = 1;
+constexpr UINT kClockLookMs = 200;
+constexpr int kMostClockLooks = 50;
 
 struct SkinEntry {
   int id;
@@ -97,6 +103,7 @@ ON_MESSAGE(kMsgSmsLoaded, &CDialoguePaneDlg::OnSmsLoaded)
 ON_MESSAGE(kMsgNewSms, &CDialoguePaneDlg::OnNewSms)
 ON_MESSAGE(kMsgSmsFull, &CDialoguePaneDlg::OnSmsFull)
 ON_MESSAGE(kMsgOpenConversation, &CDialoguePaneDlg::OnOpenConversation)
+ON_WM_TIMER()
 ON_NOTIFY(NM_CLICK, kIdList, &CDialoguePaneDlg::OnListClick)
 ON_EN_SETFOCUS(kIdSearch, &CDialoguePaneDlg::OnSearchSetFocus)
 ON_EN_KILLFOCUS(kIdSearch, &CDialoguePaneDlg::OnSearchKillFocus)
@@ -202,7 +209,32 @@ void CDialoguePaneDlg::Fill() {
 }
 
 void CDialoguePaneDlg::BuildConversationList() {
-  m_model.Rebuild();
+  AwaitPhoneClock(m_model.Rebuild());
+  Fill();
+  UpdateButtons();
+}
+
+void CDialoguePaneDlg::AwaitPhoneClock(bool asking) {
+  if (!asking || !GetSafeHwnd()) return;
+  m_clockLooks = 0;
+  SetTimer(kClockTimer, kClockLookMs);
+}
+
+// A list built before the phone told its clock paired the PC's copies of
+// sends that keep no stamp of the phone's with the phone's copies as if
+// the clocks agreed: a phone an hour ahead showed each such send twice
+// until a Refresh.
+void CDialoguePaneDlg::OnTimer(UINT_PTR id) {
+  if (id != kClockTimer) return;
+  const PhoneClock clock = PhoneClockAhead();
+  if (clock.asking && ++m_clockLooks < kMostClockLooks) return;
+  KillTimer(kClockTimer);
+  if (clock.ahead == m_model.ClockAheadUsed()) return;
+  m_model.Regroup(clock.ahead);
+  // A search shown stays shown.
+  CString text;
+  m_edSearch.GetWindowText(text);
+  if (!m_bSearchHint && !text.IsEmpty()) m_model.Filter(text.str(), NumberMatchLength());
   Fill();
   UpdateButtons();
 }
@@ -384,6 +416,7 @@ bool CDialoguePaneDlg::TakeLoadResult() {
   if (!result) return false;
   if (!result->cancelled) m_bLoadPending = 0;
   m_model.Build(std::move(result->cache), result->phoneClockAhead);
+  AwaitPhoneClock(result->clockAsking);
   Fill();
   UpdateButtons();
   return true;
@@ -421,6 +454,8 @@ LRESULT CDialoguePaneDlg::OnActivate(WPARAM wParam, LPARAM) {
 
 LRESULT CDialoguePaneDlg::OnDeviceState(WPARAM wParam, LPARAM) {
   m_nConnectionState = static_cast<int>(wParam);
+  // A distance still awaited was that of the link before.
+  if (GetSafeHwnd()) KillTimer(kClockTimer);
   m_list.DeleteAllItems();
   if (wParam == kLinkUp && m_bShown) {
     // Shown at the connect, the window lists what the stores hold at once

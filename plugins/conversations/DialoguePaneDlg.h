@@ -109,6 +109,7 @@ class CDialoguePaneDlg : public CDialog, public CCommonManager {
   LRESULT OnSmsFull(WPARAM wParam, LPARAM lParam);
   LRESULT OnOpenConversation(WPARAM wParam, LPARAM lParam);
   LRESULT OnLoadFinished(WPARAM wParam, LPARAM lParam);
+  void OnTimer(UINT_PTR id);
   void OnListClick(NMHDR* header, LRESULT* result);
   void OnSearchSetFocus();
   void OnSearchKillFocus();
@@ -127,6 +128,10 @@ class CDialoguePaneDlg : public CDialog, public CCommonManager {
   void StartLoad(bool waitComing, HWND waitWindow);
   // Takes a load's end: the conversations built from what it read.
   bool TakeLoadResult();
+  // The conversations were built while the link still asked the phone its
+  // clock: they are grouped again once the distance has come (a PC copy
+  // without the phone's stamp pairs by it).
+  void AwaitPhoneClock(bool asking);
   void Fill();
   // The head row of the first selected row (-1 when none).
   int SelectedHeadRow() const;
@@ -137,6 +142,8 @@ class CDialoguePaneDlg : public CDialog, public CCommonManager {
   // A command's phone calls that may take long (a conversation's delete,
   // the clear of every store).
   toolkit::Job m_phoneJob;
+  // Looks at the phone's clock taken while AwaitPhoneClock waits.
+  int m_clockLooks = 0;
   toolkit::WindowNotices m_windowNotices{*this};
   toolkit::Notices* m_pNotices = &m_windowNotices;
 };

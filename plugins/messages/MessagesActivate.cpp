@@ -223,15 +223,25 @@ LRESULT CMessagesPaneDlg::OnNewMessage(WPARAM wParam, LPARAM) {
     StoredMessage copy = StoredMessage::FromFacade(*arrived);
     const int location = copy.fields.eLocation;
     const bool root = m_pCurrentFolder->uBoxID == kWholeStore;
+    bool shown = false;
     if (location == MEC_LOCATION_PHONE || location == MEC_LOCATION_SIM || location == MEC_LOCATION_SIM2) {
       m_model.AddToStore(location, std::move(copy));
-      // The phone shows its inbox; a SIM has no boxes, so its whole store.
-      uint32_t box = kWholeStore;
-      if (!root && location == MEC_LOCATION_PHONE) box = m_model.BoxIds()[4];
-      ShowFolder(location, box);
+      // The list follows the message only while it shows the store that
+      // took it: under another store's node (the PC's) it would list
+      // messages the tree does not say it shows. There the message is
+      // counted on its store's node and the list stays as it is.
+      if (m_pCurrentFolder->eLocation == location) {
+        // The phone shows its inbox; a SIM has no boxes, so its whole store.
+        uint32_t box = kWholeStore;
+        if (!root && location == MEC_LOCATION_PHONE) box = m_model.BoxIds()[4];
+        ShowFolder(location, box);
+        shown = true;
+      } else {
+        UpdateAllTreeCounts();
+      }
     }
     ShowFolderSummary(m_pCurrentFolder);
+    if (shown) m_list.Sort(2, FALSE);
   }
-  m_list.Sort(2, FALSE);
   return 1;
 }

@@ -46,15 +46,17 @@ bool LoadJob::Read() {
       const _MEC_ERROR loaded = Device().LoadMessages(static_cast<_MEC_LOCATION>(location), progress);
       MessagesModel::ReadList list;
       if (Stopping()) {
-        // A cancelled mirror keeps the records it had read: the store list
-        // takes the same, so list and counts agree, and the load stays due.
+        // A stopped load leaves the device layer's copy as it was: the store
+        // list takes the same, so list and counts agree, and the load stays
+        // due.
         complete = false;
         list = MessagesModel::Read(location);
       } else if (loaded != MEC_ERROR_SUCCESS) {
         // A store the phone could not list, or the device layer refused, was
-        // not read: what the device layer holds of it now is no list of the
-        // phone's (it may have been emptied), so none is taken; the store is
-        // marked, the load stays due and the window says why.
+        // not read: the device layer keeps its copy of an earlier load (the
+        // next start shows it), which is no list of the phone as it is now;
+        // the window keeps what it had read, the store is marked, the load
+        // stays due and the window says why.
         complete = false;
         if (!FailureReason()) Fail(MecErrorReasonKey(loaded));
         list.location = location;

@@ -1141,7 +1141,7 @@ TEST_F(ConnectionThroughAdb, ANewSmsAndACallFromThePhoneReachTheUserWhileTheLink
 // the load (which closes no wait window), the quit ends the program, and the
 // PC store, read afterwards by the outside sqlcipher tool, holds only whole
 // messages of the phone.
-TEST_F(ConnectionThroughAdb, AQuitDuringALoadOf2000MessagesEndsTheLoadAndTheProgramLeavingWholeMessages) {
+TEST_F(ConnectionThroughAdb, AQuitDuringALoadOf2000MessagesEndsTheLoadAndTheProgramLeavingTheStoreAsItWas) {
   namespace fs = std::filesystem;
   folder_.ReplacePlugin("MessagesPane", velmar::test::BuildBinDir() / "UIPlugIn" / "MessagesPane.so");
   folder_.SetConfig("REMEMBER_SELECTION_SECTION", "SMS_AUTO_LOAD", "1");
@@ -1226,9 +1226,9 @@ TEST_F(ConnectionThroughAdb, AQuitDuringALoadOf2000MessagesEndsTheLoadAndTheProg
     EXPECT_TRUE(whole.count(line.substr(4))) << "not a whole message: " << line;
   }
   EXPECT_TRUE(ok) << out;
-  // What was read before the quit stays; nothing read after it.
-  EXPECT_GT(rows, 0u);
-  EXPECT_LE(rows, read + 6);
+  // A load that did not end whole leaves the phone's copy as it was before
+  // it (none here, the phone's first load): nothing it read is kept.
+  EXPECT_EQ(rows, 0u) << out;
 }
 
 }  // namespace

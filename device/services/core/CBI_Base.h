@@ -157,8 +157,8 @@ class CBI_Base {
   // SendSimMessage or SendMeMessage, and the phone's class sends in
   // SendMessageSMS.
   _MEC_ERROR SendMessageW(_MEC_MSG_MESSAGE* message) { return Forward(&CBI_Sms_Base::SendMessageS, message); }
-  _MEC_ERROR GetMessagePhoneTime(_MEC_LOCATION location, UINT index, _MEC_DATE_TIME* phoneTime) {
-    return Forward(&CBI_Sms_Base::GetMessagePhoneTime, location, index, phoneTime);
+  _MEC_ERROR GetMessagePhoneTime(_MEC_LOCATION location, _MEC_MSG_TYPE type, UINT index, _MEC_DATE_TIME* phoneTime) {
+    return Forward(&CBI_Sms_Base::GetMessagePhoneTime, location, type, index, phoneTime);
   }
   _MEC_ERROR SetMessageStatus(UINT type, UINT boxId, UINT index, int status, _MEC_LOCATION location) {
     return Forward(&CBI_Sms_Base::SetMessageStatus, type, boxId, index, status, location);

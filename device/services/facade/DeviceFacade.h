@@ -231,13 +231,14 @@ DEVICE_FACADE_API(83, _MEC_ERROR, MEC_GetMMSContent, (_MEC_MSG_MESSAGE * message
 DEVICE_FACADE_API(84, _MEC_ERROR, MEC_SetMMSContent, (_MEC_MSG_MESSAGE * message));
 // 102: the phone's own stamp of a send (its clock's time, from the send's
 // reply), kept with the PC store's copy of a message the PC sent through
-// the phone (`location` 2 and the record's index): the same stamp as the
-// phone's copy of it carries, so the two are known as one message whatever
-// the clocks. 9 no device object, 1 null argument, 7 the link not up for a
-// location other than 2, 13 the message keeps none (stored before stamps
-// were kept, or the phone gave none, or no such message).
+// the phone (`location` 2, the record's type and index): the same stamp as
+// the phone's copy of it carries, so the two are known as one message
+// whatever the clocks. 9 no device object, 1 null argument, 7 the link not
+// up for a location other than 2, 13 the message keeps none (stored before
+// stamps were kept, or the phone gave none, or no such message, or what it
+// keeps is no time a clock shows).
 DEVICE_FACADE_API(102, _MEC_ERROR, MEC_GetMessagePhoneTime,
-                  (_MEC_LOCATION location, UINT index, _MEC_DATE_TIME* phoneTime));
+                  (_MEC_LOCATION location, _MEC_MSG_TYPE type, UINT index, _MEC_DATE_TIME* phoneTime));
 DEVICE_FACADE_API(45, _MEC_ERROR, MEC_SetCallBackSmsArriveNew, (MEC_SMS_ARRIVE_CALLBACK callback, int unregister));
 DEVICE_FACADE_API(46, _MEC_ERROR, MEC_SetCallBackPhoneArriveNew, (MEC_PHONE_ARRIVE_CALLBACK callback, int unregister));
 DEVICE_FACADE_API(85, _MEC_ERROR, MEC_SetCallBackSMSDownLoading, (MEC_DOWNLOADING_CALLBACK callback, int unregister));

@@ -126,9 +126,10 @@ _MEC_ERROR MEC_GetMMSContent(_MEC_MSG_MESSAGE* message) {
 _MEC_ERROR MEC_SetMMSContent(_MEC_MSG_MESSAGE* message) {
   return LinkGate([&](CBI_Base& b) { return b.SetMMSContent(message); });
 }
-_MEC_ERROR MEC_GetMessagePhoneTime(_MEC_LOCATION location, UINT index, _MEC_DATE_TIME* phoneTime) {
+_MEC_ERROR MEC_GetMessagePhoneTime(_MEC_LOCATION location, _MEC_MSG_TYPE type, UINT index,
+                                   _MEC_DATE_TIME* phoneTime) {
   return LinkOrPcGate(location, [&](CBI_Base& b) {
-    return phoneTime ? b.GetMessagePhoneTime(location, index, phoneTime) : MEC_ERROR_MISSING_ARGUMENT;
+    return phoneTime ? b.GetMessagePhoneTime(location, type, index, phoneTime) : MEC_ERROR_MISSING_ARGUMENT;
   });
 }
 _MEC_ERROR MEC_SetCallBackSmsArriveNew(MEC_SMS_ARRIVE_CALLBACK callback, int unregister) {

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "device/protocol/MessageWire.h"
 #include "device/store/localstore/CBI_DBOP.h"
@@ -36,6 +37,10 @@ struct wms_diag_umb_get_message_list_rsp_type {
   uint8_t bytes[msgwire::ListEntry::kSize];
 };
 static_assert(sizeof(wms_diag_umb_get_message_list_rsp_type) == 364);
+
+namespace smsservice {
+class MirrorWriter;
+}
 
 // A read of the message data larger than this is refused
 // (MEC_ERROR_COMM_FAILURE): the size comes from the phone and is never
@@ -91,9 +96,10 @@ class CBI_Sms_Base {
   // Always the PC store's SetMessage (an MMS's fetched content path).
   _MEC_ERROR SetMMSContent(_MEC_MSG_MESSAGE* message);
   // The phone's own stamp of a send, kept with the PC's copy of it (the PC
-  // store's message of `index` at `location`): MEC_ERROR_NO_MORE_RECORDS
-  // when it keeps none; MEC_ERROR_NOT_SUPPORTED without a store object.
-  _MEC_ERROR GetMessagePhoneTime(_MEC_LOCATION location, UINT index, _MEC_DATE_TIME* phoneTime);
+  // store's message of `type` and `index` at `location`):
+  // MEC_ERROR_NO_MORE_RECORDS when it keeps none; MEC_ERROR_NOT_SUPPORTED
+  // without a store object.
+  _MEC_ERROR GetMessagePhoneTime(_MEC_LOCATION location, _MEC_MSG_TYPE type, UINT index, _MEC_DATE_TIME* phoneTime);
 
   // ---- virtual operations, in slot order
 
@@ -327,12 +333,20 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
   _MEC_ERROR DeleteAllMessages(UINT boxId, _MEC_LOCATION location, _MEC_MSG_TYPE type);
 
  private:
-  // Loads location 0, 4 or 1 into the mirror.
+  // Loads location 0, 4 or 1 into the mirror: the location's copy is
+  // replaced only by a whole new one.
   _MEC_ERROR LoadFromPhone(_MEC_LOCATION location);
-  // Replaces the location's folder rows with the boxes the phone lists, and
-  // for the phone memory the standard boxes the suite files into that the
-  // phone does not list.
-  void MirrorBoxes(_MEC_LOCATION location);
+  // Lists the location's messages and reads each into `writer`, which holds
+  // them apart from the location's copy; `whole`: the list was read to its
+  // end and every message stored (no stop, no failure).
+  _MEC_ERROR ReadIntoMirror(_MEC_LOCATION location, smsservice::MirrorWriter& writer, bool& whole);
+  // The boxes the phone lists for the location (none when it cannot list
+  // them), and for the phone memory the standard boxes the suite files into
+  // that the phone does not list.
+  std::vector<_MEC_MSG_BOX> ListBoxes(_MEC_LOCATION location);
+  // In one transaction: the location's folder rows become `boxes`, and the
+  // staged messages replace the location's rows up to `newestOld`.
+  _MEC_ERROR PutLoadInPlace(_MEC_LOCATION location, std::vector<_MEC_MSG_BOX>& boxes, long long newestOld);
   // Gives the PC store the four standard folders it files into.
   void KeepPcBoxes();
 };

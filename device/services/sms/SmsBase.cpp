@@ -114,9 +114,10 @@ _MEC_ERROR CBI_Sms_Base::SetMMSContent(_MEC_MSG_MESSAGE* m) {
   return m_pDBOP->SetMessage(m);
 }
 
-_MEC_ERROR CBI_Sms_Base::GetMessagePhoneTime(_MEC_LOCATION location, UINT index, _MEC_DATE_TIME* phoneTime) {
+_MEC_ERROR CBI_Sms_Base::GetMessagePhoneTime(_MEC_LOCATION location, _MEC_MSG_TYPE type, UINT index,
+                                             _MEC_DATE_TIME* phoneTime) {
   if (!phoneTime) return MEC_ERROR_MISSING_ARGUMENT;
-  return OnStore([&](CBI_DBOP& db) { return db.GetMessagePhoneTime(location, index, phoneTime); });
+  return OnStore([&](CBI_DBOP& db) { return db.GetMessagePhoneTime(location, type, index, phoneTime); });
 }
 
 // ---- the PC store only

@@ -392,12 +392,13 @@ void CBI_Sms_Diag_Base::KeepPcBoxes() {
 }
 
 // The windows build a location's folders from the store's folder rows, so a
-// load replaces them with the boxes the phone lists now. The boxes are read
-// whole before the rows change: a listing that breaks off leaves no half set.
-// A phone or card that cannot list its boxes still has its messages loaded;
-// they show on the location itself. The phone ends the list itself; one that
-// never does is taken as a list that broke off, not followed for ever.
-void CBI_Sms_Diag_Base::MirrorBoxes(_MEC_LOCATION location) {
+// load replaces them with the boxes the phone lists now, read whole here
+// and written with the load's messages (PutLoadInPlace): a listing that
+// breaks off leaves no half set. A phone or card that cannot list its boxes
+// gets none, and its messages show on the location itself. The phone ends
+// the list itself; one that never does is taken as a list that broke off,
+// not followed for ever.
+std::vector<_MEC_MSG_BOX> CBI_Sms_Diag_Base::ListBoxes(_MEC_LOCATION location) {
   constexpr int kMaxBoxes = 256;
   std::vector<_MEC_MSG_BOX> boxes;
   _MEC_ERROR rc = MEC_ERROR_FAILURE;
@@ -407,25 +408,32 @@ void CBI_Sms_Diag_Base::MirrorBoxes(_MEC_LOCATION location) {
     if (rc != MEC_ERROR_SUCCESS) break;
     boxes.push_back(box);
   }
-  std::lock_guard<std::recursive_mutex> g(m_storeLock);
-  // The folders are replaced in one transaction: a window never sees them
-  // half, and they share one commit.
-  StoreWrites writes(*m_pDBOP, MEC_MODULE_MESSAGES);
-  if (m_pDBOP->DeleteAllMessageBox(location) != MEC_ERROR_SUCCESS) {
-    SMS_LOG(SMS_LOG_ERROR, "the folders of location %d could not be emptied", location);
-    return;
-  }
   if (rc != MEC_ERROR_NO_MORE_RECORDS) {
     SMS_LOG(SMS_LOG_WARNING, "the boxes of location %d could not be listed: %d", location, rc);
-  } else {
-    if (location == MEC_LOCATION_PHONE) AddUnlistedStandardBoxes(boxes, m_nPhoneSentBox, m_nPhoneOutbox);
-    for (_MEC_MSG_BOX& box : boxes) {
-      if (m_pDBOP->SaveMessageBox(&box) != MEC_ERROR_SUCCESS)
-        SMS_LOG(SMS_LOG_ERROR, "box %u of location %d was not stored", box.uBoxID, location);
-    }
+    return {};
   }
-  if (writes.Begun() && writes.Commit() != MEC_ERROR_SUCCESS)
-    SMS_LOG(SMS_LOG_ERROR, "the folders of location %d could not be stored", location);
+  if (location == MEC_LOCATION_PHONE) AddUnlistedStandardBoxes(boxes, m_nPhoneSentBox, m_nPhoneOutbox);
+  return boxes;
+}
+
+// The folders and the messages of the new copy take the old one's place in
+// one transaction: a window never sees them half, nor the new messages in
+// the old folders.
+_MEC_ERROR CBI_Sms_Diag_Base::PutLoadInPlace(_MEC_LOCATION location, std::vector<_MEC_MSG_BOX>& boxes,
+                                             long long newestOld) {
+  std::lock_guard<std::recursive_mutex> g(m_storeLock);
+  StoreWrites writes(*m_pDBOP, MEC_MODULE_MESSAGES);
+  _MEC_ERROR rc = writes.Begun() ? m_pDBOP->DeleteAllMessageBox(location) : MEC_ERROR_DATABASE;
+  for (_MEC_MSG_BOX& box : boxes) {
+    if (rc == MEC_ERROR_SUCCESS) rc = m_pDBOP->SaveMessageBox(&box);
+  }
+  if (rc == MEC_ERROR_SUCCESS) rc = m_pDBOP->PutStagedMessages(location, newestOld);
+  if (rc == MEC_ERROR_SUCCESS) rc = writes.Commit();
+  if (rc != MEC_ERROR_SUCCESS) {
+    SMS_LOG(SMS_LOG_ERROR, "the new copy of location %d could not take the old one's place: %d", location, rc);
+    return MEC_ERROR_DATABASE;
+  }
+  return MEC_ERROR_SUCCESS;
 }
 
 // ---- reading one message
@@ -501,11 +509,41 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadMessagesFromMe() { return LoadFromPhone(MEC_LO
 _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   _MEC_ERROR rc = EnsureDatabase();
   if (rc != MEC_ERROR_SUCCESS) return rc;
-  // The writer empties the location's mirror on its own thread while the
-  // phone lists: a large mirror's delete is no longer paid before the
-  // first command goes.
-  MirrorWriter writer(*m_pDBOP, m_storeLock, location);
-  MirrorBoxes(location);
+  // The load's messages wait where no reader looks until the whole list is
+  // read: a load that breaks off (a refusal, a lost link, a list that never
+  // ends, a stop) leaves the location's copy as it was, which the windows
+  // and the next start show.
+  const _MEC_LOCATION staged = CBI_DBOP::StagedMessages(location);
+  long long newestOld = 0;
+  {
+    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    // What a load of an earlier run left there (the program ended during
+    // it) would be stored twice: nothing is read before it has gone.
+    if (m_pDBOP->DeleteAllMessages(staged, MEC_MSG_TYPE_ALL) != MEC_ERROR_SUCCESS) {
+      SMS_LOG(SMS_LOG_ERROR, "the staging place of location %d could not be emptied", location);
+      return MEC_ERROR_DATABASE;
+    }
+    // The new copy replaces the rows there now; a row written while the load
+    // runs (a message the phone reports meanwhile) is numbered after them,
+    // and stays unless the new copy holds it too.
+    if (m_pDBOP->NewestMessageRow(newestOld) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+  }
+  bool whole = false;
+  std::vector<_MEC_MSG_BOX> boxes = ListBoxes(location);
+  {
+    MirrorWriter writer(*m_pDBOP, m_storeLock, staged);
+    rc = ReadIntoMirror(location, writer, whole);
+  }
+  if (rc == MEC_ERROR_SUCCESS && whole) rc = PutLoadInPlace(location, boxes, newestOld);
+  // What a load that broke off had read goes (once in place, nothing is left).
+  std::lock_guard<std::recursive_mutex> g(m_storeLock);
+  if (m_pDBOP->DeleteAllMessages(staged, MEC_MSG_TYPE_ALL) != MEC_ERROR_SUCCESS)
+    SMS_LOG(SMS_LOG_WARNING, "the staging place of location %d was not emptied", location);
+  return rc;
+}
+
+_MEC_ERROR CBI_Sms_Diag_Base::ReadIntoMirror(_MEC_LOCATION location, MirrorWriter& writer, bool& whole) {
+  whole = false;
   auto& list = location == MEC_LOCATION_PHONE ? m_MeList : m_SimList;
   list.clear();
 
@@ -526,10 +564,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   // While the phone lists, no record has been read and the total is not
   // known: index -1 of 0, only so that a stop reaches the listing.
   bool stopped = false;
-  rc = ListMessages(window, *cmd, location, list, [&] { return progress(-1, 0); }, stopped);
-  // A mirror that could not be emptied would hold every message twice:
-  // nothing is read into it.
-  if (rc == MEC_ERROR_SUCCESS && writer.Emptied() != MEC_ERROR_SUCCESS) rc = MEC_ERROR_DATABASE;
+  _MEC_ERROR rc = ListMessages(window, *cmd, location, list, [&] { return progress(-1, 0); }, stopped);
   if (rc != MEC_ERROR_SUCCESS || stopped) {
     list.clear();
     return rc;
@@ -538,7 +573,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   const auto total = static_cast<unsigned short>(std::min<size_t>(list.size(), 0xFFFF));
   int counter = 0;
   uint64_t loadedText = 0;
-  rc = MEC_ERROR_SUCCESS;
+  bool cancelled = false;
   // Read once per load, not per message.
   const PartLimits limits = ReadPartLimits();
   std::vector<uint16_t> units;
@@ -585,14 +620,14 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
     } else {
       read = location == MEC_LOCATION_PHONE ? ReadMmsFromMe(&entry, m.get()) : ReadMmsFromSim(&entry, m.get(), location);
     }
-    const bool cancel = progress(counter, total);
+    cancelled = progress(counter, total);
     ++counter;
     loadedText += m->uSizeofMsgData;
     if (read == MEC_ERROR_SUCCESS && loadedText > kMaxLoadedTextUnits) read = MEC_ERROR_COMM_FAILURE;
-    if (cancel || read != MEC_ERROR_SUCCESS) {
-      // Rows stored so far stay; the message in hand is not stored.
+    if (cancelled || read != MEC_ERROR_SUCCESS) {
+      // The message in hand is not stored.
       ReleaseTexts(m.get());
-      rc = cancel ? MEC_ERROR_SUCCESS : read;
+      rc = cancelled ? MEC_ERROR_SUCCESS : read;
       break;
     }
     if (!writer.Push(std::move(m))) break;
@@ -601,6 +636,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   // ends it with its own code.
   const _MEC_ERROR stored = writer.Finish();
   if (rc == MEC_ERROR_SUCCESS) rc = stored;
+  whole = rc == MEC_ERROR_SUCCESS && !cancelled;
   list.clear();
   return rc;
 }

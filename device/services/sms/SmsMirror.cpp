@@ -10,9 +10,8 @@
 
 namespace smsservice {
 
-MirrorWriter::MirrorWriter(CBI_DBOP& db, std::recursive_mutex& lock, int emptyLocation)
-    : db_(db), lock_(lock), emptyLocation_(emptyLocation) {
-  emptied_ = emptyLocation_ < 0;
+MirrorWriter::MirrorWriter(CBI_DBOP& db, std::recursive_mutex& lock, int storeAt)
+    : db_(db), lock_(lock), storeAt_(storeAt) {
   try {
     queue_.reserve(kQueued);
     // The records change hands by swapping these two: each keeps room for
@@ -21,27 +20,8 @@ MirrorWriter::MirrorWriter(CBI_DBOP& db, std::recursive_mutex& lock, int emptyLo
     stash_.reserve(2 * kQueued);
     thread_ = std::thread([this] { Run(); });
   } catch (const std::exception&) {
-    // No thread: each record is stored by Push itself, after the mirror
-    // was emptied here.
-    if (!emptied_) {
-      failed_ = !Empty();
-      emptied_ = true;
-    }
+    // No thread: each record is stored by Push itself.
   }
-}
-
-bool MirrorWriter::Empty() {
-  std::lock_guard<std::recursive_mutex> g(lock_);
-  if (db_.DeleteAllMessages(static_cast<_MEC_LOCATION>(emptyLocation_), MEC_MSG_TYPE_ALL) == MEC_ERROR_SUCCESS)
-    return true;
-  SMS_LOG(SMS_LOG_ERROR, "the mirror of location %d could not be emptied", emptyLocation_);
-  return false;
-}
-
-_MEC_ERROR MirrorWriter::Emptied() {
-  std::unique_lock<std::mutex> g(queueLock_);
-  changed_.wait(g, [this] { return emptied_; });
-  return failed_ ? MEC_ERROR_DATABASE : MEC_ERROR_SUCCESS;
 }
 
 MirrorWriter::~MirrorWriter() { Finish(); }
@@ -108,6 +88,7 @@ bool MirrorWriter::Store(Batch& batch) {
     if (writes.Begun()) {
       stored = true;
       for (auto& m : batch) {
+        if (storeAt_ >= 0) m->eLocation = storeAt_;
         if (db_.SaveMessage(m.get()) != MEC_ERROR_SUCCESS) {
           stored = false;
           break;
@@ -136,14 +117,6 @@ void MirrorWriter::Run() {
   Batch batch;
   batch.reserve(kQueued);
   std::unique_lock<std::mutex> g(queueLock_);
-  if (!emptied_) {
-    g.unlock();
-    const bool empty = Empty();
-    g.lock();
-    if (!empty) failed_ = true;
-    emptied_ = true;
-    changed_.notify_all();
-  }
   while (true) {
     changed_.wait(g, [this] { return done_ || !queue_.empty(); });
     if (queue_.empty()) return;

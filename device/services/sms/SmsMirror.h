@@ -20,15 +20,16 @@ namespace smsservice {
 // transaction and one commit, so a store that falls behind the phone catches
 // up instead of paying a commit per message. A batch is stored whole or not
 // at all; once one fails, the writer stores nothing more (the batches before
-// it stay). The destructor finishes. A writer given a location first empties
-// that location's mirror, on its thread, while the load lists the phone; a
-// mirror that cannot be emptied takes no record (it would hold them twice).
+// it stay). The destructor finishes. A writer given a location stores every
+// record there whatever location the record names: a load stores its
+// messages where no reader looks (CBI_DBOP::StagedMessages), so the copy the
+// windows read stays whole until the load puts the new one in its place.
 class MirrorWriter {
  public:
   // `lock` serialises the statements on `db` with the service's other users;
   // a batch holds it, and the message database's write lock, while it is
   // written.
-  MirrorWriter(CBI_DBOP& db, std::recursive_mutex& lock, int emptyLocation = -1);
+  MirrorWriter(CBI_DBOP& db, std::recursive_mutex& lock, int storeAt = -1);
   ~MirrorWriter();
   MirrorWriter(const MirrorWriter&) = delete;
   MirrorWriter& operator=(const MirrorWriter&) = delete;
@@ -42,9 +43,6 @@ class MirrorWriter {
   // Takes the record and its text buffers. False once a batch has failed:
   // the record is dropped, as every later one will be.
   bool Push(std::unique_ptr<_MEC_MSG_MESSAGE> m);
-  // Returns once the mirror has been emptied: MEC_ERROR_SUCCESS, or
-  // MEC_ERROR_DATABASE when it could not be (then nothing will be stored).
-  _MEC_ERROR Emptied();
   // Returns once every record pushed so far is stored: MEC_ERROR_SUCCESS, or
   // MEC_ERROR_DATABASE when a batch could not be stored.
   _MEC_ERROR Finish();
@@ -58,9 +56,6 @@ class MirrorWriter {
   // The batch in one transaction; false when any of it fails (then none of
   // it is kept). Releases the records' texts either way.
   bool Store(Batch& batch);
-  // Empties the location's mirror (under the statement lock); false when
-  // the rows could not be deleted.
-  bool Empty();
   void Run();
   // Keeps the stored batch's records for NewRecord (under queueLock_).
   void Recycle(Batch& batch);
@@ -72,8 +67,7 @@ class MirrorWriter {
   Batch queue_;
   Batch spare_;  // stored records, under queueLock_
   Batch stash_;  // the pushing thread's spare records
-  int emptyLocation_;
-  bool emptied_ = false;  // the emptying is over (or there was none)
+  int storeAt_;
   bool done_ = false;
   bool failed_ = false;
   std::thread thread_;

@@ -180,14 +180,32 @@ class CBI_DBOP {
   // the phone's own stamp of that send (`phoneTime`, by the phone's clock),
   // beside its own time, which it shows and sorts by.
   _MEC_ERROR SaveSentMessage(_MEC_MSG_MESSAGE* message, const _MEC_DATE_TIME* phoneTime);
-  // The phone's stamp kept with the message of `index` at `location`:
-  // MEC_ERROR_NO_MORE_RECORDS when it keeps none (stored before stamps were
-  // kept, or the phone gave none); MEC_ERROR_DATABASE on an engine error.
-  // Runs beside a walk of the messages without ending it.
-  _MEC_ERROR GetMessagePhoneTime(_MEC_LOCATION location, UINT index, _MEC_DATE_TIME* phoneTime);
+  // The phone's stamp kept with the message of `type` and `index` at
+  // `location`: MEC_ERROR_NO_MORE_RECORDS when it keeps none (stored before
+  // stamps were kept, or the phone gave none) or what it keeps is no time a
+  // clock shows; MEC_ERROR_DATABASE on an engine error. Runs beside a walk
+  // of the messages without ending it.
+  _MEC_ERROR GetMessagePhoneTime(_MEC_LOCATION location, _MEC_MSG_TYPE type, UINT index, _MEC_DATE_TIME* phoneTime);
   // Adds the folder under its own id (also at the PC) unless the location
   // has a folder of that id already: the standard folders a store shows.
   _MEC_ERROR KeepMessageBox(const _MEC_MSG_BOX& box);
+  // A load's new copy of a location's messages is written under the
+  // location's staging place, which no reader asks for, and takes the
+  // location's place in one step (PutStagedMessages) only once it is whole:
+  // a load that breaks off leaves the location's rows as they were.
+  static _MEC_LOCATION StagedMessages(_MEC_LOCATION location) {
+    return static_cast<_MEC_LOCATION>(kStagedMessages + location);
+  }
+  // The number of the newest message row, 0 without any: rows written after
+  // this call have higher numbers.
+  _MEC_ERROR NewestMessageRow(long long& row);
+  // The staged rows take `location`'s place: its rows up to `newestOld` go,
+  // and so does a later one (written while the load ran: a message the
+  // phone reported meanwhile) of the type and index of a staged row; a later
+  // one the staged copy does not hold stays. One transaction, or the group
+  // of writes it runs in.
+  _MEC_ERROR PutStagedMessages(_MEC_LOCATION location, long long newestOld);
+  static constexpr int kStagedMessages = 0x100;
 
   // calendar (dbop_calendar.cpp)
   virtual _MEC_ERROR GetCalendarCount(_MEC_LOCATION location, int& count);

@@ -5,9 +5,12 @@
 // had. The others
 // rely on the engine's busy time-out, so a writer in another process makes
 // them wait rather than fail.
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "device/store/localstore/LocalStoreInternal.h"
@@ -112,6 +115,24 @@ struct MessageTexts {
         centre(FieldUtf8(m.szScaNumber, kCentreBytes)),
         title(m.pTitle ? WideToUtf8(m.pTitle, kTitleBytes) : std::string()) {}
 };
+
+// A kept stamp as the time it stands for, when it is one a clock shows: a
+// day of the calendar from 1970 (the sends stamp none before) and a time of
+// that day, written as the fourteen digits the writer writes. Anything else
+// (a damaged file, another writer) is no stamp: read field by field, letters
+// gave 0-0-0, nines a 99th month, and the copy was taken for one whose twin
+// on the phone carries that very stamp, which none does.
+std::optional<_MEC_DATE_TIME> ClockTimeOf(const std::string& text) {
+  if (text.size() != 14 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  _MEC_DATE_TIME t{};
+  ParseDateTimeText(text.c_str(), t);
+  const std::chrono::year_month_day day{std::chrono::year{t.uYear}, std::chrono::month{t.uMonth},
+                                        std::chrono::day{t.uDay}};
+  // A leap second's 60 as the sends take it.
+  if (t.uYear < 1970 || !day.ok() || t.uHour > 23 || t.uMinute > 59 || t.uSecond > 60) return std::nullopt;
+  return t;
+}
 
 bool TimeIsZero(const _MEC_DATE_TIME& t) {
   return t.uYear == 0 && t.uMonth == 0 && t.uDay == 0 && t.uHour == 0 && t.uMinute == 0 && t.uSecond == 0;
@@ -235,18 +256,45 @@ _MEC_ERROR CBI_DBOP::SaveSentMessage(_MEC_MSG_MESSAGE* message, const _MEC_DATE_
   return MEC_ERROR_SUCCESS;
 }
 
-_MEC_ERROR CBI_DBOP::GetMessagePhoneTime(_MEC_LOCATION location, UINT index, _MEC_DATE_TIME* phoneTime) {
+_MEC_ERROR CBI_DBOP::GetMessagePhoneTime(_MEC_LOCATION location, _MEC_MSG_TYPE type, UINT index,
+                                         _MEC_DATE_TIME* phoneTime) {
   if (!m_hSMSDB || !phoneTime) return MEC_ERROR_MISSING_ARGUMENT;
-  // A statement of its own: a walk of the messages may be under way.
+  // A statement of its own: a walk of the messages may be under way. An SMS
+  // and an MMS may share an index: each keeps its own stamp.
   std::string text;
-  SqlStatement sql("select PhoneTime from SMS where Location = ? and Smsindex = ? and PhoneTime is not null ",
-                   {location, static_cast<int>(index)});
+  SqlStatement sql(
+      "select PhoneTime from SMS where Location = ? and Type = ? and Smsindex = ? and PhoneTime is not null ",
+      {location, type, static_cast<int>(index)});
   sql.Add(PcUserClause(location)).Add(";");
   if (QueryEach(m_hSMSDB, sql, [&](const Row& row) { text = row.Text(0); }) != 0) return MEC_ERROR_DATABASE;
-  if (text.size() != 14) return MEC_ERROR_NO_MORE_RECORDS;
-  *phoneTime = _MEC_DATE_TIME{};
-  ParseDateTimeText(text.c_str(), *phoneTime);
+  const std::optional<_MEC_DATE_TIME> stamp = ClockTimeOf(text);
+  if (!stamp) return MEC_ERROR_NO_MORE_RECORDS;
+  *phoneTime = *stamp;
   return MEC_ERROR_SUCCESS;
+}
+
+_MEC_ERROR CBI_DBOP::NewestMessageRow(long long& row) {
+  if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  return QueryValue(m_hSMSDB, "select coalesce(max(rowid), 0) from SMS;", row) ? MEC_ERROR_SUCCESS
+                                                                                : MEC_ERROR_DATABASE;
+}
+
+_MEC_ERROR CBI_DBOP::PutStagedMessages(_MEC_LOCATION location, long long newestOld) {
+  if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
+  const int staged = StagedMessages(location);
+  ConnMutexLock lock(*this);
+  if (!lock.Held()) return MEC_ERROR_DATABASE;
+  StoreTransaction transaction(*this, m_hSMSDB);
+  if (!transaction.Begun()) return MEC_ERROR_DATABASE;
+  if (ExecSql(m_hSMSDB, {"delete from SMS where Location = ? and rowid <= ?;", {location, newestOld}}) != 0 ||
+      ExecSql(m_hSMSDB, {"delete from SMS where Location = ? and exists (select 1 from SMS s where s.Location = ? "
+                         "and s.Type = SMS.Type and s.Smsindex = SMS.Smsindex);",
+                         {location, staged}}) != 0 ||
+      ExecSql(m_hSMSDB, {"update SMS set Location = ? where Location = ?;", {location, staged}}) != 0)
+    return MEC_ERROR_DATABASE;
+  return transaction.Commit() ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
 }
 
 _MEC_ERROR CBI_DBOP::SetMessage(_MEC_MSG_MESSAGE* message) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "mms/codec/MmsCodec.h"
 #include "mms/composer/ComposerIds.h"
@@ -341,39 +342,48 @@ TEST_F(LoadingTest, AStoredPngPictureIsRestoredAsOneAndSavedAgainWithItsType) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(picture.data), static_cast<size_t>(picture.size)), png);
 }
 
-// A stored page's picture of no kind known keeps no picture's extension
-// (it was written as "img_0.Invalid") and stays as it came. A stored
-// picture its decoder shows nothing of (a GIF of LZW code size 12, without
-// colours, a JPEG cut short) is told with the notice of a picture that
-// cannot be read as the message opens, and left off its slide: its Save
-// carries no picture. Before, it went on the slide, which showed nothing,
-// and with the message at Save and Send, without a word.
-TEST_F(LoadingTest, APictureOfNoKindStaysAndOneThatShowsNothingIsToldAndLeftOff) {
-  CMMSDlg& unknown = Open(Encode({{1000, u"", "no picture at all", "image/jpeg"}}));
-  EXPECT_EQ(unknown.Model().Slides().Record(0)->picture, (Work() / "Image" / "img_0").u16string());
-  unknown.DestroyWindow();
-
-  std::vector<velmar::test::NamedGif> nothing = velmar::test::GifsThatShowNothing();
-  nothing.push_back({"a JPEG cut short", Picture("jpg").substr(0, 200)});
-  for (const auto& c : nothing) {
+// A stored picture its decoder shows nothing of (a GIF of LZW code size 12,
+// without colours, a JPEG cut short), or of no kind known at all (random
+// bytes declared a GIF, a text declared a JPEG), is told with the notice of
+// a picture that cannot be read as the message opens, and left off its
+// slide: its Save carries no picture and stores the rest. Before, it went
+// on the slide, which showed nothing, and with the message at Save and
+// Send, without a word; one of no kind known stayed there too, and its Save
+// was refused naming it.
+TEST_F(LoadingTest, APictureThatShowsNothingIsToldAndLeftOff) {
+  struct Case {
+    std::string name, bytes, file;
+  };
+  std::vector<Case> cases;
+  for (const velmar::test::NamedGif& g : velmar::test::GifsThatShowNothing()) cases.push_back({g.name, g.bytes, "img_0.GIF"});
+  cases.push_back({"a JPEG cut short", Picture("jpg").substr(0, 200), "img_0.JPG"});
+  std::mt19937 bytes(200);
+  std::string noise(200, '\0');
+  for (char& b : noise) b = static_cast<char>(bytes() & 0xFF);
+  noise[0] = 'x';  // never the first byte of a kind known
+  cases.push_back({"random bytes declared a GIF", noise, "img_0"});
+  cases.push_back({"a text declared a JPEG", "no picture at all", "img_0"});
+  for (const Case& c : cases) {
     boxes_.clear();
     CollectBox();
-    CMMSDlg& dlg = Open(Encode({{1000, u"words", c.bytes, "image/gif"}, {1000, u"", Gif(), "image/gif"}}));
-    const std::u16string file = c.bytes[0] == 'G' ? u"img_0.GIF" : u"img_0.JPG";
+    const char* declared = c.name.find("JPEG") != std::string::npos ? "image/jpeg" : "image/gif";
+    CMMSDlg& dlg = Open(Encode({{1000, u"words", c.bytes, declared}, {1000, u"", Gif(), "image/gif"}}));
     CString said = Text(u"UI_MMS_MEDIA_UNREADABLE");
-    said.Replace(u"%s", CString(file.c_str()));
+    said.Replace(u"%s", CString(velmar::Utf8ToUtf16(c.file).c_str()));
     ASSERT_EQ(boxes_.size(), 1u) << c.name;
     EXPECT_NE(boxes_[0].find(Utf8(said)), std::string::npos) << c.name << ": " << boxes_[0];
     EXPECT_EQ(GetMediaName(dlg.Model().Slides().Slide(0), MEDIA_IMAGE), u"") << c.name;
     EXPECT_EQ(dlg.Model().Slides().Record(0)->picture, u"") << c.name;
     EXPECT_EQ(dlg.Model().Slides().Record(0)->text, u"words") << c.name;
-    EXPECT_FALSE(fs::exists(Work() / "Image" / file)) << c.name;
+    EXPECT_FALSE(fs::exists(Work() / "Image" / c.file)) << c.name;
     EXPECT_EQ(dlg.Model().Slides().Record(1)->picture, (Work() / "Image" / "img_1.GIF").u16string()) << c.name;
     EXPECT_TRUE(Enabled(kIdSave)) << c.name;
     MmsCodec reader;
     ASSERT_NO_FATAL_FAILURE(SaveAgain(dlg, reader));
     ASSERT_EQ(reader.View().slides.size(), 2u) << c.name;
     EXPECT_TRUE(reader.View().slides.front().images.empty()) << c.name;
+    ASSERT_EQ(reader.View().slides.front().texts.size(), 1u) << c.name;
+    EXPECT_EQ(reader.View().slides.front().texts.front().text, u"words") << c.name;
     EXPECT_EQ(reader.View().slides.back().images.size(), 1u) << c.name;
     dlg.DestroyWindow();
   }

@@ -127,6 +127,17 @@ class FakeDevice : public ConversationsDevice {
     return loaded_;
   }
 
+  // What the link knows of the phone's clock; a test changes it while the
+  // window runs.
+  PhoneClock ReadPhoneClock() override {
+    std::lock_guard lock(m_);
+    return clock_;
+  }
+  void SetClock(PhoneClock clock) {
+    std::lock_guard lock(m_);
+    clock_ = clock;
+  }
+
   std::vector<std::u16string> asked;
   std::vector<std::pair<uint32_t, int>> deleted;  // (index, location)
   std::vector<std::pair<uint32_t, int>> cleared;  // (box, location)
@@ -142,6 +153,7 @@ class FakeDevice : public ConversationsDevice {
   std::condition_variable released_;
   int releasedSends_ = 0;
   std::vector<int> loaded_;
+  PhoneClock clock_;
 };
 
 }  // namespace conversations::test

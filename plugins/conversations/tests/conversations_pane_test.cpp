@@ -262,6 +262,32 @@ TEST_F(PaneTest, TheSearchNarrowsTheList) {
   EXPECT_EQ(dlg_->m_bSearchHint, 1);
 }
 
+// Sends a backup restored onto the PC keep no stamp of the phone's: each is
+// told from its copy in the phone's sent box by time, on the PC's clock. A
+// list built while the link still asked the phone its clock (here an hour
+// ahead) took the clocks as agreeing and showed each send twice until a
+// Refresh; the window groups the conversations again once the distance has
+// come.
+TEST_F(PaneTest, SendsWithoutAStampAreOnceWhenTheClockAnswerComesAfterTheList) {
+  device_.SetClock({std::nullopt, true});
+  const char16_t* texts[] = {u"one", u"two", u"three", u"four"};
+  for (uint32_t i = 0; i < 4; ++i) {
+    ChatMessage pc = At(Sms(u"", u"5550002", 10 + static_cast<int>(i), texts[i], MEC_MSG_SENT), MEC_LOCATION_PC, 1 + i);
+    ChatMessage phone = At(pc, MEC_LOCATION_PHONE, 20 + i);
+    phone.time.uHour += 1;
+    device_.lists[MEC_LOCATION_PC].push_back(pc);
+    device_.lists[MEC_LOCATION_PHONE].push_back(phone);
+  }
+  ShowConnected();
+  auto head = [&] {
+    const std::vector<std::string> rows = Column0();
+    return rows.size() == 1 ? rows[0].substr(0, rows[0].find('\r')) : "rows: " + std::to_string(rows.size());
+  };
+  EXPECT_EQ(head(), " <5550002>(8)");
+  device_.SetClock({3600, false});
+  EXPECT_TRUE(vt::WaitUntil([&] { return head() == " <5550002>(4)"; })) << head();
+}
+
 TEST_F(PaneTest, RefreshLoadsBehindTheProgressWindow) {
   device_.lists[MEC_LOCATION_PC] = {Sms(u"1", u"", 1)};
   device_.loadTotals[MEC_LOCATION_PHONE] = 3;

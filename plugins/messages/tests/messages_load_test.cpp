@@ -495,6 +495,32 @@ TEST_F(MessagesLoadTest, ANewPhoneMessageShowsThePhoneInboxNewestFirst) {
   EXPECT_EQ(ListColumn(dlg_->List(), 1)[0], "newest");
 }
 
+// Under the PC node a new phone message is counted on the phone's node; the
+// list and the summary stay the PC's. Before, the list showed the phone's
+// messages under the PC node, and the summary counted them as the PC's.
+TEST_F(MessagesLoadTest, ANewPhoneMessageUnderThePcNodeIsCountedAndLeavesTheList) {
+  ASSERT_NO_FATAL_FAILURE(ActivateConnectedAndLoad());
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePc)));
+  const std::vector<std::string> rows = ListColumn(dlg_->List(), 1);
+  const std::string summary = TextOf(GetDlgItem(Window(), kIdSummary));
+  ASSERT_EQ(summary, "PC\r\nMessages: 2");
+  ASSERT_EQ(Roots(dlg_->Tree())[1], "Phone(3)");
+
+  StoredMessage arrived = At(1, MEC_MSG_RECEIVED_UNREAD, 9);
+  arrived.data = u"newest";
+  // The device layer has stored it when it tells the window.
+  device_.lists[MEC_LOCATION_PHONE].push_back(arrived);
+  _MEC_MSG_MESSAGE record = arrived.ToFacade();
+  EXPECT_EQ(SendMessageW(Window(), kMsgNewSms, reinterpret_cast<WPARAM>(&record), 0), 1);
+  EXPECT_EQ(ListColumn(dlg_->List(), 1), rows);
+  EXPECT_EQ(TextOf(GetDlgItem(Window(), kIdSummary)), summary);
+  EXPECT_EQ(dlg_->Tree().GetSelectedItem(), dlg_->RootItem(kStorePc));
+  EXPECT_EQ(Roots(dlg_->Tree())[1], "Phone(4)");
+  // The phone's node then lists it with the others.
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
+  EXPECT_EQ(dlg_->List().GetItemCount(), 4);
+}
+
 TEST_F(MessagesLoadTest, TheProgressWindowShowsTextsAndEndsOnACloseFromAnotherThread) {
   Make();
   CMessagesPaneProcess progress(dlg_.get());

@@ -376,7 +376,7 @@ std::vector<GateRow> GateRows() {
       {98, kLinkOrPc, [](Records& r, L) { return MEC_GetNextEMail(&r.mail); }, 5, 0},
       {101, kLink, [](Records& r, L) { return MEC_GetPhoneClockOffset(&r.count); }, 0},
       // The PC store's first message keeps the phone's stamp of its send.
-      {102, kLinkOrPc, [](Records&, L l) { _MEC_DATE_TIME t{}; return MEC_GetMessagePhoneTime(l, 1, &t); }, 13, 0},
+      {102, kLinkOrPc, [](Records&, L l) { _MEC_DATE_TIME t{}; return MEC_GetMessagePhoneTime(l, MEC_MSG_SMS, 1, &t); }, 13, 0},
   };
 }
 
@@ -893,7 +893,7 @@ TEST_F(AdbFacade, ALoadsProgressReachesTheCallerAndItsCancelTheDeviceLayer) {
   const auto caller = std::this_thread::get_id();
 
   // The form with the location; its false at the second record stops the
-  // load, the records before it stay.
+  // load, and the mirror stays as it was (nothing of the records before).
   std::vector<int> seen;
   EXPECT_EQ(load([&](int location, int index, int total) {
               EXPECT_EQ(std::this_thread::get_id(), caller);
@@ -904,7 +904,7 @@ TEST_F(AdbFacade, ALoadsProgressReachesTheCallerAndItsCancelTheDeviceLayer) {
             }),
             MEC_ERROR_SUCCESS);
   EXPECT_EQ(seen.back(), 1);
-  EXPECT_EQ(walked(), std::vector<std::string>{"message 1"});
+  EXPECT_EQ(walked(), std::vector<std::string>{});
 
   // The form without it, and an empty progress: the load runs to its end.
   int steps = 0;

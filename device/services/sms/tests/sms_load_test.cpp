@@ -2,6 +2,7 @@
 // against the simulated phone linked through the real adb client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -34,6 +35,8 @@ struct Progress {
   int listing = 0;
   int stopListingAt = -1;
   std::vector<int> loadEnds;
+  // Runs at each record's call, on the loading thread.
+  std::function<void(int index)> onRecord;
 } g_progress;
 
 // A call while the phone lists; true when it stops the load.
@@ -49,6 +52,7 @@ void OnSmsProgress(_MEC_LOCATION location, int index, unsigned short total, bool
     return;
   }
   g_progress.sms.push_back({location, index, total});
+  if (g_progress.onRecord) g_progress.onRecord(index);
   if (index == g_progress.cancelAt) cancel = true;
 }
 void OnChatProgress(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
@@ -73,6 +77,13 @@ void PutRow(_MEC_LOCATION location, uint32_t index, const std::u16string& text) 
   r.SetText(text);
   ASSERT_EQ(db.SaveMessage(r.get()), MEC_ERROR_SUCCESS);
   db.CloseDB(MEC_MODULE_MESSAGES);
+}
+
+// The texts of a location's rows, in the store's order.
+std::vector<std::string> Texts(CBI_Sms_Base& sms, _MEC_LOCATION location) {
+  std::vector<std::string> texts;
+  for (const Row& r : Rows(sms, location)) texts.push_back(r.text);
+  return texts;
 }
 
 class SmsLoad : public LinkedPhone {
@@ -263,7 +274,11 @@ TEST_F(SmsLoad, MessageInPiecesStoredWhole) {
   EXPECT_EQ(rows[0].concatSum, 21u);  // 1,400 UCS-2 characters in parts of 67
 }
 
-TEST_F(SmsLoad, CancelInTheFirstProgressStoresNothing) {
+// A load stopped in its progress, at its first message or later, answers 0
+// and leaves the mirror as the load before left it: nothing of what it read
+// is kept, and the reads after the stop are never sent.
+TEST_F(SmsLoad, ACancelledLoadLeavesTheMirrorAsItWas) {
+  PutRow(MEC_LOCATION_PHONE, 99, u"from an earlier load");
   const uint32_t messages = 40;
   for (uint32_t i = 1; i <= messages; ++i) Store().Add(Message(kMemoryPhone, 15, i, 0, kKindSms, "1", "x"));
   sms_->m_pfnSmsDownLoading = OnSmsProgress;
@@ -271,32 +286,33 @@ TEST_F(SmsLoad, CancelInTheFirstProgressStoresNothing) {
   g_progress.cancelAt = 0;
 
   EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 0u);
+  EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{"from an earlier load"});
   EXPECT_EQ(g_progress.sms.size(), 1u);
   EXPECT_TRUE(g_progress.chat.empty()) << "only while the messages window has none";
   // The reads sent ahead of the first message are dropped; no more follow.
   EXPECT_LT(Reads(), messages) << "the load went on reading after the cancel";
 
-  // Cancelled later, the rows stored before stay.
+  // Cancelled later, nothing of what was read before is kept either.
   g_progress = Progress{};
   g_progress.cancelAt = 2;
   sms_->m_pfnSmsChatDownLoading = nullptr;
   EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
-  EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 2u);
+  EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{"from an earlier load"});
 }
 
 // A stop asked while the phone still lists a long memory ends the load
 // there, through either window's slot: the rest of the list is never asked,
-// nothing is read or stored, and it is a stopped load, not a failed one.
+// nothing is read, the mirror stays as it was, and it is a stopped load, not
+// a failed one.
 TEST_F(SmsLoad, AStopDuringTheListingEndsTheLoadBeforeTheListIsThrough) {
   constexpr uint32_t kMessages = 2000, kStopAt = 10, kWindow = 32;
   for (uint32_t i = 1; i <= kMessages; ++i) Store().Add(Message(kMemoryPhone, 15, i, 0, kKindSms, "1", "x"));
+  PutRow(MEC_LOCATION_PHONE, 99, u"from an earlier load");
   // What a stopped listing may have asked: the positions up to the stop and
   // those it had sent ahead.
   size_t asked = Sim().CommandsReceived(BK_CMD_MSG_LIST);
   for (bool chatSlot : {false, true}) {
     SCOPED_TRACE(chatSlot ? "conversations window" : "messages window");
-    PutRow(MEC_LOCATION_PHONE, 99, u"from an earlier load");
     asked += kStopAt + kWindow;
     g_progress = Progress{};
     g_progress.stopListingAt = kStopAt;
@@ -308,9 +324,68 @@ TEST_F(SmsLoad, AStopDuringTheListingEndsTheLoadBeforeTheListIsThrough) {
     EXPECT_LE(Sim().CommandsReceived(BK_CMD_MSG_LIST), asked) << "the listing went on after the stop";
     EXPECT_EQ(Reads(), 0u);
     EXPECT_TRUE(g_progress.sms.empty() && g_progress.chat.empty());
-    EXPECT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 0u);
+    EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{"from an earlier load"});
   }
   sms_->m_pfnSmsChatDownLoading = nullptr;
+}
+
+// A load that does not end whole leaves the phone's copy as the good load
+// before left it, for this run and for the next start (a new service on the
+// same store): a list the phone refuses, a read it refuses. Before, the
+// mirror was emptied as the load began, and the next start counted the
+// phone's messages 0. The SIM card's copy, not loaded again, stays too.
+TEST_F(SmsLoad, ALoadThatBreaksOffLeavesTheCopyOfTheLoadBeforeForTheNextStart) {
+  for (uint32_t i = 1; i <= 5; ++i)
+    Store().Add(Message(kMemoryPhone, 15, i, 1, kKindSms, "1", "kept " + std::to_string(i)));
+  Store().Add(Message(kMemorySim, 1, 1, 1, kKindSms, "2", "on the SIM"));
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_SIM), MEC_ERROR_SUCCESS);
+  const std::vector<std::string> phone = Texts(*sms_, MEC_LOCATION_PHONE);
+  ASSERT_EQ(phone.size(), 5u);
+  Store().Add(Message(kMemoryPhone, 15, 6, 1, kKindSms, "1", "never loaded"));
+  auto count = [](CBI_Sms_Base& sms, _MEC_LOCATION location) {
+    return sms.GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_TYPE_ALL, MEC_MSG_STATUS_ALL, location,
+                               MEC_MSG_NUM_MESSAGES);
+  };
+  const struct {
+    const char* what;
+    uint16_t command;
+    int nth;
+  } cases[] = {{"the list refused", BK_CMD_MSG_LIST, 1}, {"the third read refused", BK_CMD_MSG_READ, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sim().RefuseOnCommand(c.command, c.nth);
+    EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
+    EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE), phone);
+    EXPECT_EQ(count(*sms_, MEC_LOCATION_PHONE), 5);
+  }
+  sms_.reset();
+  CBI_Sms_Diag_Base started;
+  EXPECT_EQ(Texts(started, MEC_LOCATION_PHONE), phone);
+  EXPECT_EQ(count(started, MEC_LOCATION_PHONE), 5);
+  EXPECT_EQ(count(started, MEC_LOCATION_SIM), 1);
+}
+
+// A message stored into the phone's copy while a load of it runs (a new one
+// the phone reported) stays once the load's copy takes the old one's place;
+// one the load's copy holds too (the same type and index) is there once, as
+// the phone listed it.
+TEST_F(SmsLoad, AMessageStoredWhileTheLoadRunsStays) {
+  PutRow(MEC_LOCATION_PHONE, 9, u"from an earlier load");
+  for (uint32_t i = 1; i <= 5; ++i)
+    Store().Add(Message(kMemoryPhone, 15, i, 1, kKindSms, "1", "listed " + std::to_string(i)));
+  sms_->m_pfnSmsDownLoading = OnSmsProgress;
+  g_progress.onRecord = [](int index) {
+    if (index != 1) return;
+    PutRow(MEC_LOCATION_PHONE, 77, u"arrived meanwhile");
+    PutRow(MEC_LOCATION_PHONE, 3, u"listed 3, told meanwhile");
+  };
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  g_progress.onRecord = nullptr;
+  std::vector<std::string> texts = Texts(*sms_, MEC_LOCATION_PHONE);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"arrived meanwhile", "listed 1", "listed 2", "listed 3", "listed 4",
+                                             "listed 5"}));
 }
 
 TEST_F(SmsLoad, LocationsWithoutAHandler) {
@@ -337,9 +412,10 @@ TEST_F(SmsLoad, LocationsWithoutAHandler) {
 }
 
 // The link goes while the third message's second piece is asked for: the
-// load answers 7 at once, the two messages read before are stored whole,
-// and nothing of the third.
-TEST_F(SmsLoad, LinkDroppedMidLoadLeavesWholeMessagesOnly) {
+// load answers 7 at once, and the mirror is the one the load before left,
+// nothing of the messages read before the drop.
+TEST_F(SmsLoad, LinkDroppedMidLoadLeavesTheMirrorAsItWas) {
+  PutRow(MEC_LOCATION_PHONE, 99, u"from an earlier load");
   Store().SetChunkBytes(10);
   Store().Add(Message(kMemoryPhone, 15, 1, 0, kKindSms, "1", "first one, in two"));
   Store().Add(Message(kMemoryPhone, 15, 2, 0, kKindSms, "2", "second"));
@@ -354,16 +430,15 @@ TEST_F(SmsLoad, LinkDroppedMidLoadLeavesWholeMessagesOnly) {
   });
 
   EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
-  auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].text, "first one, in two");
-  EXPECT_EQ(rows[1].text, "second");
+  EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{"from an earlier load"});
 }
 
 // The link breaks while sixteen reads wait for their replies (the phone
 // keeps the replies from the sixth read on): the load fails, and the mirror
-// holds the five messages whose replies came, whole and in list order.
+// is the one the load before left, none of the five messages whose replies
+// came.
 TEST_F(SmsLoad, LinkDroppedWithSixteenReadsOutstandingKeepsTheMirrorWhole) {
+  PutRow(MEC_LOCATION_PHONE, 99, u"from an earlier load");
   for (uint32_t i = 1; i <= 30; ++i)
     Store().Add(Message(kMemoryPhone, 15, i, 0, kKindSms, std::to_string(i), "message " + std::to_string(i)));
   EditReads([this](const phoneproto::Frame& f, std::vector<uint8_t>&) {
@@ -376,16 +451,11 @@ TEST_F(SmsLoad, LinkDroppedWithSixteenReadsOutstandingKeepsTheMirrorWhole) {
   });
   EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
   dropper.join();
-  auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
-  ASSERT_EQ(rows.size(), 5u);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].index, i + 1);
-    EXPECT_EQ(rows[i].text, "message " + std::to_string(i + 1));
-  }
+  EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{"from an earlier load"});
 }
 
-// Replies a phone should never send: each ends the load with its code and
-// stores nothing of that message.
+// Replies a phone should never send: each ends the load with its code, and
+// the mirror stays as the good load before left it.
 TEST_F(SmsLoad, BadReadRepliesStoreNothing) {
   struct Case {
     const char* what;
@@ -413,15 +483,17 @@ TEST_F(SmsLoad, BadReadRepliesStoreNothing) {
   };
   Store().Add(Message(kMemoryPhone, 15, 1, 0, kKindSms, "1", "good"));
   Store().Add(Message(kMemoryPhone, 15, 2, 0, kKindSms, "2", "bad"));
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  const std::vector<std::string> before = {"good", "bad"};
+  ASSERT_EQ(Texts(*sms_, MEC_LOCATION_PHONE), before);
+  Store().Add(Message(kMemoryPhone, 15, 3, 0, kKindSms, "3", "new"));
   for (const Case& c : cases) {
     EditReads([&](const phoneproto::Frame& f, std::vector<uint8_t>& r) {
       if (Get32(f.payload.data(), f.payload.size(), 13) == 2) c.edit(r);
       return true;
     });
     EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), c.expected) << c.what;
-    auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
-    ASSERT_EQ(rows.size(), 1u) << c.what;
-    EXPECT_EQ(rows[0].text, "good") << c.what;
+    EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE), before) << c.what;
   }
 }
 
@@ -605,9 +677,10 @@ TEST_F(SmsLoad, ABoxListThatNeverEndsIsCutAndTheMessagesStillLoad) {
 }
 
 // A phone whose message list never ends is followed no further than any
-// phone's store reaches: the load answers 7 after 100,000 entries, and no
-// message of that list is read.
+// phone's store reaches: the load answers 7 after 100,000 entries, no
+// message of that list is read, and the mirror stays as it was.
 TEST_F(SmsLoad, AMessageListThatNeverEndsIsNoAnswer) {
+  PutRow(MEC_LOCATION_PHONE, 99, u"from an earlier load");
   Store().Add(Message(kMemoryPhone, 15, 1, 1, kKindSms, "123", "again and again"));
   ASSERT_TRUE(Sim().PlayEndlessList(BK_CMD_MSG_LIST, 150000));
   // The phone-side server's socket reached straight, not through the adb
@@ -620,6 +693,7 @@ TEST_F(SmsLoad, AMessageListThatNeverEndsIsNoAnswer) {
   EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_COMM_FAILURE);
   EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_LIST), kMaxListedMessages + 1);
   EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_READ), 0u);
+  EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{"from an earlier load"});
 }
 
 namespace {
@@ -634,9 +708,10 @@ class MessageDatabase final : public CBI_DBOP {
   void Exec(const char* sql) { EXPECT_EQ(ExecSql(Handle(MEC_MODULE_MESSAGES), sql), 0) << sql; }
   bool Hold() { return CreateConnMutex() == 1; }
   void Release() { ReleaseConnMutex(); }
-  std::vector<uint32_t> StoredOrder() {
+  std::vector<uint32_t> StoredOrder(int location = MEC_LOCATION_PHONE) {
     std::vector<uint32_t> order;
-    localstore::QueryTable t(Handle(MEC_MODULE_MESSAGES), "select Smsindex from SMS where Location = 1 order by ID;");
+    const std::string sql = "select Smsindex from SMS where Location = " + std::to_string(location) + " order by ID;";
+    localstore::QueryTable t(Handle(MEC_MODULE_MESSAGES), sql.c_str());
     EXPECT_TRUE(t.Ok());
     for (int r = 1; r <= t.Rows(); ++r) order.push_back(static_cast<uint32_t>(t.Int(r, 0)));
     return order;
@@ -710,34 +785,48 @@ TEST_F(SmsLoadBatches, ABatchHoldsEveryMessageOnceAndInOrder) {
   for (const Row& r : rows) EXPECT_EQ(r.text, "message " + std::to_string(r.index));
 }
 
-// The store refuses message 150, in the middle of a batch: nothing of that
-// batch is kept (the messages before it in the batch neither), the batches
-// before it stay whole, and the load answers 12.
+// The store refuses message 150, in the middle of a batch: the load
+// answers 12, the mirror is the one the load before left, and nothing the
+// load read is left in the store.
 TEST_F(SmsLoadBatches, AFailureInsideABatchLeavesNothingOfIt) {
   PutMessages(600);
-  MessageDatabase().Exec(
-      "CREATE TRIGGER refuse BEFORE INSERT ON SMS WHEN NEW.Location = 1 AND NEW.Smsindex = 150 BEGIN SELECT "
-      "RAISE(ABORT, 'refused'); END;");
+  PutRow(MEC_LOCATION_PHONE, 999, u"from an earlier load");
+  const int staged = CBI_DBOP::StagedMessages(MEC_LOCATION_PHONE);
+  MessageDatabase().Exec(("CREATE TRIGGER refuse BEFORE INSERT ON SMS WHEN NEW.Location = " + std::to_string(staged) +
+                          " AND NEW.Smsindex = 150 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                             .c_str());
   ASSERT_EQ(LoadWhileTheStoreIsHeld(200), MEC_ERROR_DATABASE);
-  std::vector<uint32_t> stored = MessageDatabase().StoredOrder();
-  EXPECT_LT(stored.size(), 149u);
-  std::vector<uint32_t> prefix(stored.size());
-  std::iota(prefix.begin(), prefix.end(), 1u);
-  EXPECT_EQ(stored, prefix);
+  EXPECT_EQ(MessageDatabase().StoredOrder(), std::vector<uint32_t>{999});
+  EXPECT_EQ(MessageDatabase().StoredOrder(staged), std::vector<uint32_t>{});
 }
 
-// A mirror whose old rows cannot be deleted would hold every message twice:
-// the load answers 12, reads no message, and the old rows stay as they were.
-TEST_F(SmsLoadBatches, AMirrorThatCannotBeEmptiedTakesNothing) {
+// Where the load's messages wait cannot be emptied of what a broken load
+// left there (it would hold messages twice): the load answers 12 and reads
+// no message. Where the old rows cannot be deleted, the new copy cannot take
+// their place: 12, and the new copy is not kept beside them. Either way the
+// mirror stays as it was.
+TEST_F(SmsLoadBatches, AMirrorThatCannotBeReplacedStaysAsItWas) {
   PutMessages(40);
   PutRow(MEC_LOCATION_PHONE, 99, u"from an earlier load");
-  MessageDatabase().Exec(
-      "CREATE TRIGGER keep BEFORE DELETE ON SMS WHEN OLD.Location = 1 BEGIN SELECT RAISE(ABORT, 'kept'); END;");
-  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_DATABASE);
-  EXPECT_EQ(Reads(), 0u);
-  auto rows = Rows(*sms_, MEC_LOCATION_PHONE);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].text, "from an earlier load");
+  const _MEC_LOCATION staged = CBI_DBOP::StagedMessages(MEC_LOCATION_PHONE);
+  PutRow(staged, 7, u"left by a broken load");
+  const struct {
+    const char* what;
+    int location;
+    size_t reads;
+  } cases[] = {{"the staging place", staged, 0}, {"the old copy", MEC_LOCATION_PHONE, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = Reads();
+    MessageDatabase().Exec(("CREATE TRIGGER keep BEFORE DELETE ON SMS WHEN OLD.Location = " +
+                            std::to_string(c.location) + " BEGIN SELECT RAISE(ABORT, 'kept'); END;")
+                               .c_str());
+    EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_DATABASE);
+    EXPECT_EQ(Reads() - before, c.reads);
+    EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{"from an earlier load"});
+    MessageDatabase().Exec("DROP TRIGGER keep;");
+  }
+  EXPECT_EQ(MessageDatabase().StoredOrder(staged), std::vector<uint32_t>{});
 }
 
 // A message database that does not open is no load: 12, and nothing is

@@ -180,7 +180,7 @@ TEST_F(SmsSend, APcSendKeepsThePhonesStampOfTheSend) {
   };
   auto stampOf = [&](uint32_t index) {
     _MEC_DATE_TIME t{};
-    const _MEC_ERROR rc = Base().GetMessagePhoneTime(MEC_LOCATION_PC, index, &t);
+    const _MEC_ERROR rc = Base().GetMessagePhoneTime(MEC_LOCATION_PC, MEC_MSG_SMS, index, &t);
     return rc == MEC_ERROR_SUCCESS ? fields(t) : std::vector<int>{rc};
   };
   Sim().SetClockAhead(365LL * 86400);

@@ -524,7 +524,7 @@ TEST_F(MessagesTest, APcSendKeepsThePhonesStampBesideItsOwnTime) {
   ASSERT_EQ(store_->SaveMessage(&plain), MEC_ERROR_SUCCESS);
   auto stampOf = [&](UINT index, _MEC_LOCATION location = MEC_LOCATION_PC) {
     _MEC_DATE_TIME t{};
-    const _MEC_ERROR rc = store_->GetMessagePhoneTime(location, index, &t);
+    const _MEC_ERROR rc = store_->GetMessagePhoneTime(location, MEC_MSG_SMS, index, &t);
     return rc == MEC_ERROR_SUCCESS ? localstore::DateTimeText(t) : "error " + std::to_string(rc);
   };
   Message read;
@@ -547,7 +547,7 @@ TEST_F(MessagesTest, APcSendKeepsThePhonesStampBesideItsOwnTime) {
   ASSERT_EQ(store_->SaveSentMessage(&mirror, &phoneTime), MEC_ERROR_SUCCESS);
   EXPECT_EQ(stampOf(9, MEC_LOCATION_PHONE), "error 13");
   EXPECT_EQ(stampOf(77), "error 13");
-  EXPECT_EQ(store_->GetMessagePhoneTime(MEC_LOCATION_PC, sent.uIndex, nullptr), MEC_ERROR_MISSING_ARGUMENT);
+  EXPECT_EQ(store_->GetMessagePhoneTime(MEC_LOCATION_PC, MEC_MSG_SMS, sent.uIndex, nullptr), MEC_ERROR_MISSING_ARGUMENT);
 
   // A file of an earlier suite, made by its create statement: its rows read
   // as before and keep no stamp; it gains the column at its open, and a send
@@ -578,6 +578,55 @@ TEST_F(MessagesTest, APcSendKeepsThePhonesStampBesideItsOwnTime) {
   EXPECT_EQ(stampOf(6), "20250228235958");
   EXPECT_EQ(Column("select coalesce(PhoneTime, '-') from SMS order by ID;"),
             (std::vector<std::string>{"-", "20250228235958"}));
+}
+
+// A kept stamp is one only as a time a clock shows, and only for its own
+// message's type. A damaged value is no stamp, so the copy is told from its
+// phone copy by its time as one stored without a stamp; before, fourteen
+// characters of anything were read as a time (letters as 0-0-0, 31 February
+// as it stands), which no phone copy carries. An MMS of the SMS's index
+// keeps its own stamp, and the SMS none of it.
+TEST_F(MessagesTest, AKeptStampThatIsNoClockTimeIsNoStamp) {
+  CBI_DBOP::SetName("me");
+  const _MEC_DATE_TIME leapDay{2024, 2, 29, 23, 59, 59, 0, 0, 0};
+  Message sent;
+  Fill(sent, MEC_LOCATION_PC, 4, MEC_MSG_SMS, MEC_MSG_SENT);
+  ASSERT_EQ(store_->SaveSentMessage(&sent, &leapDay), MEC_ERROR_SUCCESS);
+  auto stampOf = [&](_MEC_MSG_TYPE type, UINT index) {
+    _MEC_DATE_TIME t{};
+    const _MEC_ERROR rc = store_->GetMessagePhoneTime(MEC_LOCATION_PC, type, index, &t);
+    return rc == MEC_ERROR_SUCCESS ? localstore::DateTimeText(t) : "error " + std::to_string(rc);
+  };
+  ASSERT_EQ(stampOf(MEC_MSG_SMS, sent.uIndex), "20240229235959");
+
+  const struct {
+    const char* what;
+    const char* kept;
+  } damaged[] = {
+      {"letters", "abcdefghijklmn"},          {"zeros", "00000000000000"},
+      {"nines", "99999999999999"},            {"31 February", "20250231120000"},
+      {"29 February of 2025", "20250229120000"}, {"hour 24", "20250301240000"},
+      {"before 1970", "19691231235959"},      {"a blank inside", "2025030 120000"},
+      {"a sign", "+0250301120000"},           {"fifteen digits", "202503011200000"},
+  };
+  for (const auto& d : damaged) {
+    ASSERT_EQ(store_->ExecSql(db_, {"update SMS set PhoneTime = ? where Smsindex = ?;",
+                                    {std::string(d.kept), static_cast<int>(sent.uIndex)}}),
+              0);
+    EXPECT_EQ(stampOf(MEC_MSG_SMS, sent.uIndex), "error 13") << d.what;
+  }
+
+  // An SMS without a stamp and an MMS of the same index with one.
+  Message plain, mms;
+  Fill(plain, MEC_LOCATION_PC, 4, MEC_MSG_SMS, MEC_MSG_SENT);
+  ASSERT_EQ(store_->SaveMessage(&plain), MEC_ERROR_SUCCESS);
+  Fill(mms, MEC_LOCATION_PC, 4, MEC_MSG_MMS, MEC_MSG_SENT);
+  ASSERT_EQ(store_->SaveSentMessage(&mms, &leapDay), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(store_->ExecSql(db_, {"update SMS set Smsindex = ? where Type = ?;",
+                                  {static_cast<int>(plain.uIndex), static_cast<int>(MEC_MSG_MMS)}}),
+            0);
+  EXPECT_EQ(stampOf(MEC_MSG_SMS, plain.uIndex), "error 13");
+  EXPECT_EQ(stampOf(MEC_MSG_MMS, plain.uIndex), "20240229235959");
 }
 
 TEST_F(MessagesTest, FoldersAreNumberedReadUpdatedAndDeleted) {
