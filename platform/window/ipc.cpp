@@ -26,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
@@ -537,12 +539,19 @@ Connections& Outgoing() {
 
 // --- registry
 
+// What a peer's window file says.
 struct Entry {
   std::string instance;
   DWORD pid = 0;
   std::vector<std::pair<uint32_t, uint32_t>> blocks;
   std::vector<ForeignWindow> windows;
+  std::unordered_map<uint32_t, size_t> byHandle;  // handle -> its place in windows
 };
+using EntryRef = std::shared_ptr<const Entry>;
+
+// The most a window file is read of: thousands of top-level windows with
+// long titles. A larger one is passed over as one that does not read.
+constexpr off_t kMaxWindowFile = 4 << 20;
 
 // True when the process of `instance` still holds its lock; a dead one's
 // files are removed.
@@ -562,13 +571,7 @@ bool Alive(const std::string& dir, const std::string& instance) {
   return live;
 }
 
-bool Parse(const std::string& path, Entry& e) {
-  int fd = OpenOwnFile(path, O_RDONLY);
-  if (fd < 0) return false;
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  close(fd);
+bool Parse(const std::string& text, Entry& e) {
   std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || line != "velmar-windows 1") return false;
@@ -595,37 +598,157 @@ bool Parse(const std::string& path, Entry& e) {
       w.className = Utf8ToUtf16(*className);
       w.title = Utf8ToUtf16(*text);
       w.instance = e.instance;
-      w.pid = e.pid;
       e.windows.push_back(std::move(w));
     }
+  }
+  // The process id may come after the windows.
+  for (size_t i = 0; i < e.windows.size(); ++i) {
+    e.windows[i].pid = e.pid;
+    e.byHandle.emplace(e.windows[i].handle, i);
   }
   return true;
 }
 
-std::vector<Entry> OtherProcesses() {
-  std::string dir = Folder();
+// The peers' window files as last read, each kept until the file changes:
+// a program that asks about every window a peer lists (a screen that starts,
+// a broadcast) reads that peer's file once, not once per window.
+class WindowFiles {
+ public:
+  // The entries of the live processes in `dir` other than `self`.
+  std::vector<EntryRef> Live(const std::string& dir, const std::string& self) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (dir != dir_) {
+      read_.clear();
+      listed_ = Stamp{};
+      dir_ = dir;
+    }
+    // The folder's names change only as processes come and go.
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0) return {};
+    if (!listed_.settled || !listed_.Same(st)) {
+      listed_ = Stamp::Of(st);
+      names_.clear();
+      if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* de = readdir(d)) {
+          std::string n = de->d_name;
+          if (n.size() > 4 && n.compare(n.size() - 4, 4, ".win") == 0) names_.push_back(n.substr(0, n.size() - 4));
+        }
+        closedir(d);
+      }
+      std::sort(names_.begin(), names_.end());
+    }
+    std::map<std::string, Version> kept;
+    std::vector<EntryRef> out;
+    for (const std::string& instance : names_) {
+      if (instance == self || !Alive(dir, instance)) continue;
+      const std::string path = dir + "/" + instance + ".win";
+      auto it = read_.find(instance);
+      Version v = it != read_.end() && it->second.stamp.settled && Unchanged(path, it->second) ? std::move(it->second)
+                                                                                        : Read(path, instance);
+      if (v.entry) out.push_back(v.entry);
+      if (v.known) kept.emplace(instance, std::move(v));
+    }
+    // Processes that ended are forgotten with their files.
+    read_.swap(kept);
+    return out;
+  }
+
+ private:
+  // What tells whether a file or folder is still the one looked at: one
+  // replaced by rename is another inode, one changed in place has another
+  // size or time.
+  struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    // Its last change was long enough before it was looked at that a later
+    // one shows as another time: the file system's clock moves in steps, so
+    // a file written twice within a step (in place, at one size) looks the
+    // same. What was looked at too soon after a change is looked at again.
+    bool settled = false;
+
+    static Stamp Of(const struct stat& st) {
+      timespec now{};
+      clock_gettime(CLOCK_REALTIME, &now);
+      Stamp s;
+      s.dev = st.st_dev;
+      s.ino = st.st_ino;
+      s.size = st.st_size;
+      s.mtime = st.st_mtim;
+      s.ctime = st.st_ctim;
+      constexpr int64_t kStepNs = 100'000'000;
+      const int64_t sinceChange = (static_cast<int64_t>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000 +
+                                  (now.tv_nsec - st.st_ctim.tv_nsec);
+      s.settled = sinceChange > kStepNs;
+      return s;
+    }
+    bool Same(const struct stat& st) const {
+      auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+      return st.st_dev == dev && st.st_ino == ino && st.st_size == size && same(st.st_mtim, mtime) &&
+             same(st.st_ctim, ctime);
+    }
+  };
+
+  // One reading of a window file.
+  struct Version {
+    bool known = false;  // the file was there to be looked at
+    Stamp stamp;
+    EntryRef entry;  // null: it does not read
+  };
+
+  static bool Unchanged(const std::string& path, const Version& v) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && st.st_nlink == 1 && v.stamp.Same(st);
+  }
+
+  static Version Read(const std::string& path, const std::string& instance) {
+    Version v;
+    int fd = OpenOwnFile(path, O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) {
+      if (fd >= 0) close(fd);
+      return v;
+    }
+    v.known = true;
+    v.stamp = Stamp::Of(st);
+    std::string text;
+    bool whole = st.st_size <= kMaxWindowFile;
+    if (whole) {
+      // Stops at the bound however the file grows meanwhile.
+      text.reserve(static_cast<size_t>(st.st_size));
+      char buf[65536];
+      for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || text.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxWindowFile)) {
+          whole = false;
+          break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+      }
+    }
+    close(fd);
+    auto e = std::make_shared<Entry>();
+    e->instance = instance;
+    if (whole && Parse(text, *e)) v.entry = std::move(e);
+    return v;
+  }
+
+  std::mutex lock_;
+  std::string dir_;
+  Stamp listed_;                   // the folder as last listed
+  std::vector<std::string> names_;  // the instances that have a window file there
+  std::map<std::string, Version> read_;  // by instance
+};
+
+std::vector<EntryRef> OtherProcesses() {
+  static auto* files = new WindowFiles();
   std::string self;
   {
     std::lock_guard<std::mutex> g(g_lock);
     self = g_started ? g_instance : std::string();
   }
-  std::vector<Entry> out;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return out;
-  std::vector<std::string> names;
-  while (dirent* de = readdir(d)) {
-    std::string n = de->d_name;
-    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".win") == 0) names.push_back(n.substr(0, n.size() - 4));
-  }
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  for (auto& inst : names) {
-    if (inst == self || !Alive(dir, inst)) continue;
-    Entry e;
-    e.instance = inst;
-    if (Parse(dir + "/" + inst + ".win", e)) out.push_back(std::move(e));
-  }
-  return out;
+  return files->Live(Folder(), self);
 }
 
 void WriteRegistryLocked() {
@@ -752,23 +875,21 @@ void PublishTopLevel() {
 
 std::vector<ForeignWindow> ForeignTopLevel() {
   std::vector<ForeignWindow> out;
-  for (auto& e : OtherProcesses())
-    for (auto& w : e.windows) out.push_back(w);
+  for (const EntryRef& e : OtherProcesses()) out.insert(out.end(), e->windows.begin(), e->windows.end());
   return out;
 }
 
 std::optional<ForeignWindow> LookupForeign(uint32_t handle, bool anyOfProcess) {
   if (!handle) return std::nullopt;
-  for (auto& e : OtherProcesses()) {
-    for (auto& w : e.windows)
-      if (w.handle == handle) return w;
+  for (const EntryRef& e : OtherProcesses()) {
+    if (auto it = e->byHandle.find(handle); it != e->byHandle.end()) return e->windows[it->second];
     if (!anyOfProcess) continue;
-    for (auto& [a, b] : e.blocks) {
+    for (auto& [a, b] : e->blocks) {
       if (handle >= a && handle < b) {
         ForeignWindow w;
         w.handle = handle;
-        w.pid = e.pid;
-        w.instance = e.instance;
+        w.pid = e->pid;
+        w.instance = e->instance;
         return w;
       }
     }

@@ -491,12 +491,62 @@ TEST_F(WindowsProcess, AWindowFileThatDoesNotReadIsPassedOver) {
     EXPECT_EQ(seen, 0u) << "a window of the file passed over";
     EXPECT_EQ(FindWindowW(nullptr, title_.c_str()), peer_) << "another process's window";
   }
+  // Past the most a window file is read of, a file that reads is passed over too.
+  std::string large = "velmar-windows 1\npid 1\n" + readable;
+  while (large.size() <= (4u << 20)) large += "note " + std::string(1000, 'x') + "\n";
+  velmar::test::WriteFile(win.string(), large);
+  EXPECT_EQ(FindWindowW(nullptr, u"Readable"), nullptr);
+  EXPECT_EQ(FindWindowW(nullptr, title_.c_str()), peer_);
   // The same file with only what reads is read.
   velmar::test::WriteFile(win.string(), "velmar-windows 1\npid 1\n" + readable);
   EXPECT_NE(FindWindowW(nullptr, u"Readable"), nullptr);
   close(lock);
   fs::remove(win);
   fs::remove(alive);
+}
+
+// A program that starts asks about every window it lists (whose it is,
+// whether it shows): a peer that lists thousands of windows costs it a
+// reading of that peer's file per listing, not one per window (3000
+// windows took minutes, a time that grew with the square of their number;
+// the bound is far below that and far above what a loaded machine takes).
+TEST_F(WindowsProcess, AskingAboutEachOfThousandsOfAPeersWindowsReadsItsFileOnce) {
+  namespace fs = std::filesystem;
+  const fs::path windows = velmar::SocketFolder("windows");
+  const std::string instance = std::to_string(getpid()) + "-many";
+  const fs::path alive = windows / (instance + ".alive"), win = windows / (instance + ".win");
+  velmar::test::WriteFile(alive.string(), "");
+  const int lock = open(alive.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  constexpr int kWindows = 3000;
+  std::ostringstream file;
+  file << "velmar-windows 1\npid 424242\n";
+  // Odd handles, which no process is ever given; titled "Many".
+  for (int i = 0; i < kWindows; ++i) file << "window " << 2147418097u - 2u * i << " 7 " << (i % 2) << " 4d 4d616e79\n";
+  velmar::test::WriteFile(win.string(), file.str());
+  struct Seen {
+    int windows = 0, visible = 0;
+  } seen;
+  const auto start = std::chrono::steady_clock::now();
+  EnumWindows(
+      [](HWND hwnd, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Seen*>(p);
+        DWORD pid = 0;
+        if (GetWindowThreadProcessId(hwnd, &pid) == 7 && pid == 424242) ++s->windows;
+        if (IsWindowVisible(hwnd) && velmar::WindowTextOf(hwnd) == u"Many") ++s->visible;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
+  const auto took = std::chrono::steady_clock::now() - start;
+  close(lock);
+  fs::remove(win);
+  fs::remove(alive);
+  EXPECT_EQ(seen.windows, kWindows);
+  EXPECT_EQ(seen.visible, kWindows / 2);
+  EXPECT_LT(took, std::chrono::seconds(20));
+  std::printf("listed and asked about %d windows in %lld ms\n", kWindows,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
 }  // namespace
