@@ -41,6 +41,7 @@
 #include <sstream>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
@@ -172,6 +173,54 @@ struct Cleanup {
 
 // --- receiving
 
+// What peers' WM_COPYDATA make this process hold at once, in the listener's
+// connections and with the windows' threads together: a peer may declare at
+// most kMaxCopyData a request, but open as many connections as it likes.
+constexpr size_t kMaxCopyDataHeld = 2 * size_t{kMaxCopyData};
+std::atomic<size_t> g_copyDataHeld{0};
+
+// The WM_COPYDATA bytes of one request, counted against kMaxCopyDataHeld for
+// as long as they are held (by the listener, then by the window's thread
+// that takes the send).
+class CopyBytes {
+ public:
+  CopyBytes() = default;
+  CopyBytes(CopyBytes&& other) noexcept
+      : bytes_(std::move(other.bytes_)), counted_(std::exchange(other.counted_, 0)) {}
+  CopyBytes& operator=(CopyBytes&& other) noexcept {
+    if (this != &other) {
+      Release();
+      bytes_ = std::move(other.bytes_);
+      counted_ = std::exchange(other.counted_, 0);
+    }
+    return *this;
+  }
+  ~CopyBytes() { Release(); }
+
+  size_t size() const { return bytes_.size(); }
+  size_t capacity() const { return counted_; }
+  uint8_t* data() { return bytes_.empty() ? nullptr : bytes_.data(); }
+  // Room for `capacity` bytes; the new block is counted whole before the
+  // old one goes, as both live while the bytes move.
+  void Grow(size_t capacity) {
+    g_copyDataHeld += capacity;
+    bytes_.reserve(capacity);
+    g_copyDataHeld -= counted_;
+    counted_ = capacity;
+  }
+  void Append(const uint8_t* bytes, size_t n) { bytes_.insert(bytes_.end(), bytes, bytes + n); }
+
+ private:
+  void Release() {
+    g_copyDataHeld -= counted_;
+    counted_ = 0;
+    bytes_ = {};
+  }
+
+  std::vector<uint8_t> bytes_;
+  size_t counted_ = 0;
+};
+
 class Listener {
  public:
   // Takes the listening socket; serves it on a thread of its own.
@@ -200,7 +249,7 @@ class Listener {
     pid_t peer = 0;
     RequestHeader header{};
     size_t haveHeader = 0;
-    std::vector<uint8_t> data;  // the WM_COPYDATA bytes read so far
+    CopyBytes data;  // the WM_COPYDATA bytes read so far
     bool waiting = false;  // a send is with the window's thread
     std::shared_ptr<SentMessage> sent;  // that send, while the thread has not answered it
     std::string out;       // reply bytes not yet written
@@ -319,16 +368,18 @@ class Listener {
         c.haveHeader += static_cast<size_t>(n);
         if (c.haveHeader < sizeof c.header) continue;
         if (c.header.magic != kMagic || c.header.cbData > kMaxCopyData) return false;
-        c.data.clear();
+        c.data = CopyBytes();
       } else {
         // Kept as it arrives: the size a peer declares sets nothing aside
         // before its bytes come (a peer that declares the most and sends
-        // nothing costs nothing), and no connection holds more than it
-        // declared, at most kMaxCopyData.
+        // nothing costs nothing), no connection holds more than it
+        // declared, at most kMaxCopyData, and all of them together at most
+        // kMaxCopyDataHeld.
         const size_t have = c.data.size() + static_cast<size_t>(n);
-        if (have > c.data.capacity())
-          c.data.reserve(std::min<size_t>(c.header.cbData, std::max(have, c.data.capacity() * 2)));
-        c.data.insert(c.data.end(), chunk_.data(), chunk_.data() + n);
+        if (have > c.data.capacity() &&
+            !Grow(id, c, std::min<size_t>(c.header.cbData, std::max(have, c.data.capacity() * 2))))
+          return false;
+        c.data.Append(chunk_.data(), static_cast<size_t>(n));
       }
       if (c.data.size() < c.header.cbData) continue;
       // A send whose sender has gone meanwhile (this process was stopped
@@ -340,11 +391,33 @@ class Listener {
     }
   }
 
+  // Room for connection `id`'s bytes to grow to `capacity`. While all that
+  // is held would pass the total, the connections that hold more than that
+  // are closed, the largest first (their senders hear that the request was
+  // not taken), so a peer that holds much and sends slowly never keeps a
+  // smaller request out; false when that is not enough: this request is
+  // refused.
+  bool Grow(uint64_t id, Conn& c, size_t capacity) {
+    // The new block is counted with the old one, which it replaces once the
+    // bytes have moved.
+    while (g_copyDataHeld.load() + capacity > kMaxCopyDataHeld) {
+      auto largest = conns_.end();
+      for (auto it = conns_.begin(); it != conns_.end(); ++it) {
+        const size_t held = it->second.data.capacity();
+        if (it->first != id && held > capacity && (largest == conns_.end() || held > largest->second.data.capacity()))
+          largest = it;
+      }
+      if (largest == conns_.end()) return false;
+      Close(largest);
+    }
+    c.data.Grow(capacity);
+    return true;
+  }
+
   void Dispatch(uint64_t id, Conn& c) {
     const RequestHeader h = c.header;
-    std::vector<uint8_t> data = std::move(c.data);
+    CopyBytes data = std::move(c.data);
     c.haveHeader = 0;
-    c.data.clear();
     auto wParam = static_cast<WPARAM>(h.wParam);
     auto lParam = static_cast<LPARAM>(h.lParam);
     // The sender is not trusted to have checked.
@@ -361,13 +434,12 @@ class Listener {
     // What a WM_COPYDATA points to lives until the window's thread is done.
     struct Copied {
       COPYDATASTRUCT cds{};
-      std::vector<uint8_t> data;
+      CopyBytes data;
     };
     auto copied = std::make_shared<Copied>();
     if (copy) {
       copied->data = std::move(data);
-      copied->cds = COPYDATASTRUCT{static_cast<ULONG_PTR>(h.dwData), h.cbData,
-                                   copied->data.empty() ? nullptr : copied->data.data()};
+      copied->cds = COPYDATASTRUCT{static_cast<ULONG_PTR>(h.dwData), h.cbData, copied->data.data()};
       lParam = reinterpret_cast<LPARAM>(&copied->cds);
     }
     // The window's thread asks the connection itself whether the sender

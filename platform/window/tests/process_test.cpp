@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -21,6 +23,7 @@
 #include "platform/core/cstring.h"
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
+#include "platform/core/utf.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
 #include "tools/testsupport/TestSupport.h"
@@ -391,6 +394,70 @@ TEST_F(WindowsProcess, CopyDataDeclaredButNotSentSetsNothingAside) {
       << "the receiver's peak grew from " << before << " kB to " << after << " kB";
   std::printf("another sender answered in %lld ms\n", static_cast<long long>(answered.count()));
   for (int fd : greedy) close(fd);
+}
+
+// What peers' WM_COPYDATA make a process hold is bounded in all, not only
+// per connection: four connections that each send all but the last byte of
+// 60 MB leave the receiver holding at most 128 MB (each kept its 60 MB),
+// and it answers the next send, one with bytes too.
+TEST(WindowsCopyData, WhatPeersMakeAProcessHoldIsBoundedInAll) {
+  // The receiver gives back at once what it lets go of, so its peak shows
+  // what it held (a sanitizer's quarantine would keep it).
+  std::string asan = "quarantine_size_mb=0";
+  if (const char* options = std::getenv("ASAN_OPTIONS"); options && *options) asan = std::string(options) + ":" + asan;
+  std::u16string title = u"Holder " + velmar::WFromAscii(std::to_string(getpid()));
+  pid_t pid;
+  {
+    velmar::test::ScopedEnv env("ASAN_OPTIONS", asan);
+    pid = Spawn({"serve", std::string(title.begin(), title.end())});
+  }
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } stop{pid};
+  HWND peer = WaitForWindow(title, 20000);
+  ASSERT_NE(peer, nullptr);
+  const std::string socket = PeerSocket(pid);
+  ASSERT_FALSE(socket.empty());
+  const long before = PeakKilobytes(pid);
+  ASSERT_GT(before, 0);
+
+  constexpr uint32_t kDeclared = 60u << 20;
+  std::vector<std::thread> senders;
+  std::atomic<int> taken{0};
+  for (int i = 0; i < 4; ++i) {
+    const int fd = ConnectTo(socket);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    const WireHeader h{kWireMagic, kWireSend, velmar::HwndValue(peer), WM_COPYDATA, 0, 0, 8, kDeclared, 0};
+    ASSERT_EQ(write(fd, &h, sizeof h), static_cast<ssize_t>(sizeof h));
+    senders.emplace_back([fd, &taken] {
+      std::vector<char> block(1 << 20, 'c');
+      size_t left = kDeclared - 1;
+      while (left > 0) {
+        const ssize_t n = send(fd, block.data(), std::min(left, block.size()), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // refused: the receiver closed the connection
+        left -= static_cast<size_t>(n);
+      }
+      if (left == 0) ++taken;
+      // Kept open: the receiver holds what it read until the request ends.
+    });
+  }
+  for (auto& t : senders) t.join();
+  // All but the socket's buffer of what a sender got out was read, and what
+  // is read is held.
+  const long grew = PeakKilobytes(pid) - before;
+  EXPECT_LT(grew, (128 + 32) * 1024L) << "the receiver's peak grew by " << grew << " kB";
+  EXPECT_GE(taken.load(), 1);
+  EXPECT_EQ(SendMessageW(peer, WM_USER + 1, 40, 2), 42);
+  std::string bytes(1 << 20, 'b');
+  COPYDATASTRUCT cds{8, static_cast<DWORD>(bytes.size()), bytes.data()};
+  uint32_t sum = 2166136261u;
+  for (unsigned char b : bytes) sum = (sum ^ b) * 16777619u;
+  EXPECT_EQ(SendMessageW(peer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), static_cast<LRESULT>(sum & 0x7FFFFFFF));
 }
 
 // With no descriptor left the receiver can take no new connection: the ones
