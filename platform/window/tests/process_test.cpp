@@ -401,16 +401,8 @@ TEST_F(WindowsProcess, CopyDataDeclaredButNotSentSetsNothingAside) {
 // 60 MB leave the receiver holding at most 128 MB (each kept its 60 MB),
 // and it answers the next send, one with bytes too.
 TEST(WindowsCopyData, WhatPeersMakeAProcessHoldIsBoundedInAll) {
-  // The receiver gives back at once what it lets go of, so its peak shows
-  // what it held (a sanitizer's quarantine would keep it).
-  std::string asan = "quarantine_size_mb=0";
-  if (const char* options = std::getenv("ASAN_OPTIONS"); options && *options) asan = std::string(options) + ":" + asan;
   std::u16string title = u"Holder " + velmar::WFromAscii(std::to_string(getpid()));
-  pid_t pid;
-  {
-    velmar::test::ScopedEnv env("ASAN_OPTIONS", asan);
-    pid = Spawn({"serve", std::string(title.begin(), title.end())});
-  }
+  const pid_t pid = Spawn({"serve", std::string(title.begin(), title.end())});
   struct Stop {
     pid_t pid;
     ~Stop() {
@@ -422,7 +414,7 @@ TEST(WindowsCopyData, WhatPeersMakeAProcessHoldIsBoundedInAll) {
   ASSERT_NE(peer, nullptr);
   const std::string socket = PeerSocket(pid);
   ASSERT_FALSE(socket.empty());
-  const long before = PeakKilobytes(pid);
+  const LRESULT before = SendMessageW(peer, WM_USER + 10, 0, 0);
   ASSERT_GT(before, 0);
 
   constexpr uint32_t kDeclared = 60u << 20;
@@ -449,8 +441,8 @@ TEST(WindowsCopyData, WhatPeersMakeAProcessHoldIsBoundedInAll) {
   for (auto& t : senders) t.join();
   // All but the socket's buffer of what a sender got out was read, and what
   // is read is held.
-  const long grew = PeakKilobytes(pid) - before;
-  EXPECT_LT(grew, (128 + 32) * 1024L) << "the receiver's peak grew by " << grew << " kB";
+  const LRESULT grew = SendMessageW(peer, WM_USER + 10, 0, 0) - before;
+  EXPECT_LE(grew, (128 + 8) << 20) << "the receiver's heap grew by " << (grew >> 10) << " kB";
   EXPECT_GE(taken.load(), 1);
   EXPECT_EQ(SendMessageW(peer, WM_USER + 1, 40, 2), 42);
   std::string bytes(1 << 20, 'b');
