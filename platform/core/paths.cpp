@@ -360,9 +360,12 @@ std::string PrivateFolder(const char* envName, const char* leaf) {
   if (const char* env = getenv(envName); env && *env) {
     // Chosen by whoever started the suite: taken as it is.
     std::string dir = env;
-    size_t slash = dir.rfind('/');
-    if (slash != std::string::npos && slash > 0) MakeDirs(dir.substr(0, slash), 0700);
-    mkdir(dir.c_str(), 0700);
+    // Its parents are made only when missing: every window listing asks.
+    if (mkdir(dir.c_str(), 0700) != 0 && errno == ENOENT) {
+      size_t slash = dir.rfind('/');
+      if (slash != std::string::npos && slash > 0) MakeDirs(dir.substr(0, slash), 0700);
+      mkdir(dir.c_str(), 0700);
+    }
     return dir;
   }
   if (const char* xdg = getenv("XDG_RUNTIME_DIR"); xdg && *xdg && std::strcmp(leaf, "run") == 0) {

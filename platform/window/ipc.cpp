@@ -628,16 +628,20 @@ constexpr off_t kMaxWindowFile = 4 << 20;
 // True when the process of `instance` still holds its lock; a dead one's
 // files are removed.
 bool Alive(const std::string& dir, const std::string& instance) {
-  std::string alive = dir + "/" + instance + ".alive";
-  int fd = OpenOwnFile(alive, O_RDONLY);
+  std::string path = dir + "/" + instance;
+  const size_t base = path.size();
+  path += ".alive";
+  int fd = OpenOwnFile(path, O_RDONLY);
   bool live = false;
   if (fd >= 0) {
     live = flock(fd, LOCK_SH | LOCK_NB) != 0;
-    if (!live) unlink(alive.c_str());
+    if (!live) unlink(path.c_str());
   }
   if (!live) {
-    unlink((dir + "/" + instance + ".win").c_str());
-    unlink((dir + "/" + instance + ".sock").c_str());
+    for (const char* suffix : {".win", ".sock"}) {
+      path.replace(base, std::string::npos, suffix);
+      unlink(path.c_str());
+    }
   }
   if (fd >= 0) close(fd);
   return live;
@@ -709,19 +713,28 @@ class WindowFiles {
       }
       std::sort(names_.begin(), names_.end());
     }
-    std::map<std::string, Version> kept;
     std::vector<EntryRef> out;
+    std::string path;
     for (const std::string& instance : names_) {
-      if (instance == self || !Alive(dir, instance)) continue;
-      const std::string path = dir + "/" + instance + ".win";
       auto it = read_.find(instance);
-      Version v = it != read_.end() && it->second.stamp.settled && Unchanged(path, it->second) ? std::move(it->second)
-                                                                                        : Read(path, instance);
-      if (v.entry) out.push_back(v.entry);
-      if (v.known) kept.emplace(instance, std::move(v));
+      if (instance == self || !Alive(dir, instance)) {
+        // A process that ended is forgotten with its files.
+        if (it != read_.end()) read_.erase(it);
+        continue;
+      }
+      path.assign(dir).append("/").append(instance).append(".win");
+      if (it == read_.end() || !it->second.stamp.settled || !Unchanged(path, it->second)) {
+        Version v = Read(path, instance);
+        if (!v.known) {
+          if (it != read_.end()) read_.erase(it);
+          continue;
+        }
+        it = read_.insert_or_assign(instance, std::move(v)).first;
+      }
+      if (it->second.entry) out.push_back(it->second.entry);
     }
-    // Processes that ended are forgotten with their files.
-    read_.swap(kept);
+    // The folder no longer lists them.
+    std::erase_if(read_, [&](const auto& r) { return !std::binary_search(names_.begin(), names_.end(), r.first); });
     return out;
   }
 
