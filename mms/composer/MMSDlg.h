@@ -104,7 +104,11 @@ class CMMSDlg : public CDialog, public CCommonManager {
   // How long a closing or receivers notice may take; each goes on a job of
   // its own, so no notice holds the window's thread.
   static constexpr UINT kNoticeBoundMs = mmslink::kNoticeBoundMs;
+  // A click while the last receivers request is on its way sends nothing
+  // more: that one opens the picker. It is on its way until its send has
+  // returned, a moment after the messages window took it.
   void OnPickRecipients();
+  bool ReceiversRequestOnItsWay() const { return m_pickJob.Running(); }
   // The close button, Escape, the system close and the main program's quit:
   // the messages window is told and the window ends; with a Send or a Save
   // on its way, once its answer says the message is taken (said), or not

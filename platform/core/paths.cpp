@@ -18,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -361,9 +360,12 @@ std::string PrivateFolder(const char* envName, const char* leaf) {
   if (const char* env = getenv(envName); env && *env) {
     // Chosen by whoever started the suite: taken as it is.
     std::string dir = env;
-    size_t slash = dir.rfind('/');
-    if (slash != std::string::npos && slash > 0) MakeDirs(dir.substr(0, slash), 0700);
-    mkdir(dir.c_str(), 0700);
+    // Its parents are made only when missing: every window listing asks.
+    if (mkdir(dir.c_str(), 0700) != 0 && errno == ENOENT) {
+      size_t slash = dir.rfind('/');
+      if (slash != std::string::npos && slash > 0) MakeDirs(dir.substr(0, slash), 0700);
+      mkdir(dir.c_str(), 0700);
+    }
     return dir;
   }
   if (const char* xdg = getenv("XDG_RUNTIME_DIR"); xdg && *xdg && std::strcmp(leaf, "run") == 0) {
@@ -402,6 +404,18 @@ std::string LinkTarget(const std::string& path) {
 
 // Each short folder names the runtime folder it serves, beside its sockets.
 constexpr const char* kServes = ".serves";
+// And holds a file on which every process that uses the folder keeps a
+// shared lock for its life: a folder whose lock nobody holds is nobody's,
+// whatever this process can see of its runtime folder (a process in
+// another mount namespace, or with a private temporary folder, does not
+// see the runtime folder of a suite that still runs).
+constexpr const char* kUsers = ".users";
+
+// How long a process waits for another that is replacing the record. That
+// work is a few file operations: a holder that takes longer has stopped or
+// hangs, and the waiter keeps a folder of its own rather than hold up its
+// start (it waits once: the folder it settles on is kept).
+constexpr int kRecordLockWaitMs = 1000;
 
 std::string ShortFolderPrefix() { return "velmar-" + std::to_string(getuid()) + "-sock-"; }
 
@@ -416,15 +430,34 @@ std::string ShortFolderBase() {
   return "/tmp";
 }
 
+// True when `dir` is a short folder made for `run` that sockets can live in.
+bool ServesRun(const std::string& dir, const std::string& run) {
+  return !dir.empty() && dir[0] == '/' && HoldsSockets(dir) && IsPrivateFolder(dir) &&
+         LinkTarget(dir + "/" + kServes) == run;
+}
+
 // The short folder `link` leads to, when it is one made for `run`.
 std::string RecordedFolder(const std::string& link, const std::string& run) {
   std::string dir = LinkTarget(link);
-  if (dir.empty() || dir[0] != '/' || !HoldsSockets(dir) || !IsPrivateFolder(dir)) return {};
-  return LinkTarget(dir + "/" + kServes) == run ? dir : std::string();
+  return ServesRun(dir, run) ? dir : std::string();
 }
 
-// Short folders of this user whose runtime folder no longer exists (a test's
-// folders removed, a runtime folder cleared at log-out) are nobody's.
+// A shared lock on `dir`'s users file (made in a folder of a build that
+// had none), held for as long as the descriptor is open; -1 when the folder
+// is being removed as nobody's.
+int UseFolder(const std::string& dir) {
+  int fd = OpenOwnFile(dir + "/" + kUsers, O_RDWR | O_CREAT);
+  if (fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+// Short folders of this user whose runtime folder this process cannot see
+// (removed with a test's folders, cleared at log-out, or of another mount
+// namespace) and that no process uses are nobody's. A folder made by a
+// build without the users file is left alone: who uses it cannot be told.
 void RemoveOrphans(const std::string& base) {
   namespace fs = std::filesystem;
   const std::string prefix = ShortFolderPrefix();
@@ -435,45 +468,119 @@ void RemoveOrphans(const std::string& base) {
     const std::string run = LinkTarget(dir + "/" + kServes);
     struct stat st {};
     if (run.empty() || lstat(run.c_str(), &st) == 0 || errno != ENOENT) continue;
+    // Held while the folder goes, so nobody takes it up meanwhile.
+    FileLock unused(dir + "/" + kUsers, FileLock::kExclusive, /*wait=*/false, /*create=*/false);
+    if (!unused.held()) continue;
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }
 }
 
-// A new short folder for `run`; empty when none can be made.
-std::string MakeShortFolder(const std::string& run) {
-  const std::string base = ShortFolderBase();
-  RemoveOrphans(base);
-  std::string dir = base + "/" + ShortFolderPrefix() + "XXXXXX";
+// A new short folder for `run`, in use by this process (`users` is its
+// lock); empty when none can be made.
+std::string MakeShortFolder(const std::string& run, int& users) {
+  std::string dir = ShortFolderBase() + "/" + ShortFolderPrefix() + "XXXXXX";
   if (!mkdtemp(dir.data())) return {};
-  // Named before it is recorded: a folder without its runtime folder is an
-  // orphan to whoever looks.
-  if (symlink(run.c_str(), (dir + "/" + kServes).c_str()) == 0) return dir;
+  // In use before it names its runtime folder: a folder without that name is
+  // never taken for an orphan, and one with it always has its lock.
+  users = OpenOwnFile(dir + "/" + kUsers, O_RDWR | O_CREAT);
+  if (users >= 0 && flock(users, LOCK_SH) == 0 && symlink(run.c_str(), (dir + "/" + kServes).c_str()) == 0)
+    return dir;
+  if (users >= 0) close(users);
+  users = -1;
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   return {};
 }
 
-// The short folder recorded at `link`, made and recorded when there is none;
-// empty when the link cannot be made to lead to one.
-std::string SharedShortFolder(const std::string& run, const std::string& link) {
-  if (std::string dir = RecordedFolder(link, run); !dir.empty()) return dir;
-  // One process at a time replaces what the link holds, so two never record
-  // different folders; the others then read the winner's.
-  FileLock lock = FileLock::Within(link + ".lock", FileLock::kExclusive, 10000, /*create=*/true);
-  if (!lock.held()) return {};
-  if (std::string dir = RecordedFolder(link, run); !dir.empty()) return dir;
-  // A link to a folder that went (or that is no longer private), or an empty
-  // folder of a build that put its sockets there, makes way.
+// Empties `dir`, a folder left where the record belongs (an older build
+// kept its sockets there), of what is stale: the files of processes that
+// have ended, and the shared counters once no process is left. False when
+// anything else is there (a live process's files, a file of the user's),
+// which stays as it was.
+bool ClearStaleFolder(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::set<std::string> instances, others;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    bool instance = false;
+    for (const char* suffix : {".alive", ".win", ".win.tmp", ".sock"}) {
+      const size_t n = std::strlen(suffix);
+      if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) {
+        instances.insert(name.substr(0, name.size() - n));
+        instance = true;
+        break;
+      }
+    }
+    if (!instance) others.insert(name);
+  }
+  if (ec) return false;
+  for (const std::string& other : others)
+    if (other != "handles" && other != "messages") return false;
+  for (const std::string& instance : instances) {
+    // A process lives while it holds its lock.
+    FileLock ended(dir + "/" + instance + ".alive", FileLock::kExclusive, /*wait=*/false, /*create=*/false);
+    if (ended.busy()) return false;
+  }
+  for (const std::string& instance : instances)
+    for (const char* suffix : {".alive", ".win", ".win.tmp", ".sock"}) unlink((dir + "/" + instance + suffix).c_str());
+  for (const std::string& other : others) unlink((dir + "/" + other).c_str());
+  return rmdir(dir.c_str()) == 0;
+}
+
+// Takes whatever holds the record's place away, so a link can be made there;
+// false when something that is not stale holds it.
+bool ClearRecord(const std::string& link) {
   struct stat st {};
-  if (lstat(link.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) ? unlink(link.c_str()) : rmdir(link.c_str())) != 0)
+  if (lstat(link.c_str(), &st) != 0) return errno == ENOENT;
+  // A link to a folder that went (or that is no longer private), a file or a
+  // FIFO in its place: nothing anybody reaches through it. The runtime
+  // folder is the user's own, so nobody else put it there.
+  if (!S_ISDIR(st.st_mode)) return unlink(link.c_str()) == 0;
+  return rmdir(link.c_str()) == 0 || ClearStaleFolder(link);
+}
+
+// The short folder recorded at `link`, made and recorded when there is none;
+// empty when the link cannot be made to lead to one in time. `users` is
+// this process's lock on it; `made` tells that this process made it.
+std::string SharedShortFolder(const std::string& run, const std::string& link, int& users, bool& made) {
+  users = -1;
+  made = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (std::string dir = RecordedFolder(link, run); !dir.empty()) {
+      if ((users = UseFolder(dir)) >= 0) return dir;
+      // Being removed as nobody's: nobody can be met there.
+    }
+    // One process at a time replaces what the link holds, so two never
+    // record different folders; the others then read the winner's.
+    FileLock lock = FileLock::Within(link + ".lock", FileLock::kExclusive, kRecordLockWaitMs, /*create=*/true);
+    if (!lock.held()) return {};
+    if (std::string dir = RecordedFolder(link, run); !dir.empty()) {
+      if ((users = UseFolder(dir)) >= 0) return dir;
+      continue;
+    }
+    if (!ClearRecord(link)) return {};
+    std::string dir = MakeShortFolder(run, users);
+    if (dir.empty()) return {};
+    if (symlink(dir.c_str(), link.c_str()) == 0) {
+      made = true;
+      return dir;
+    }
+    close(users);
+    users = -1;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
     return {};
-  std::string dir = MakeShortFolder(run);
-  if (dir.empty() || symlink(dir.c_str(), link.c_str()) == 0) return dir;
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+  }
   return {};
 }
+
+// The folder a process settled on for one record, and its lock on it.
+struct Settled {
+  std::string dir;
+  int users = -1;
+};
 }  // namespace
 
 std::string SocketFolder(const char* name) {
@@ -484,27 +591,48 @@ std::string SocketFolder(const char* name) {
   // gone from anywhere.
   std::error_code error;
   const std::string owner = std::filesystem::absolute(run, error).lexically_normal().string();
-  std::string dir = SharedShortFolder(owner, link);
+  // Settled once per process and kept while it stays sound: every listing,
+  // connection and registered message asks, and a record that cannot be
+  // used (with its lock held by a process that stopped) would make each of
+  // them wait.
   static std::mutex lock;
-  static auto* own = new std::map<std::string, std::string>();  // link -> this process's folder
+  static auto* settled = new std::map<std::string, Settled>();  // link -> this process's folder
+  static pid_t settledBy = 0;
   std::lock_guard<std::mutex> g(lock);
-  auto it = own->find(link);
-  const bool first = it == own->end();
-  if (!dir.empty()) {
-    if (first || it->second != dir)
-      std::fprintf(stderr, "velmar: socket paths in %s would be too long; using %s\n", link.c_str(), dir.c_str());
-    (*own)[link] = dir;
-    return dir;
+  if (settledBy != getpid()) {
+    // A child made by fork settles for itself; the parent's locks stay the
+    // parent's.
+    for (auto& [l, s] : *settled)
+      if (s.users >= 0) close(s.users);
+    settled->clear();
+    settledBy = getpid();
   }
-  // Not shared: the process keeps one of its own, which no other process
-  // finds, rather than sockets nobody can reach.
-  if (!first && IsPrivateFolder(it->second)) return it->second;
-  dir = MakeShortFolder(owner);
-  if (dir.empty()) dir = kNoFolder;
-  std::fprintf(stderr, "velmar: socket paths in %s would be too long, and no short folder can be shared; using %s\n",
-               link.c_str(), dir.c_str());
-  (*own)[link] = dir;
-  return dir;
+  auto it = settled->find(link);
+  if (it != settled->end() && (it->second.dir == kNoFolder || ServesRun(it->second.dir, owner)))
+    return it->second.dir;
+  Settled now;
+  bool made = false;
+  now.dir = SharedShortFolder(owner, link, now.users, made);
+  const bool shared = !now.dir.empty();
+  if (!shared) {
+    // Not shared: the process keeps one of its own, which no other process
+    // finds, rather than sockets nobody can reach.
+    now.dir = MakeShortFolder(owner, now.users);
+    made = !now.dir.empty();
+    if (!made) now.dir = kNoFolder;
+  }
+  if (made) RemoveOrphans(ShortFolderBase());
+  if (it == settled->end() || it->second.dir != now.dir) {
+    if (shared)
+      std::fprintf(stderr, "velmar: socket paths in %s would be too long; using %s\n", link.c_str(), now.dir.c_str());
+    else
+      std::fprintf(stderr,
+                   "velmar: socket paths in %s would be too long, and no short folder can be shared; using %s\n",
+                   link.c_str(), now.dir.c_str());
+  }
+  if (it != settled->end() && it->second.users >= 0) close(it->second.users);
+  (*settled)[link] = now;
+  return now.dir;
 }
 
 }  // namespace velmar

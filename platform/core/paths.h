@@ -35,8 +35,14 @@ constexpr size_t kSocketNameMax = 32;
 // short private folder under $XDG_RUNTIME_DIR (when that is short and
 // private) or /tmp, recorded by the first process as a symbolic link
 // RuntimeFolder()/`name`, so every process with that runtime folder finds
-// the same one; said once per process on stderr. Such a folder whose
-// runtime folder has gone is removed when the next one is made.
+// the same one; said once per process on stderr. A record that leads to no
+// such folder (a link elsewhere, a file, a FIFO, a folder holding only what
+// ended processes left) is replaced. The folder is settled at the first call
+// and kept while it stays sound, so only that call may wait, and briefly,
+// for another process that holds the record's lock; when it cannot be
+// shared the process keeps a short folder of its own. A short folder whose
+// runtime folder this process cannot see is removed when the next one is
+// made, once no process uses it.
 std::string SocketFolder(const char* name);
 // Per-user temporary folder (mode 0700) for scratch files: VELMAR_TEMP_DIR,
 // else "velmar-<uid>/tmp" in the system temporary folder, checked as above.

@@ -166,6 +166,11 @@ constexpr int kMaxCoordinate = 32767;
 inline int ClampPosition(int v) { return std::clamp(v, -kMaxCoordinate - 1, kMaxCoordinate); }
 inline int ClampSize(int v) { return std::clamp(v, 0, kMaxCoordinate); }
 void DescendantsLocked(uint32_t parent, std::vector<uint32_t>& out);
+// A window's parent, read under S().m: another thread may change it
+// (SetParent). Every field but `handle`, `cls` and `threadId`, which are
+// set before a window is in the table, is read under S().m as it is
+// written.
+uint32_t ParentOf(const Window& w);
 // Republishes this process's top-level windows when `w` is one.
 void Publish(const std::shared_ptr<Window>& w);
 DcProvider& CurrentDcProvider();

@@ -26,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,8 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
@@ -170,6 +173,54 @@ struct Cleanup {
 
 // --- receiving
 
+// What peers' WM_COPYDATA make this process hold at once, in the listener's
+// connections and with the windows' threads together: a peer may declare at
+// most kMaxCopyData a request, but open as many connections as it likes.
+constexpr size_t kMaxCopyDataHeld = 2 * size_t{kMaxCopyData};
+std::atomic<size_t> g_copyDataHeld{0};
+
+// The WM_COPYDATA bytes of one request, counted against kMaxCopyDataHeld for
+// as long as they are held (by the listener, then by the window's thread
+// that takes the send).
+class CopyBytes {
+ public:
+  CopyBytes() = default;
+  CopyBytes(CopyBytes&& other) noexcept
+      : bytes_(std::move(other.bytes_)), counted_(std::exchange(other.counted_, 0)) {}
+  CopyBytes& operator=(CopyBytes&& other) noexcept {
+    if (this != &other) {
+      Release();
+      bytes_ = std::move(other.bytes_);
+      counted_ = std::exchange(other.counted_, 0);
+    }
+    return *this;
+  }
+  ~CopyBytes() { Release(); }
+
+  size_t size() const { return bytes_.size(); }
+  size_t capacity() const { return counted_; }
+  uint8_t* data() { return bytes_.empty() ? nullptr : bytes_.data(); }
+  // Room for `capacity` bytes; the new block is counted whole before the
+  // old one goes, as both live while the bytes move.
+  void Grow(size_t capacity) {
+    g_copyDataHeld += capacity;
+    bytes_.reserve(capacity);
+    g_copyDataHeld -= counted_;
+    counted_ = capacity;
+  }
+  void Append(const uint8_t* bytes, size_t n) { bytes_.insert(bytes_.end(), bytes, bytes + n); }
+
+ private:
+  void Release() {
+    g_copyDataHeld -= counted_;
+    counted_ = 0;
+    bytes_ = {};
+  }
+
+  std::vector<uint8_t> bytes_;
+  size_t counted_ = 0;
+};
+
 class Listener {
  public:
   // Takes the listening socket; serves it on a thread of its own.
@@ -198,7 +249,7 @@ class Listener {
     pid_t peer = 0;
     RequestHeader header{};
     size_t haveHeader = 0;
-    std::vector<uint8_t> data;  // the WM_COPYDATA bytes read so far
+    CopyBytes data;  // the WM_COPYDATA bytes read so far
     bool waiting = false;  // a send is with the window's thread
     std::shared_ptr<SentMessage> sent;  // that send, while the thread has not answered it
     std::string out;       // reply bytes not yet written
@@ -317,16 +368,18 @@ class Listener {
         c.haveHeader += static_cast<size_t>(n);
         if (c.haveHeader < sizeof c.header) continue;
         if (c.header.magic != kMagic || c.header.cbData > kMaxCopyData) return false;
-        c.data.clear();
+        c.data = CopyBytes();
       } else {
         // Kept as it arrives: the size a peer declares sets nothing aside
         // before its bytes come (a peer that declares the most and sends
-        // nothing costs nothing), and no connection holds more than it
-        // declared, at most kMaxCopyData.
+        // nothing costs nothing), no connection holds more than it
+        // declared, at most kMaxCopyData, and all of them together at most
+        // kMaxCopyDataHeld.
         const size_t have = c.data.size() + static_cast<size_t>(n);
-        if (have > c.data.capacity())
-          c.data.reserve(std::min<size_t>(c.header.cbData, std::max(have, c.data.capacity() * 2)));
-        c.data.insert(c.data.end(), chunk_.data(), chunk_.data() + n);
+        if (have > c.data.capacity() &&
+            !Grow(id, c, std::min<size_t>(c.header.cbData, std::max(have, c.data.capacity() * 2))))
+          return false;
+        c.data.Append(chunk_.data(), static_cast<size_t>(n));
       }
       if (c.data.size() < c.header.cbData) continue;
       // A send whose sender has gone meanwhile (this process was stopped
@@ -338,11 +391,33 @@ class Listener {
     }
   }
 
+  // Room for connection `id`'s bytes to grow to `capacity`. While all that
+  // is held would pass the total, the connections that hold more than that
+  // are closed, the largest first (their senders hear that the request was
+  // not taken), so a peer that holds much and sends slowly never keeps a
+  // smaller request out; false when that is not enough: this request is
+  // refused.
+  bool Grow(uint64_t id, Conn& c, size_t capacity) {
+    // The new block is counted with the old one, which it replaces once the
+    // bytes have moved.
+    while (g_copyDataHeld.load() + capacity > kMaxCopyDataHeld) {
+      auto largest = conns_.end();
+      for (auto it = conns_.begin(); it != conns_.end(); ++it) {
+        const size_t held = it->second.data.capacity();
+        if (it->first != id && held > capacity && (largest == conns_.end() || held > largest->second.data.capacity()))
+          largest = it;
+      }
+      if (largest == conns_.end()) return false;
+      Close(largest);
+    }
+    c.data.Grow(capacity);
+    return true;
+  }
+
   void Dispatch(uint64_t id, Conn& c) {
     const RequestHeader h = c.header;
-    std::vector<uint8_t> data = std::move(c.data);
+    CopyBytes data = std::move(c.data);
     c.haveHeader = 0;
-    c.data.clear();
     auto wParam = static_cast<WPARAM>(h.wParam);
     auto lParam = static_cast<LPARAM>(h.lParam);
     // The sender is not trusted to have checked.
@@ -359,13 +434,12 @@ class Listener {
     // What a WM_COPYDATA points to lives until the window's thread is done.
     struct Copied {
       COPYDATASTRUCT cds{};
-      std::vector<uint8_t> data;
+      CopyBytes data;
     };
     auto copied = std::make_shared<Copied>();
     if (copy) {
       copied->data = std::move(data);
-      copied->cds = COPYDATASTRUCT{static_cast<ULONG_PTR>(h.dwData), h.cbData,
-                                   copied->data.empty() ? nullptr : copied->data.data()};
+      copied->cds = COPYDATASTRUCT{static_cast<ULONG_PTR>(h.dwData), h.cbData, copied->data.data()};
       lParam = reinterpret_cast<LPARAM>(&copied->cds);
     }
     // The window's thread asks the connection itself whether the sender
@@ -537,38 +611,43 @@ Connections& Outgoing() {
 
 // --- registry
 
+// What a peer's window file says.
 struct Entry {
   std::string instance;
   DWORD pid = 0;
   std::vector<std::pair<uint32_t, uint32_t>> blocks;
   std::vector<ForeignWindow> windows;
+  std::unordered_map<uint32_t, size_t> byHandle;  // handle -> its place in windows
 };
+using EntryRef = std::shared_ptr<const Entry>;
+
+// The most a window file is read of: thousands of top-level windows with
+// long titles. A larger one is passed over as one that does not read.
+constexpr off_t kMaxWindowFile = 4 << 20;
 
 // True when the process of `instance` still holds its lock; a dead one's
 // files are removed.
 bool Alive(const std::string& dir, const std::string& instance) {
-  std::string alive = dir + "/" + instance + ".alive";
-  int fd = OpenOwnFile(alive, O_RDONLY);
+  std::string path = dir + "/" + instance;
+  const size_t base = path.size();
+  path += ".alive";
+  int fd = OpenOwnFile(path, O_RDONLY);
   bool live = false;
   if (fd >= 0) {
     live = flock(fd, LOCK_SH | LOCK_NB) != 0;
-    if (!live) unlink(alive.c_str());
+    if (!live) unlink(path.c_str());
   }
   if (!live) {
-    unlink((dir + "/" + instance + ".win").c_str());
-    unlink((dir + "/" + instance + ".sock").c_str());
+    for (const char* suffix : {".win", ".sock"}) {
+      path.replace(base, std::string::npos, suffix);
+      unlink(path.c_str());
+    }
   }
   if (fd >= 0) close(fd);
   return live;
 }
 
-bool Parse(const std::string& path, Entry& e) {
-  int fd = OpenOwnFile(path, O_RDONLY);
-  if (fd < 0) return false;
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  close(fd);
+bool Parse(const std::string& text, Entry& e) {
   std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || line != "velmar-windows 1") return false;
@@ -595,37 +674,166 @@ bool Parse(const std::string& path, Entry& e) {
       w.className = Utf8ToUtf16(*className);
       w.title = Utf8ToUtf16(*text);
       w.instance = e.instance;
-      w.pid = e.pid;
       e.windows.push_back(std::move(w));
     }
+  }
+  // The process id may come after the windows.
+  for (size_t i = 0; i < e.windows.size(); ++i) {
+    e.windows[i].pid = e.pid;
+    e.byHandle.emplace(e.windows[i].handle, i);
   }
   return true;
 }
 
-std::vector<Entry> OtherProcesses() {
-  std::string dir = Folder();
+// The peers' window files as last read, each kept until the file changes:
+// a program that asks about every window a peer lists (a screen that starts,
+// a broadcast) reads that peer's file once, not once per window.
+class WindowFiles {
+ public:
+  // The entries of the live processes in `dir` other than `self`.
+  std::vector<EntryRef> Live(const std::string& dir, const std::string& self) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (dir != dir_) {
+      read_.clear();
+      listed_ = Stamp{};
+      dir_ = dir;
+    }
+    // The folder's names change only as processes come and go.
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0) return {};
+    if (!listed_.settled || !listed_.Same(st)) {
+      listed_ = Stamp::Of(st);
+      names_.clear();
+      if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* de = readdir(d)) {
+          std::string n = de->d_name;
+          if (n.size() > 4 && n.compare(n.size() - 4, 4, ".win") == 0) names_.push_back(n.substr(0, n.size() - 4));
+        }
+        closedir(d);
+      }
+      std::sort(names_.begin(), names_.end());
+    }
+    std::vector<EntryRef> out;
+    std::string path;
+    for (const std::string& instance : names_) {
+      auto it = read_.find(instance);
+      if (instance == self || !Alive(dir, instance)) {
+        // A process that ended is forgotten with its files.
+        if (it != read_.end()) read_.erase(it);
+        continue;
+      }
+      path.assign(dir).append("/").append(instance).append(".win");
+      if (it == read_.end() || !it->second.stamp.settled || !Unchanged(path, it->second)) {
+        Version v = Read(path, instance);
+        if (!v.known) {
+          if (it != read_.end()) read_.erase(it);
+          continue;
+        }
+        it = read_.insert_or_assign(instance, std::move(v)).first;
+      }
+      if (it->second.entry) out.push_back(it->second.entry);
+    }
+    // The folder no longer lists them.
+    std::erase_if(read_, [&](const auto& r) { return !std::binary_search(names_.begin(), names_.end(), r.first); });
+    return out;
+  }
+
+ private:
+  // What tells whether a file or folder is still the one looked at: one
+  // replaced by rename is another inode, one changed in place has another
+  // size or time.
+  struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    // Its last change was long enough before it was looked at that a later
+    // one shows as another time: the file system's clock moves in steps, so
+    // a file written twice within a step (in place, at one size) looks the
+    // same. What was looked at too soon after a change is looked at again.
+    bool settled = false;
+
+    static Stamp Of(const struct stat& st) {
+      timespec now{};
+      clock_gettime(CLOCK_REALTIME, &now);
+      Stamp s;
+      s.dev = st.st_dev;
+      s.ino = st.st_ino;
+      s.size = st.st_size;
+      s.mtime = st.st_mtim;
+      s.ctime = st.st_ctim;
+      constexpr int64_t kStepNs = 100'000'000;
+      const int64_t sinceChange = (static_cast<int64_t>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000 +
+                                  (now.tv_nsec - st.st_ctim.tv_nsec);
+      s.settled = sinceChange > kStepNs;
+      return s;
+    }
+    bool Same(const struct stat& st) const {
+      auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+      return st.st_dev == dev && st.st_ino == ino && st.st_size == size && same(st.st_mtim, mtime) &&
+             same(st.st_ctim, ctime);
+    }
+  };
+
+  // One reading of a window file.
+  struct Version {
+    bool known = false;  // the file was there to be looked at
+    Stamp stamp;
+    EntryRef entry;  // null: it does not read
+  };
+
+  static bool Unchanged(const std::string& path, const Version& v) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && st.st_nlink == 1 && v.stamp.Same(st);
+  }
+
+  static Version Read(const std::string& path, const std::string& instance) {
+    Version v;
+    int fd = OpenOwnFile(path, O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) {
+      if (fd >= 0) close(fd);
+      return v;
+    }
+    v.known = true;
+    v.stamp = Stamp::Of(st);
+    std::string text;
+    bool whole = st.st_size <= kMaxWindowFile;
+    if (whole) {
+      // Stops at the bound however the file grows meanwhile.
+      text.reserve(static_cast<size_t>(st.st_size));
+      char buf[65536];
+      for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || text.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxWindowFile)) {
+          whole = false;
+          break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+      }
+    }
+    close(fd);
+    auto e = std::make_shared<Entry>();
+    e->instance = instance;
+    if (whole && Parse(text, *e)) v.entry = std::move(e);
+    return v;
+  }
+
+  std::mutex lock_;
+  std::string dir_;
+  Stamp listed_;                   // the folder as last listed
+  std::vector<std::string> names_;  // the instances that have a window file there
+  std::map<std::string, Version> read_;  // by instance
+};
+
+std::vector<EntryRef> OtherProcesses() {
+  static auto* files = new WindowFiles();
   std::string self;
   {
     std::lock_guard<std::mutex> g(g_lock);
     self = g_started ? g_instance : std::string();
   }
-  std::vector<Entry> out;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return out;
-  std::vector<std::string> names;
-  while (dirent* de = readdir(d)) {
-    std::string n = de->d_name;
-    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".win") == 0) names.push_back(n.substr(0, n.size() - 4));
-  }
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  for (auto& inst : names) {
-    if (inst == self || !Alive(dir, inst)) continue;
-    Entry e;
-    e.instance = inst;
-    if (Parse(dir + "/" + inst + ".win", e)) out.push_back(std::move(e));
-  }
-  return out;
+  return files->Live(Folder(), self);
 }
 
 void WriteRegistryLocked() {
@@ -752,23 +960,21 @@ void PublishTopLevel() {
 
 std::vector<ForeignWindow> ForeignTopLevel() {
   std::vector<ForeignWindow> out;
-  for (auto& e : OtherProcesses())
-    for (auto& w : e.windows) out.push_back(w);
+  for (const EntryRef& e : OtherProcesses()) out.insert(out.end(), e->windows.begin(), e->windows.end());
   return out;
 }
 
 std::optional<ForeignWindow> LookupForeign(uint32_t handle, bool anyOfProcess) {
   if (!handle) return std::nullopt;
-  for (auto& e : OtherProcesses()) {
-    for (auto& w : e.windows)
-      if (w.handle == handle) return w;
+  for (const EntryRef& e : OtherProcesses()) {
+    if (auto it = e->byHandle.find(handle); it != e->byHandle.end()) return e->windows[it->second];
     if (!anyOfProcess) continue;
-    for (auto& [a, b] : e.blocks) {
+    for (auto& [a, b] : e->blocks) {
       if (handle >= a && handle < b) {
         ForeignWindow w;
         w.handle = handle;
-        w.pid = e.pid;
-        w.instance = e.instance;
+        w.pid = e->pid;
+        w.instance = e->instance;
         return w;
       }
     }

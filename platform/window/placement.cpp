@@ -29,9 +29,11 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   bool wasVisible, sizeChange = false;
   WPARAM sizeKind = SIZE_RESTORED;
   RECT oldRect;
+  uint32_t parent;
   {
     std::lock_guard<std::mutex> g(S().m);
     oldRect = w->rect;
+    parent = w->parent;
     wasVisible = (w->style & WS_VISIBLE) != 0;
     DWORD before = w->style;
     switch (cmd) {
@@ -74,8 +76,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (show != wasVisible) {
     if (show) {
       if (auto q = QueueOf(w->threadId)) q->Wake();
-    } else if (w->parent) {
-      InvalidateUncovered(w->parent, oldRect);
+    } else if (parent) {
+      InvalidateUncovered(parent, oldRect);
     }
   }
   // Minimising and restoring a shown window change what the screen shows as
@@ -83,10 +85,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   // minimised would stay up, and one the window manager minimised could not
   // be brought back.
   if (show != wasVisible || sizeChange) {
-    Publish(w);
+    if (!parent) ipc::PublishTopLevel();
     NotifyObservers([&](WindowObserver* o) { o->OnVisibilityChanged(hwnd); });
   }
-  bool activate = !w->parent && show &&
+  bool activate = !parent && show &&
                   (cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED ||
                    cmd == SW_SHOWDEFAULT);
   if (activate) SetActiveWindow(hwnd);
@@ -144,10 +146,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   auto w = Find(hwnd);
   if (!w) return FALSE;
   bool moved = false, sized = false, zorder = false, shownChild = false;
-  RECT r;
+  RECT r, now;
+  uint32_t parent;
   {
     std::lock_guard<std::mutex> g(S().m);
     r = w->rect;
+    parent = w->parent;
     shownChild = w->parent && VisibleLocked(*w);
     x = ClampPosition(x);
     y = ClampPosition(y);
@@ -179,19 +183,20 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       w->erase = true;
       w->update = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     }
+    now = w->rect;
   }
   // A child that moved or shrank uncovers part of its parent.
   if (shownChild && (moved || sized) && !(flags & SWP_NOREDRAW)) {
-    InvalidateUncovered(w->parent, r);
+    InvalidateUncovered(parent, r);
     InvalidateRect(hwnd, nullptr, TRUE);
   }
-  if (moved) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(w->rect.left, w->rect.top));
-  if (sized) SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top));
+  if (moved) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(now.left, now.top));
+  if (sized) SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(now.right - now.left, now.bottom - now.top));
   if (moved || sized) NotifyObservers([&](WindowObserver* o) { o->OnGeometryChanged(hwnd); });
   if (zorder) NotifyObservers([&](WindowObserver* o) { o->OnZOrderChanged(hwnd); });
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
-  if (!(flags & SWP_NOACTIVATE) && !w->parent && !(flags & SWP_HIDEWINDOW) && IsWindowVisible(hwnd))
+  if (!(flags & SWP_NOACTIVATE) && !parent && !(flags & SWP_HIDEWINDOW) && IsWindowVisible(hwnd))
     SetActiveWindow(hwnd);
   return TRUE;
 }

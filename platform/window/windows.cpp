@@ -111,8 +111,13 @@ bool VisibleLocked(const Window& w) {
   return false;
 }
 
+uint32_t ParentOf(const Window& w) {
+  std::lock_guard<std::mutex> g(S().m);
+  return w.parent;
+}
+
 void Publish(const std::shared_ptr<Window>& w) {
-  if (w && !w->parent) ipc::PublishTopLevel();
+  if (w && !ParentOf(*w)) ipc::PublishTopLevel();
 }
 
 State& S() {
@@ -165,6 +170,7 @@ void (*g_objectOrphaned)(void* object) = nullptr;
 
 void DropThreadWindows(DWORD tid) {
   std::vector<std::shared_ptr<Window>> gone;
+  std::vector<void*> objects;  // each window's framework object, as it was when it went
   bool anyTop = false;
   {
     std::lock_guard<std::mutex> g(S().m);
@@ -175,15 +181,16 @@ void DropThreadWindows(DWORD tid) {
       if (auto* list = SiblingsLocked(*w)) std::erase(*list, w->handle);
       std::erase(S().topLevel, w->handle);
       anyTop = anyTop || !w->parent;
+      objects.push_back(w->cwnd);
     }
     for (auto& w : gone) {
       if (S().foreground == w->handle) S().foreground = 0;
       if (S().capture == w->handle) S().capture = 0;
     }
   }
-  for (auto& w : gone) {
-    if (w->cwnd && g_objectOrphaned) g_objectOrphaned(w->cwnd);
-    NotifyObservers([&](WindowObserver* o) { o->OnDestroyed(H(w->handle)); });
+  for (size_t i = 0; i < gone.size(); ++i) {
+    if (objects[i] && g_objectOrphaned) g_objectOrphaned(objects[i]);
+    NotifyObservers([&](WindowObserver* o) { o->OnDestroyed(H(gone[i]->handle)); });
   }
   if (anyTop) ipc::PublishTopLevel();
 }
@@ -388,12 +395,16 @@ BOOL DestroyWindow(HWND hwnd) {
   // What was posted to the window goes with it, as on Windows: no loop of the
   // thread should meet it later.
   DropPostedFor(w->handle);
+  uint32_t parent;
+  RECT area;
   {
     std::lock_guard<std::mutex> g(S().m);
     if (auto* list = SiblingsLocked(*w)) std::erase(*list, w->handle);
     std::erase(S().topLevel, w->handle);
     S().windows.erase(w->handle);
     if (S().foreground == w->handle) S().foreground = 0;
+    parent = w->parent;
+    area = w->rect;
   }
   if (auto q = QueueOf(w->threadId)) {
     std::lock_guard<std::mutex> g(q->m);
@@ -401,8 +412,8 @@ BOOL DestroyWindow(HWND hwnd) {
     if (q->active == w->handle) q->active = 0;
   }
   NotifyObservers([&](WindowObserver* o) { o->OnDestroyed(hwnd); });
-  Publish(w);
-  if (shownChild) InvalidateUncovered(w->parent, w->rect);
+  if (!parent) ipc::PublishTopLevel();
+  if (shownChild) InvalidateUncovered(parent, area);
   return TRUE;
 }
 
@@ -483,11 +494,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_MOUSEWHEEL:
       // A child that does not scroll hands the wheel to its parent.
-      if (w->parent) return SendMessageW(H(w->parent), msg, wParam, lParam);
+      if (const uint32_t parent = ParentOf(*w)) return SendMessageW(H(parent), msg, wParam, lParam);
       return 0;
     case WM_SETCURSOR: {
       // The parent may set the pointer first; else the class's pointer.
-      if (w->parent && SendMessageW(H(w->parent), msg, wParam, lParam)) return TRUE;
+      if (const uint32_t parent = ParentOf(*w); parent && SendMessageW(H(parent), msg, wParam, lParam)) return TRUE;
       if (LOWORD(lParam) == HTCLIENT) {
         if (auto* backend = ScreenBackend()) backend->OnCursorChanged(w->cls->wc.hCursor);
       }
@@ -532,7 +543,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEACTIVATE:
       return 1;  // MA_ACTIVATE
     case WM_CONTEXTMENU:
-      if (w->parent) return SendMessageW(H(w->parent), msg, wParam, lParam);
+      if (const uint32_t parent = ParentOf(*w)) return SendMessageW(H(parent), msg, wParam, lParam);
       return 0;
     default:
       return 0;
@@ -708,7 +719,8 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
 // Relations
 
 HWND GetParent(HWND hwnd) {
-  auto w = Find(hwnd);
+  std::lock_guard<std::mutex> g(S().m);
+  auto w = FindLocked(V(hwnd));
   if (!w) return nullptr;
   if (w->parent) return H(w->parent);
   return (w->style & WS_POPUP) ? H(w->owner) : nullptr;
@@ -900,7 +912,8 @@ HWND GetDlgItem(HWND dialog, int id) {
 }
 
 int GetDlgCtrlID(HWND hwnd) {
-  auto w = Find(hwnd);
+  std::lock_guard<std::mutex> g(S().m);
+  auto w = FindLocked(V(hwnd));
   return w ? static_cast<int>(w->id) : 0;
 }
 

@@ -636,7 +636,9 @@ TEST_F(NoticeTest, TheReceiversRequestGoesToTheWindowFoundFirstWithEmptyReceiver
   NoticeReceiver receiver;
   CMMSDlg& dlg = Make({"Con"});
   ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, kIdPickReceivers));
-  ASSERT_TRUE(vt::WaitUntil([&] { return receiver.records.size() == 1; }));
+  // Taken, and its send returned: a click before that sends nothing more,
+  // which on a busy machine may be long after the messages window took it.
+  ASSERT_TRUE(vt::WaitUntil([&] { return receiver.records.size() == 1 && !dlg.ReceiversRequestOnItsWay(); }));
   // Another window takes the title: the one found first still hears.
   receiver.SetWindowText(u"renamed");
   NoticeReceiver newcomer;

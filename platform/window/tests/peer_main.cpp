@@ -9,12 +9,14 @@
 //                              WM_USER+7: keeps its thread busy for wParam ms
 //                              WM_USER+9 (sent): takes every descriptor the process may still
 //                                open (its limit lowered to a few past those it has); the number taken
+//                              WM_USER+10 (sent): the bytes its allocator holds for it now
 //                              WM_COPYDATA dwData 7: the sender's process id; dwData 8: a checksum of the bytes
 //                              "VelmarPeerQuestion" (registered): 42
 //                              1001: with a window in wParam posts WM_USER+3 with
 //                                lParam to it, else answers wParam + lParam + 1000
 //   copydata <hwnd as %p>    sends WM_COPYDATA dwData 2 with "heartbeat" to the window; exit code 0 when answered 1
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,7 +33,31 @@
 #include "platform/core/sync.h"
 #include "platform/window/window.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELMAR_PEER_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELMAR_PEER_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifdef VELMAR_PEER_SANITIZER_ALLOCATOR
+// The sanitizers' allocator interface (not every compiler ships its header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
+
+// What the program holds on its heap now: the sanitizers keep their own
+// allocator, beside which the process's resident size (their shadow, a
+// quarantine of freed blocks) says little.
+LRESULT HeapInUse() {
+#ifdef VELMAR_PEER_SANITIZER_ALLOCATOR
+  return static_cast<LRESULT>(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<LRESULT>(info.uordblks + info.hblkhd);
+#endif
+}
 
 UINT g_question = 0;
 volatile std::sig_atomic_t g_released = 0;
@@ -74,6 +100,8 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       while (open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) ++taken;
       return taken;
     }
+    case WM_USER + 10:
+      return HeapInUse();
     case WM_COPYDATA: {
       auto* cds = reinterpret_cast<COPYDATASTRUCT*>(lParam);
       if (cds->dwData == 7) return static_cast<LRESULT>(velmar::CurrentMessageSenderProcessId());

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -21,6 +23,7 @@
 #include "platform/core/cstring.h"
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
+#include "platform/core/utf.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
 #include "tools/testsupport/TestSupport.h"
@@ -91,6 +94,37 @@ int ConnectTo(const std::string& path) {
   if (fd >= 0) close(fd);
   return -1;
 }
+
+// An entry of the windows folder the test writes itself, as a live
+// process's: its ".alive" locked for as long as the object lives.
+class WrittenEntry {
+ public:
+  explicit WrittenEntry(const std::string& name) {
+    const std::filesystem::path windows = velmar::SocketFolder("windows");
+    const std::string instance = std::to_string(getpid()) + "-" + name;
+    alive_ = windows / (instance + ".alive");
+    win_ = windows / (instance + ".win");
+    velmar::test::WriteFile(alive_.string(), "");
+    lock_ = open(alive_.c_str(), O_RDONLY | O_CLOEXEC);
+    live = lock_ >= 0 && flock(lock_, LOCK_EX) == 0;
+  }
+  ~WrittenEntry() {
+    if (lock_ >= 0) close(lock_);
+    std::error_code ignored;
+    std::filesystem::remove(win_, ignored);
+    std::filesystem::remove(alive_, ignored);
+  }
+  WrittenEntry(const WrittenEntry&) = delete;
+  WrittenEntry& operator=(const WrittenEntry&) = delete;
+  // Its window file, written in place.
+  void Write(const std::string& text) const { velmar::test::WriteFile(win_, text); }
+
+  bool live = false;
+
+ private:
+  std::filesystem::path alive_, win_;
+  int lock_ = -1;
+};
 
 // A process's processor time so far (user and system), in clock ticks.
 long CpuTicks(pid_t pid) {
@@ -393,6 +427,62 @@ TEST_F(WindowsProcess, CopyDataDeclaredButNotSentSetsNothingAside) {
   for (int fd : greedy) close(fd);
 }
 
+// What peers' WM_COPYDATA make a process hold is bounded in all, not only
+// per connection: four connections that each send all but the last byte of
+// 60 MB leave the receiver holding at most 128 MB (each kept its 60 MB),
+// and it answers the next send, one with bytes too.
+TEST(WindowsCopyData, WhatPeersMakeAProcessHoldIsBoundedInAll) {
+  std::u16string title = u"Holder " + velmar::WFromAscii(std::to_string(getpid()));
+  const pid_t pid = Spawn({"serve", std::string(title.begin(), title.end())});
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } stop{pid};
+  HWND peer = WaitForWindow(title, 20000);
+  ASSERT_NE(peer, nullptr);
+  const std::string socket = PeerSocket(pid);
+  ASSERT_FALSE(socket.empty());
+  const LRESULT before = SendMessageW(peer, WM_USER + 10, 0, 0);
+  ASSERT_GT(before, 0);
+
+  constexpr uint32_t kDeclared = 60u << 20;
+  std::vector<std::thread> senders;
+  std::atomic<int> taken{0};
+  for (int i = 0; i < 4; ++i) {
+    const int fd = ConnectTo(socket);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    const WireHeader h{kWireMagic, kWireSend, velmar::HwndValue(peer), WM_COPYDATA, 0, 0, 8, kDeclared, 0};
+    ASSERT_EQ(write(fd, &h, sizeof h), static_cast<ssize_t>(sizeof h));
+    senders.emplace_back([fd, &taken] {
+      std::vector<char> block(1 << 20, 'c');
+      size_t left = kDeclared - 1;
+      while (left > 0) {
+        const ssize_t n = send(fd, block.data(), std::min(left, block.size()), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // refused: the receiver closed the connection
+        left -= static_cast<size_t>(n);
+      }
+      if (left == 0) ++taken;
+      // Kept open: the receiver holds what it read until the request ends.
+    });
+  }
+  for (auto& t : senders) t.join();
+  // All but the socket's buffer of what a sender got out was read, and what
+  // is read is held.
+  const LRESULT grew = SendMessageW(peer, WM_USER + 10, 0, 0) - before;
+  EXPECT_LE(grew, (128 + 8) << 20) << "the receiver's heap grew by " << (grew >> 10) << " kB";
+  EXPECT_GE(taken.load(), 1);
+  EXPECT_EQ(SendMessageW(peer, WM_USER + 1, 40, 2), 42);
+  std::string bytes(1 << 20, 'b');
+  COPYDATASTRUCT cds{8, static_cast<DWORD>(bytes.size()), bytes.data()};
+  uint32_t sum = 2166136261u;
+  for (unsigned char b : bytes) sum = (sum ^ b) * 16777619u;
+  EXPECT_EQ(SendMessageW(peer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), static_cast<LRESULT>(sum & 0x7FFFFFFF));
+}
+
 // With no descriptor left the receiver can take no new connection: the ones
 // waiting never wake its listener again and again, and the connections it
 // has open are served as before.
@@ -457,15 +547,8 @@ TEST_F(WindowsProcess, AClosedWindowIsGoneWhileItsProcessEnds) {
 // passed over whole, as if that process had no windows, and every other
 // process's windows are still found.
 TEST_F(WindowsProcess, AWindowFileThatDoesNotReadIsPassedOver) {
-  namespace fs = std::filesystem;
-  const fs::path windows = velmar::SocketFolder("windows");
-  const std::string instance = std::to_string(getpid()) + "-unreadable";
-  const fs::path alive = windows / (instance + ".alive"), win = windows / (instance + ".win");
-  velmar::test::WriteFile(alive.string(), "");
-  // Locked while the test runs: a live process's entry.
-  const int lock = open(alive.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  WrittenEntry entry("unreadable");
+  ASSERT_TRUE(entry.live);
   // "Readable", the title of a window the same file lists as it should; odd
   // handles, which no process is ever given.
   const std::string readable = "window 2147418097 1 1 52656164 5265616461626c65\n";
@@ -480,7 +563,7 @@ TEST_F(WindowsProcess, AWindowFileThatDoesNotReadIsPassedOver) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    velmar::test::WriteFile(win.string(), "velmar-windows 1\npid 1\n" + readable + c.line + "\n");
+    entry.Write("velmar-windows 1\npid 1\n" + readable + c.line + "\n");
     size_t seen = 0;
     EXPECT_NO_THROW(EnumWindows(
         [](HWND hwnd, LPARAM count) -> BOOL {
@@ -491,12 +574,50 @@ TEST_F(WindowsProcess, AWindowFileThatDoesNotReadIsPassedOver) {
     EXPECT_EQ(seen, 0u) << "a window of the file passed over";
     EXPECT_EQ(FindWindowW(nullptr, title_.c_str()), peer_) << "another process's window";
   }
+  // Past the most a window file is read of, a file that reads is passed over too.
+  std::string large = "velmar-windows 1\npid 1\n" + readable;
+  while (large.size() <= (4u << 20)) large += "note " + std::string(1000, 'x') + "\n";
+  entry.Write(large);
+  EXPECT_EQ(FindWindowW(nullptr, u"Readable"), nullptr);
+  EXPECT_EQ(FindWindowW(nullptr, title_.c_str()), peer_);
   // The same file with only what reads is read.
-  velmar::test::WriteFile(win.string(), "velmar-windows 1\npid 1\n" + readable);
+  entry.Write("velmar-windows 1\npid 1\n" + readable);
   EXPECT_NE(FindWindowW(nullptr, u"Readable"), nullptr);
-  close(lock);
-  fs::remove(win);
-  fs::remove(alive);
+}
+
+// A program that starts asks about every window it lists (whose it is, as
+// the screen asks before it shows the program's own): a peer that lists
+// thousands of windows costs it a reading of that peer's file per listing,
+// not one per window (3000 windows took a minute, a time that grows with
+// the square of their number; the bound is far below that and far above
+// what a loaded machine takes).
+TEST_F(WindowsProcess, AskingAboutEachOfThousandsOfAPeersWindowsReadsItsFileOnce) {
+  WrittenEntry entry("many");
+  ASSERT_TRUE(entry.live);
+  constexpr int kWindows = 3000;
+  constexpr uint32_t kFirst = 2147418097u;  // odd handles, which no process is ever given
+  std::ostringstream file;
+  file << "velmar-windows 1\npid 424242\n";
+  for (int i = 0; i < kWindows; ++i) file << "window " << kFirst - 2u * i << " 7 " << (i % 2) << " 4d 4d616e79\n";
+  entry.Write(file.str());
+  int seen = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EnumWindows(
+      [](HWND hwnd, LPARAM p) -> BOOL {
+        DWORD pid = 0;
+        if (GetWindowThreadProcessId(hwnd, &pid) == 7 && pid == 424242) ++*reinterpret_cast<int*>(p);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(seen, kWindows);
+  EXPECT_LT(took, std::chrono::seconds(20));
+  std::printf("listed and asked about %d windows in %lld ms\n", kWindows,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  // Each window as its line says.
+  EXPECT_FALSE(IsWindowVisible(velmar::HwndFromValue(kFirst)));
+  EXPECT_TRUE(IsWindowVisible(velmar::HwndFromValue(kFirst - 2)));
+  EXPECT_EQ(velmar::WindowTextOf(velmar::HwndFromValue(kFirst - 2u * (kWindows - 1))), u"Many");
 }
 
 }  // namespace

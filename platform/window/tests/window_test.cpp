@@ -190,6 +190,34 @@ TEST(WindowsTable, TopmostWindowsStayInFront) {
   for (HWND h : {a, b, c, d}) DestroyWindow(h);
 }
 
+// What a window's thread changes (its style, its id) another thread reads
+// meanwhile under the lock the changes take: a modal loop on one thread
+// walks the parents of windows that another thread shows and hides
+// (ThreadSanitizer reports a read that does not take it).
+TEST(WindowsTable, AnotherThreadReadsWhatAWindowsThreadChanges) {
+  HWND top = MakeWindow(nullptr);
+  HWND child = Child(top, 5);
+  HWND popup = MakeWindow(nullptr, u"", WS_POPUP, top);
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::thread walker([&] {
+    while (!done) {
+      if (GetParent(popup) != top || GetParent(child) != top) ++wrong;
+      if (GetDlgCtrlID(child) < 5) ++wrong;
+    }
+  });
+  for (int i = 0; i < 500; ++i) {
+    ShowWindow(popup, i % 2 ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(child, i % 2 ? SW_HIDE : SW_SHOWNA);
+    SetWindowLongPtrW(child, GWLP_ID, 5 + i);
+  }
+  done = true;
+  walker.join();
+  EXPECT_EQ(wrong.load(), 0);
+  DestroyWindow(popup);
+  DestroyWindow(top);
+}
+
 TEST(WindowsTable, ActivationStaysWithinAThread) {
   std::vector<std::pair<char, WPARAM>> log;
   auto logger = [&log](char name) {

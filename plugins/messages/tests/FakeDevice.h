@@ -121,23 +121,34 @@ class FakeDevice : public MessagesDevice {
     return b;
   }
 
-  // Mirrors a location: one progress call per record of its list, as the
-  // facade makes them on the calling thread; a cancel stops it, and the
-  // mirror keeps the records read before it.
+  // Mirrors a location: one progress call per record the phone holds, as
+  // the facade makes them on the calling thread. A cancel stops it: the
+  // mirror (`lists`) keeps the records read before it, and the phone keeps
+  // every one of its own (`notMirrored`, those the mirror lacks), so the next
+  // load reads them all.
   _MEC_ERROR LoadMessages(_MEC_LOCATION location, const Progress& progress) override {
+    std::vector<StoredMessage> phone;
     {
       std::lock_guard lock(m_);
       loaded.push_back(location);
+      if (const auto it = lists.find(location); it != lists.end()) phone = it->second;
+      if (const auto it = notMirrored.find(location); it != notMirrored.end())
+        phone.insert(phone.end(), it->second.begin(), it->second.end());
     }
-    const auto it = lists.find(location);
-    const size_t total = it == lists.end() ? 0 : it->second.size();
+    const size_t total = phone.size();
     for (size_t i = 0; i < total && progress; ++i) {
       if (beforeRecord) beforeRecord(location, static_cast<int>(i));
       if (!progress(location, static_cast<int>(i), static_cast<int>(total))) {
         cancelled = true;
-        it->second.resize(i);
+        std::lock_guard lock(m_);
+        lists[location].assign(phone.begin(), phone.begin() + static_cast<std::ptrdiff_t>(i));
+        notMirrored[location].assign(phone.begin() + static_cast<std::ptrdiff_t>(i), phone.end());
         return MEC_ERROR_FAILURE;
       }
+    }
+    {
+      std::lock_guard lock(m_);
+      if (notMirrored.erase(location)) lists[location] = phone;
     }
     const auto failure = loadResults.find(location);
     return failure == loadResults.end() ? MEC_ERROR_SUCCESS : failure->second;
@@ -147,6 +158,8 @@ class FakeDevice : public MessagesDevice {
     return loaded;
   }
   std::map<int, _MEC_ERROR> loadResults;
+  // By location, the phone's records a stopped load left out of the mirror.
+  std::map<int, std::vector<StoredMessage>> notMirrored;
   // Runs on the load thread before each record's progress call.
   std::function<void(int location, int index)> beforeRecord;
   std::atomic<bool> cancelled{false};

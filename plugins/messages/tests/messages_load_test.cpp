@@ -404,7 +404,6 @@ TEST_F(MessagesLoadTest, EscapeDuringAPhoneLoadStopsItLeavesListAndCountsAgreein
   auto& phone = device_.lists[MEC_LOCATION_PHONE];
   phone.clear();
   for (int i = 0; i < 50; ++i) phone.push_back(At(1, MEC_MSG_RECEIVED_READ, 1 + i % 28));
-  const std::vector<StoredMessage> all = phone;
   MakeForHost();
   SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
   SendMessageW(Window(), kMsgActivate, 1, 0);
@@ -436,7 +435,6 @@ TEST_F(MessagesLoadTest, EscapeDuringAPhoneLoadStopsItLeavesListAndCountsAgreein
 
   // Still due: back on the phone after the PC, it is read again, whole.
   device_.beforeRecord = nullptr;
-  phone = all;
   ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePc)));
   ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
   EXPECT_EQ(dlg_->List().GetItemCount(), 50);
