@@ -121,11 +121,12 @@ class FakeDevice : public MessagesDevice {
     return b;
   }
 
-  // Mirrors a location: one progress call per record the phone holds, as
-  // the facade makes them on the calling thread. A cancel stops it: the
-  // mirror (`lists`) keeps the records read before it, and the phone keeps
-  // every one of its own (`notMirrored`, those the mirror lacks), so the next
-  // load reads them all.
+  // Mirrors a location as the device layer does: one progress call per
+  // record the phone holds, on the calling thread, and the PC's copy
+  // (`lists`) takes the phone's records only once the whole list is read.
+  // A stop (answered 0, as the device layer answers it) or a failure leaves
+  // the copy and the phone as they were; the phone's records the copy lacks
+  // are `notMirrored`, so the next load reads them all.
   _MEC_ERROR LoadMessages(_MEC_LOCATION location, const Progress& progress) override {
     std::vector<StoredMessage> phone;
     {
@@ -140,25 +141,20 @@ class FakeDevice : public MessagesDevice {
       if (beforeRecord) beforeRecord(location, static_cast<int>(i));
       if (!progress(location, static_cast<int>(i), static_cast<int>(total))) {
         cancelled = true;
-        std::lock_guard lock(m_);
-        lists[location].assign(phone.begin(), phone.begin() + static_cast<std::ptrdiff_t>(i));
-        notMirrored[location].assign(phone.begin() + static_cast<std::ptrdiff_t>(i), phone.end());
-        return MEC_ERROR_FAILURE;
+        return MEC_ERROR_SUCCESS;
       }
     }
-    {
-      std::lock_guard lock(m_);
-      if (notMirrored.erase(location)) lists[location] = phone;
-    }
-    const auto failure = loadResults.find(location);
-    return failure == loadResults.end() ? MEC_ERROR_SUCCESS : failure->second;
+    if (const auto failure = loadResults.find(location); failure != loadResults.end()) return failure->second;
+    std::lock_guard lock(m_);
+    if (notMirrored.erase(location)) lists[location] = phone;
+    return MEC_ERROR_SUCCESS;
   }
   std::vector<int> Loaded() {
     std::lock_guard lock(m_);
     return loaded;
   }
   std::map<int, _MEC_ERROR> loadResults;
-  // By location, the phone's records a stopped load left out of the mirror.
+  // By location, the phone's records the PC's copy does not hold yet.
   std::map<int, std::vector<StoredMessage>> notMirrored;
   // Runs on the load thread before each record's progress call.
   std::function<void(int location, int index)> beforeRecord;

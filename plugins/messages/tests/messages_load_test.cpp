@@ -401,8 +401,9 @@ TEST_F(MessagesLoadTest, ALargeLoadSendsFewProgressTextsAndAlwaysTheLast) {
 
 TEST_F(MessagesLoadTest, EscapeDuringAPhoneLoadStopsItLeavesListAndCountsAgreeingAndTheLoadDue) {
   program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 0);
-  auto& phone = device_.lists[MEC_LOCATION_PHONE];
-  phone.clear();
+  // The phone holds 50 messages the PC has no copy of yet (a first connect).
+  device_.lists[MEC_LOCATION_PHONE].clear();
+  auto& phone = device_.notMirrored[MEC_LOCATION_PHONE];
   for (int i = 0; i < 50; ++i) phone.push_back(At(1, MEC_MSG_RECEIVED_READ, 1 + i % 28));
   MakeForHost();
   SendMessageW(Window(), kMsgDeviceState, kLinkUp, 0);
@@ -426,10 +427,11 @@ TEST_F(MessagesLoadTest, EscapeDuringAPhoneLoadStopsItLeavesListAndCountsAgreein
   EXPECT_TRUE(device_.cancelled.load());
   EXPECT_FALSE(dlg_->LoadRunning());
   EXPECT_EQ(device_.Loaded(), (std::vector<int>{MEC_LOCATION_PHONE}));
-  // What the mirror kept is what the list shows and the tree counts.
-  EXPECT_EQ(dlg_->List().GetItemCount(), 10);
-  EXPECT_EQ(Roots(dlg_->Tree())[1], "Phone(10)");
-  EXPECT_EQ(TextOf(GetDlgItem(Window(), kIdSummary)), "Phone\r\nMessages: 10");
+  // The stopped load left the PC's copy as it was (empty): the list shows
+  // it and the tree counts it, none of the ten messages read before the stop.
+  EXPECT_EQ(dlg_->List().GetItemCount(), 0);
+  EXPECT_EQ(Roots(dlg_->Tree())[1], "Phone(0)");
+  EXPECT_EQ(TextOf(GetDlgItem(Window(), kIdSummary)), "Phone\r\nMessages: 0");
   EXPECT_EQ(dlg_->NeedsLoad(), 1);
   EXPECT_EQ(dlg_->PhoneLoaded(), 0);
 
