@@ -14,8 +14,10 @@
 // sends, and keeps both counts as the interface's counters in
 // VELMAR_PPPD_NET/<interface>/statistics/{tx_bytes,rx_bytes}, where the
 // dial-up backend reads them. The link ends on SIGTERM, SIGHUP or SIGINT (the
-// hang-up: DTR is dropped, the port's speed set to 0, as pppd does) or when
-// the modem reports NO CARRIER ("Modem hangup").
+// hang-up) or when the modem reports NO CARRIER ("Modem hangup"). Every end
+// after the port was set up, a connect script that failed or was ended
+// included, drops DTR (the port's speed set to 0), as pppd's modem option
+// does.
 //
 // On any other file (the backend's tests) it plays a scenario instead:
 //   VELMAR_PPPD_SCENARIO  connect (default), auth-fail, no-carrier, busy,
@@ -305,6 +307,17 @@ std::vector<unsigned char> Frame(unsigned long long number) {
   return f;
 }
 
+// DTR down (speed 0), as pppd's modem option drops it on every end before it
+// closes the port: a modem that was dialled hangs up, whatever moment the
+// link ended at. It stays down until the next opener sets a speed.
+void DropDtr(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return;
+  cfsetispeed(&tio, B0);
+  cfsetospeed(&tio, B0);
+  tcsetattr(fd, TCSADRAIN, &tio);
+}
+
 int PlayModem(const std::vector<std::string>& args, const std::string& port, int fd, const std::string& connect,
               const std::string& iface) {
   termios tio{};
@@ -323,6 +336,8 @@ int PlayModem(const std::vector<std::string>& args, const std::string& port, int
     if (g_signal) Say("Terminating on signal " + std::to_string(g_signal));
     if (rc != 0 || g_signal) {
       Say("Connect script failed");
+      // The modem may have answered CONNECT as the script ended.
+      DropDtr(fd);
       return g_signal ? 5 : 8;
     }
   }
@@ -371,17 +386,12 @@ int PlayModem(const std::vector<std::string>& args, const std::string& port, int
     counters.Write(sent, received);
   }
   if (sigfd >= 0) close(sigfd);
+  DropDtr(fd);
   if (hangup) {
     Say("Modem hangup");
     Say("Script /etc/ppp/ip-down started (pid 4243)");
     Say("Connection terminated.");
     return 16;
-  }
-  // Hanging up: DTR down (speed 0), as pppd drops it before it closes the port.
-  if (tcgetattr(fd, &tio) == 0) {
-    cfsetispeed(&tio, B0);
-    cfsetospeed(&tio, B0);
-    tcsetattr(fd, TCSADRAIN, &tio);
   }
   return Terminated(iface, sent, received);
 }
