@@ -31,6 +31,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -291,6 +292,17 @@ int RunConnectScript(const std::string& connect, int port) {
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
+  // Ended by a signal, the shell may go before what it started: chat, still
+  // ending, is the stand-in's child now, and puts back the port's settings
+  // it found as it ends. It is waited for, so that nothing of the script
+  // touches the port after the stand-in's own end (the backend's SIGKILL
+  // to the group ends a script that will not end).
+  if (passedOn) {
+    for (;;) {
+      if (waitpid(-1, nullptr, 0) > 0) continue;
+      if (errno != EINTR) break;
+    }
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -403,6 +415,9 @@ int main(int argc, char** argv) {
   // started otherwise, the stand-in makes one, so a signal it passes on to
   // its group reaches nobody else.
   if (getpgrp() != getpid()) setpgid(0, 0);
+  // What the connect script leaves behind as its shell ends becomes ours to
+  // wait for, as a child.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   sigemptyset(&g_ending);
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&g_ending, sig);
   sigprocmask(SIG_BLOCK, &g_ending, nullptr);
