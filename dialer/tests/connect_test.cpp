@@ -242,11 +242,13 @@ TEST(ConnectLookup, TheApnLookupIsTheDialsFirstStageAndCancelEndsItAtOnce) {
   EXPECT_EQ(w.Text(d.m_stStatus), folder.English("DATA_STR_CONNECTINGSTA"));
   EXPECT_EQ(Utf8(d.ConnectButtonKey()), "UI_NET_BT_DATA_CANCEL");
   ASSERT_TRUE(vt::WaitUntil([&] { return !phone.AtLines("AT").empty(); }));
-  const size_t lines = phone.sim.AtLines().size();
   const auto clicked = std::chrono::steady_clock::now();
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT, vt::Wait::No));
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT, vt::Wait::No));
   ASSERT_TRUE(vt::WaitUntil([&] { return w.Text(d.m_stStatus) == folder.English("DATA_STR_DISCONNECTSTA"); }, 30000));
+  // Counted once the lookup has let the modem go: its "AT" tried again
+  // before the Cancel came (every few seconds, the modem mute) is its own.
+  const size_t lines = phone.sim.AtLines().size();
   // Bounds the 10 s each of the modem's answers is waited for (the time
   // itself is kept in the test's record).
   const auto cancelled = std::chrono::steady_clock::now() - clicked;
@@ -292,10 +294,11 @@ TEST(ConnectLookup, StartedWithTheModemMuteTheWindowComesAtOnceAndCancelTakesThe
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
   EXPECT_EQ(w.Text(d.m_stStatus), folder.English("DATA_STR_CONNECTINGSTA"));
   EXPECT_EQ(Utf8(d.ConnectButtonKey()), "UI_NET_BT_DATA_CANCEL");
-  const size_t lines = phone.sim.AtLines().size();
   const auto clicked = std::chrono::steady_clock::now();
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
   ASSERT_TRUE(vt::WaitUntil([&] { return w.Text(d.m_stStatus) == folder.English("DATA_STR_DISCONNECTSTA"); }, 30000));
+  // Counted once the lookup has let the modem go, as above.
+  const size_t lines = phone.sim.AtLines().size();
   const auto cancelled = std::chrono::steady_clock::now() - clicked;
   RecordProperty("cancel_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(cancelled).count()));
   EXPECT_LT(cancelled, std::chrono::seconds(3));
