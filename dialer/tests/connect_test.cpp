@@ -919,7 +919,7 @@ TEST_F(PppdCancel, ACancelAtAnyMomentLeavesNoCallAndTheNextConnectConnects) {
         30000));
     ASSERT_NO_FATAL_FAILURE(StopTheDial());
     vt::PumpFor(50);
-    EXPECT_TRUE(Notices().empty()) << "the user's own cancel";
+    EXPECT_EQ(Notices(), std::vector<std::string>{}) << "the user's own cancel";
 
     if (r.unanswered != kNone) phone_.sim.Silence(r.unanswered, false);
     Moment(nullptr);
@@ -928,7 +928,7 @@ TEST_F(PppdCancel, ACancelAtAnyMomentLeavesNoCallAndTheNextConnectConnects) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_NO_FATAL_FAILURE(StopTheDial());
     vt::PumpFor(50);
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
   }
   EXPECT_TRUE(phone_.sim.Complaints().empty());
 }
@@ -954,6 +954,6 @@ TEST_F(PppdCancel, FiftyCancelsAtRandomMoments) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_NO_FATAL_FAILURE(StopTheDial());
     vt::PumpFor(50);
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
   }
 }
