@@ -37,6 +37,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -232,6 +233,32 @@ class Counters {
   std::string dir_;
 };
 
+// The stand-in's children now: what its connect script left as its shell
+// ended (a child subreaper adopts them).
+std::vector<pid_t> Children() {
+  std::vector<pid_t> out;
+  std::ifstream list("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  for (long pid; list >> pid;) out.push_back(static_cast<pid_t>(pid));
+  return out;
+}
+
+// Ended by a signal, the shell may go before what it started: chat, still
+// ending, puts back the port's settings it found as it ends, and may hang
+// in its signal handler for good (that handler is not async-signal-safe).
+// What is left is waited for until `deadline`, then killed, so that nothing
+// of the script holds the port or touches it after the stand-in's own end.
+void EndWhatIsLeft(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
+    if (reaped > 0 || (reaped < 0 && errno == EINTR)) continue;
+    if (reaped < 0) return;  // none left
+    if (std::chrono::steady_clock::now() >= deadline)
+      for (pid_t child : Children()) kill(child, SIGKILL);
+    timespec pause{0, 10 * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 // Runs the connect command as pppd does: through /bin/sh, standard input and
 // output on the port, standard error on the log, in the stand-in's own
 // process group, so whatever ends that group (the backend's hang-up, its
@@ -268,6 +295,7 @@ int RunConnectScript(const std::string& connect, int port) {
   const int pidfd = PidFd(pid);
   const int sigfd = signalfd(-1, &g_ending, SFD_CLOEXEC);
   bool passedOn = false;
+  std::chrono::steady_clock::time_point passedAt;
   while (pidfd >= 0 && sigfd >= 0) {
     pollfd p[2] = {{pidfd, POLLIN, 0}, {sigfd, POLLIN, 0}};
     const int n = poll(p, passedOn ? 1 : 2, passedOn ? 2000 : -1);
@@ -284,6 +312,7 @@ int RunConnectScript(const std::string& connect, int port) {
       // The stand-in's own copy stays blocked and is never read again.
       kill(0, g_signal);
       passedOn = true;
+      passedAt = std::chrono::steady_clock::now();
     }
   }
   if (pidfd >= 0) close(pidfd);
@@ -292,17 +321,7 @@ int RunConnectScript(const std::string& connect, int port) {
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  // Ended by a signal, the shell may go before what it started: chat, still
-  // ending, is the stand-in's child now, and puts back the port's settings
-  // it found as it ends. It is waited for, so that nothing of the script
-  // touches the port after the stand-in's own end (the backend's SIGKILL
-  // to the group ends a script that will not end).
-  if (passedOn) {
-    for (;;) {
-      if (waitpid(-1, nullptr, 0) > 0) continue;
-      if (errno != EINTR) break;
-    }
-  }
+  if (passedOn) EndWhatIsLeft(passedAt + std::chrono::seconds(2));
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -583,6 +583,33 @@ TEST(PppdStandIn, AnEndingSignalEndsTheConnectScript) {
   }
 }
 
+// What a connect script leaves behind as its shell ends, deaf to the signal
+// (as chat is when it hangs in its own signal handler), is ended within the
+// script's two seconds: it holds neither the stand-in, nor its log, nor the
+// port, and DTR is dropped after it.
+TEST(PppdStandIn, WhatTheConnectScriptLeftIsEndedBeforeDtrDrops) {
+  velmar::test::TempDir dir;
+  const std::string marker = "31.0" + std::to_string(getpid());
+  const int modem = OpenModemPty();
+  ASSERT_GE(modem, 0);
+  Started standIn = Start({kStandIn, ptsname(modem), "connect",
+                           "printf 'AT\\r'; ( trap '' TERM HUP INT; exec sleep " + marker + " ) & wait"});
+  ASSERT_GE(standIn.pid, 0);
+  char said[64];
+  ASSERT_GT(read(modem, said, sizeof said), 0);
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return !velmar::test::RunningProcessesWith(marker).empty(); }));
+  ASSERT_EQ(kill(standIn.pid, SIGTERM), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const auto [exitCode, log] = Finish(standIn);
+  // Bounds the leftover's 31 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(exitCode, 5) << log;
+  EXPECT_TRUE(velmar::test::RunningProcessesWith(marker).empty()) << "the leftover runs on";
+  EXPECT_EQ(PortSpeed(modem), B0) << "DTR left up";
+  for (int pid : velmar::test::RunningProcessesWith(marker)) kill(pid, SIGKILL);
+  close(modem);
+}
+
 // A modem port that went away during the dial (the phone unplugged, the link
 // that carried its modem closed) is told as the phone's link that ended,
 // whatever chat and pppd made of it (here pppd's exit status 8, a connect
