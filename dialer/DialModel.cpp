@@ -161,6 +161,10 @@ void DialModel::DialEvent(WPARAM connectionState, LPARAM error) {
     return;
   }
   if (connectionState == RASCS_Connected) {
+    // A dial the user cancelled as it got up still says so, after the
+    // click: its hang-up runs, and the end it makes is the user's, never a
+    // connection that ended by itself.
+    if (State() != DATA_CONNECTTING) return;
     m_link.SetState(DATA_CONNECTED);
     if (m_link.Connection() && m_link.DisconnectEvent()) m_link.MonitorDisconnection();
   } else if (connectionState == RASCS_Disconnected) {

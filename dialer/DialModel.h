@@ -88,7 +88,8 @@ class DialModel {
   void RecordAtQuickExit(std::function<std::u16string()> userName);
 
   // A dial event of the service (`error` 0: none): the state follows the
-  // connection; with an error the line is hung up.
+  // connection; with an error the line is hung up. The connected event of a
+  // dial the user has cancelled meanwhile changes nothing.
   void DialEvent(WPARAM connectionState, LPARAM error);
   // The hang-up's result: the state follows the connection.
   void HangUpDone();

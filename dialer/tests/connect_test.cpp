@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <sstream>
 
 #include "dialer/tests/dialer_fixture.h"
@@ -241,11 +242,13 @@ TEST(ConnectLookup, TheApnLookupIsTheDialsFirstStageAndCancelEndsItAtOnce) {
   EXPECT_EQ(w.Text(d.m_stStatus), folder.English("DATA_STR_CONNECTINGSTA"));
   EXPECT_EQ(Utf8(d.ConnectButtonKey()), "UI_NET_BT_DATA_CANCEL");
   ASSERT_TRUE(vt::WaitUntil([&] { return !phone.AtLines("AT").empty(); }));
-  const size_t lines = phone.sim.AtLines().size();
   const auto clicked = std::chrono::steady_clock::now();
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT, vt::Wait::No));
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT, vt::Wait::No));
   ASSERT_TRUE(vt::WaitUntil([&] { return w.Text(d.m_stStatus) == folder.English("DATA_STR_DISCONNECTSTA"); }, 30000));
+  // Counted once the lookup has let the modem go: its "AT" tried again
+  // before the Cancel came (every few seconds, the modem mute) is its own.
+  const size_t lines = phone.sim.AtLines().size();
   // Bounds the 10 s each of the modem's answers is waited for (the time
   // itself is kept in the test's record).
   const auto cancelled = std::chrono::steady_clock::now() - clicked;
@@ -291,10 +294,11 @@ TEST(ConnectLookup, StartedWithTheModemMuteTheWindowComesAtOnceAndCancelTakesThe
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
   EXPECT_EQ(w.Text(d.m_stStatus), folder.English("DATA_STR_CONNECTINGSTA"));
   EXPECT_EQ(Utf8(d.ConnectButtonKey()), "UI_NET_BT_DATA_CANCEL");
-  const size_t lines = phone.sim.AtLines().size();
   const auto clicked = std::chrono::steady_clock::now();
   ASSERT_TRUE(vt::ClickButton(w.hwnd(), IDC_BT_CONNECT));
   ASSERT_TRUE(vt::WaitUntil([&] { return w.Text(d.m_stStatus) == folder.English("DATA_STR_DISCONNECTSTA"); }, 30000));
+  // Counted once the lookup has let the modem go, as above.
+  const size_t lines = phone.sim.AtLines().size();
   const auto cancelled = std::chrono::steady_clock::now() - clicked;
   RecordProperty("cancel_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(cancelled).count()));
   EXPECT_LT(cancelled, std::chrono::seconds(3));
@@ -496,11 +500,14 @@ namespace {
 // ./run.sh --phonesim sets it up on a kernel without PPP.
 class PppdDial : public ::testing::Test {
  protected:
-  PppdDial()
+  // `chat`: the program of the folder in chat's place (none: chat).
+  explicit PppdDial(const char* chat = nullptr)
       : pppd_("VELMAR_PPPD", (velmar::test::BuildBinDir() / "PppdStandIn").string()),
         net_("VELMAR_PPPD_NET", folder_.File("net")),
         phone_(folder_) {
-    old_ = velmar::ras::SetApi(std::make_shared<velmar::ras::PppdRas>());
+    velmar::ras::PppdSettings settings = velmar::ras::PppdSettings::FromEnvironment();
+    if (chat) settings.chat = folder_.File(chat);
+    old_ = velmar::ras::SetApi(std::make_shared<velmar::ras::PppdRas>(settings));
     folder_.Setting("UI_NETSET_SECTION", "UI_HAVING_APNRATESET", "1");
     // The window's service takes the process's backend as it is made.
     w_ = std::make_unique<MainWindow>();
@@ -813,4 +820,140 @@ TEST(PppdDialRefused, ANoCarrierDialIsTold) {
     EXPECT_EQ(w.Text(w.dlg->m_stStatus), folder.English("DATA_STR_DISCONNECTSTA"));
   }
   velmar::ras::SetApi(old);
+}
+
+namespace {
+
+// chat, or a dial stopped at the moment the folder's file "moment" names:
+// "cut-dial", chat writing the dial (its CR never goes: chat waits for an
+// answer that cannot come); "after-connect", the connect script still
+// running once the modem has answered CONNECT, before pppd's data phase.
+constexpr char kChatAtAMoment[] =
+    "#!/bin/sh\n"
+    "case \"$(cat \"$(dirname \"$0\")/moment\" 2>/dev/null)\" in\n"
+    "  cut-dial) exec /usr/sbin/chat -v -s -S TIMEOUT 30 '' AT OK 'ATD*99#\\c' CONNECT '' ;;\n"
+    "  after-connect) /usr/sbin/chat \"$@\" || exit $?; exec sleep 30 ;;\n"
+    "esac\n"
+    "exec /usr/sbin/chat \"$@\"\n";
+
+class PppdCancel : public PppdDial {
+ protected:
+  PppdCancel() : PppdDial("chat.sh") {
+    folder_.Write("chat.sh", kChatAtAMoment);
+    fs::permissions(folder_.File("chat.sh"), fs::perms::owner_all);
+  }
+  void Moment(const char* moment) {
+    if (moment) folder_.Write("moment", moment);
+    else fs::remove(folder_.File("moment"));
+  }
+  // Presses the button of a dial under way (its Cancel, or Disconnect once
+  // it is up) and waits for "Not connected"; then no call may be left on
+  // the modem. The milliseconds from "Not connected" to no call are kept.
+  void StopTheDial() {
+    CWanLinkerDlg& d = *w_->dlg;
+    ASSERT_NE(Utf8(d.ConnectButtonKey()), "UI_NET_BT_DATA_CONNECT") << "the dial ended by itself";
+    ASSERT_TRUE(vt::ClickButton(w_->hwnd(), IDC_BT_CONNECT));
+    ASSERT_TRUE(vt::WaitUntil(
+        [&] {
+          return Utf8(d.ConnectButtonKey()) == "UI_NET_BT_DATA_CONNECT" && d.Phase() == PHASE_NONE &&
+                 w_->Ras().m_eDataState == DATA_DISCONNECTED;
+        },
+        15000));
+    EXPECT_EQ(w_->Text(d.m_stStatus), folder_.English("DATA_STR_DISCONNECTSTA"));
+    const auto notConnected = std::chrono::steady_clock::now();
+    // Bounds a call left up for good (it ran on for minutes).
+    EXPECT_TRUE(phone_.sim.WaitForCalls(0, 0, 10000)) << "a call is left on the modem";
+    noCallMs_.push_back(static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - notConnected).count()));
+  }
+  void TearDown() override {
+    if (!noCallMs_.empty())
+      RecordProperty("no_call_max_ms", *std::max_element(noCallMs_.begin(), noCallMs_.end()));
+  }
+  std::vector<int> noCallMs_;
+};
+
+}  // namespace
+
+// A Cancel at each moment of a dial (the modem's set-up waiting for each of
+// its commands, chat cut as it writes the dial, the modem's CONNECT come
+// and the connect script not yet ended, the data phase's Disconnect) leaves
+// the modem in no call, and the next Connect connects: the set-up deletes
+// the dial left half-written (run, it would place a call that takes the
+// set-up's commands as its bytes), and the hang-up drops DTR whatever pppd
+// did as its connect script ended.
+TEST_F(PppdCancel, ACancelAtAnyMomentLeavesNoCallAndTheNextConnectConnects) {
+  CWanLinkerDlg& d = *w_->dlg;
+  constexpr uint16_t kNone = 0xFFFF;
+  const struct {
+    const char* what;
+    uint16_t unanswered;  // the set-up's command the modem leaves unanswered
+    const char* moment;   // where chat's stand-in stops the dial
+  } rows[] = {
+      {"the set-up's AT", BK_AT_ATTENTION, nullptr},
+      {"the set-up's SIM check", BK_AT_SIM_READY, nullptr},
+      {"the set-up's network check", BK_AT_NETWORK_REG, nullptr},
+      {"the set-up's PDP context", BK_AT_PDP_CONTEXT, nullptr},
+      {"the set-up's quality of service", BK_AT_QOS_3G, nullptr},
+      {"chat writing the dial", kNone, "cut-dial"},
+      {"just after CONNECT", kNone, "after-connect"},
+      {"the data phase", kNone, nullptr},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    Moment(r.moment);
+    if (r.unanswered != kNone) phone_.sim.Silence(r.unanswered);
+    const size_t asked = r.unanswered != kNone ? phone_.sim.CommandsReceived(r.unanswered) : 0;
+    const size_t calls = phone_.sim.CallsConnected();
+    vt::ClearAnswers();
+    AnswerBoxes(IDOK, 2);
+    ASSERT_TRUE(vt::ClickButton(w_->hwnd(), IDC_BT_CONNECT));
+    const std::string moment = r.moment ? r.moment : "";
+    ASSERT_TRUE(vt::WaitUntil(
+        [&] {
+          if (r.unanswered != kNone) return phone_.sim.CommandsReceived(r.unanswered) > asked;
+          if (moment == "cut-dial") return phone_.sim.WaitForPartialAtLine("ATD*99#", 0);
+          if (moment == "after-connect") return phone_.sim.CallsConnected() > calls;
+          return d.Phase() == PHASE_CONNECTED;
+        },
+        30000));
+    ASSERT_NO_FATAL_FAILURE(StopTheDial());
+    vt::PumpFor(50);
+    EXPECT_EQ(Notices(), std::vector<std::string>{}) << "the user's own cancel";
+
+    if (r.unanswered != kNone) phone_.sim.Silence(r.unanswered, false);
+    Moment(nullptr);
+    vt::ClearAnswers();
+    AnswerBoxes(IDOK, 2);
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(StopTheDial());
+    vt::PumpFor(50);
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(phone_.sim.Complaints().empty());
+}
+
+// Fifty Cancels at a random moment from 0.05 to 1 s after Connect (in the
+// set-up, in chat's commands, as the modem answers, in the data phase: a
+// Disconnect of a dial just up) leave no call on the modem, and the Connect
+// after each connects. The seed is kept in the test's record.
+TEST_F(PppdCancel, FiftyCancelsAtRandomMoments) {
+  const unsigned seed = std::random_device{}();
+  RecordProperty("seed", static_cast<int>(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayMs(50, 1000);
+  for (int i = 0; i < 50; ++i) {
+    const int delay = delayMs(random);
+    SCOPED_TRACE("Cancel " + std::to_string(i) + " after " + std::to_string(delay) + " ms, seed " +
+                 std::to_string(seed));
+    vt::ClearAnswers();
+    AnswerBoxes(IDOK, 2);
+    ASSERT_TRUE(vt::ClickButton(w_->hwnd(), IDC_BT_CONNECT));
+    vt::PumpFor(delay);
+    ASSERT_NO_FATAL_FAILURE(StopTheDial());
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(StopTheDial());
+    vt::PumpFor(50);
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
+  }
 }

@@ -177,6 +177,26 @@ TEST_F(DialModelTest, DialEventsSetTheStateTheLineHas) {
   EXPECT_FALSE(model_->Disconnected());
 }
 
+// The Cancel that comes as the dial gets up, before the window has taken
+// the dial's connected event: that event changes nothing (no connected
+// state, no watch for the line's end), so the end of the Cancel's hang-up is
+// no news, and the hang-up's result settles the state.
+TEST_F(DialModelTest, AConnectedEventAfterTheCancelIsNoNews) {
+  ASSERT_EQ(model_->PressConnect(), DialModel::Press::Connect);
+  model_->Dial();
+  ASSERT_EQ(model_->State(), DATA_CONNECTTING);
+  EXPECT_EQ(model_->PressConnect(), DialModel::Press::Nothing);
+  ASSERT_EQ(model_->State(), DATA_CANCELING);
+  model_->DialEvent(RASCS_Connected, 0);
+  EXPECT_EQ(model_->State(), DATA_CANCELING);
+  // The service hangs up on a thread of its own, which then tells the window.
+  EXPECT_TRUE(vt::WaitUntil([&] { return backend_.ras->CountOf("HangUp") == 1; }));
+  EXPECT_EQ(backend_.ras->CountOf("ConnectionNotification"), 0);
+  EXPECT_FALSE(model_->Disconnected()) << "told as a connection that ended by itself";
+  model_->HangUpDone();
+  EXPECT_EQ(model_->State(), DATA_DISCONNECTED);
+}
+
 // Eight tries, then the clean-up stops; an entry no connection uses goes at
 // once.
 TEST_F(DialModelTest, TheEntryCleanUpStopsAfterEightTries) {

@@ -179,6 +179,11 @@ void CTMTxRxProcess::registerBI_RES_BURST_CALLBACK(BI_RES_BURST_CALLBACK callbac
   m_impl->delivery->burst = callback;
 }
 
+JR_RESULT CTMTxRxProcess::SetDtr(bool up) {
+  auto link = m_impl->CurrentLink();
+  return link ? link->SetDtr(up) : JR_ERR_NOT_OPEN;
+}
+
 JR_RESULT CTMTxRxProcess::SendCmd(_BK_CMD_T* cmd) {
   if (!cmd || cmd->uDataLen > BK_CMD_DATA_MAX) return JR_ERR_BAD_COMMAND;
   auto link = m_impl->CurrentLink();

@@ -68,6 +68,9 @@ class CTMTxRxProcess {
   // JR_OK when all went out; nothing is sent when one of them cannot go as
   // a frame (JR_ERR_BAD_COMMAND).
   JR_RESULT SendCmds(_BK_CMD_T* const* cmds, size_t count);
+  // A serial link's DTR down (a modem set so hangs up the call it is in) or
+  // up again. JR_OK; JR_ERR_NOT_OPEN without a serial link; JR_ERR_IO.
+  JR_RESULT SetDtr(bool up);
   // Kind 3: queued for the adb thread, which runs the adb client for `serial`.
   JR_RESULT SendADBCmd(_BK_CMD_T* cmd, const WCHAR* serial);
 

@@ -21,6 +21,8 @@ namespace jobrunner {
 namespace {
 
 constexpr int kWriteTimeoutMs = 5000;
+// The speed of every serial link.
+constexpr speed_t kSerialSpeed = B115200;
 
 // Reads exactly `size` bytes from a non-blocking socket before `deadline`.
 bool ReadExactly(int fd, uint8_t* out, size_t size, std::chrono::steady_clock::time_point deadline) {
@@ -121,8 +123,8 @@ std::shared_ptr<Link> Link::OpenSerial(const std::string& path, std::shared_ptr<
   }
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
-  cfsetispeed(&tio, B115200);
-  cfsetospeed(&tio, B115200);
+  cfsetispeed(&tio, kSerialSpeed);
+  cfsetospeed(&tio, kSerialSpeed);
   if (tcsetattr(fd, TCSANOW, &tio) != 0) {
     close(fd);
     return nullptr;
@@ -242,13 +244,26 @@ JR_RESULT Link::SendAt(const std::string& line, const phoneproto::RecordHeader& 
     atHeader_ = header;
     atAnswer_ = phoneproto::AtAnswer(line);
   }
-  std::string text = line + "\r";
+  const std::string text = phoneproto::AtLineText(header.id, line);
   JR_RESULT rc = WriteAll(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   if (rc != JR_OK) {
     std::lock_guard<std::mutex> g(atLock_);
     if (atToken_ == token) atPending_ = false;
   }
   return rc;
+}
+
+JR_RESULT Link::SetDtr(bool up) {
+  if (!serial_) return JR_ERR_NOT_OPEN;
+  // Never between the bytes of a write.
+  std::lock_guard<std::mutex> g(writeLock_);
+  if (stopping_ || lost_) return JR_ERR_NOT_OPEN;
+  termios tio{};
+  if (tcgetattr(fd_, &tio) != 0) return JR_ERR_IO;
+  const speed_t speed = up ? kSerialSpeed : B0;
+  cfsetispeed(&tio, speed);
+  cfsetospeed(&tio, speed);
+  return tcsetattr(fd_, TCSANOW, &tio) == 0 ? JR_OK : JR_ERR_IO;
 }
 
 void Link::OnText(const std::string& text) {

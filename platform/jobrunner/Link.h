@@ -58,6 +58,9 @@ class Link : public std::enable_shared_from_this<Link> {
   // Sends an AT command line; its answer becomes a reply with the given
   // header and token. A new AT command takes the place of an unanswered one.
   JR_RESULT SendAt(const std::string& line, const phoneproto::RecordHeader& header, uint64_t token);
+  // A serial link's DTR, as a modem's host drops it to end a call: down is
+  // the terminal's speed 0, up the speed the link was opened with.
+  JR_RESULT SetDtr(bool up);
   // Stops the reader (no notice is delivered for a stop) and closes the link.
   // Safe from the reader thread itself, e.g. inside a response function.
   void Stop();

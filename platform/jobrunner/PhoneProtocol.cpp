@@ -355,6 +355,12 @@ bool BuildAtCommand(uint16_t id, uint8_t form, const uint8_t* payload, size_t si
   return true;
 }
 
+std::string AtLineText(uint16_t id, const std::string& line) {
+  std::string text;
+  if (id == BK_AT_ATTENTION) text.assign(kAtLineErase, '\b');
+  return text + line + "\r";
+}
+
 bool ParseAtCommandLine(std::string_view raw, std::string& name, uint8_t& form, std::string& params) {
   std::string line = Trim(raw);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
@@ -394,6 +400,7 @@ void AtAnswer::Line(std::string line) {
   line = Trim(line);
   if (line.empty()) return;
   if (!command_.empty() && EqualNoCase(line, command_)) return;  // the phone's echo
+  if (EqualNoCase(command_, "AT") && StartsWithNoCase(line, "NO CARRIER")) return;
   if (line == "OK") {
     complete_ = ok_ = true;
     final_ = line;

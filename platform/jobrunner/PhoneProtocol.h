@@ -135,12 +135,25 @@ const AtCommandDef* FindAtCommandByName(std::string_view name);
 bool BuildAtCommand(uint16_t id, uint8_t form, const uint8_t* payload, size_t size, std::string& line,
                     std::string* why = nullptr);
 
+// What goes on the line for a built command line: the line and its CR. The
+// attention command ("AT", the first of every exchange with the modem)
+// comes after kAtLineErase backspaces, the modem's command-line editing
+// character (V.250 S5, 8 by default): whatever a writer that was stopped
+// left half-written on the command line (a dial cut before its CR) is
+// deleted, never completed by this line nor run. Outside a command line a
+// modem ignores them. The longest line the dial-up side or its chat script
+// writes is shorter.
+constexpr size_t kAtLineErase = 256;
+std::string AtLineText(uint16_t id, const std::string& line);
+
 // Splits a command line as the phone reads it: "AT+CGDCONT=1,\"IP\"" gives
 // name "+CGDCONT", form 2 and params "1,\"IP\"". False when it is no AT line.
 bool ParseAtCommandLine(std::string_view line, std::string& name, uint8_t& form, std::string& params);
 
 // Collects the phone's answer ("\r\n<info>\r\n...\r\nOK\r\n" or an error line)
-// until its final result line.
+// until its final result line. For the attention command "AT" a NO CARRIER
+// is no answer: it is the end of a call the modem was still in (its host
+// dropped DTR), which may come after the line went out.
 class AtAnswer {
  public:
   explicit AtAnswer(std::string commandLine = {}) : command_(std::move(commandLine)) {}

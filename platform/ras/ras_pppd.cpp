@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +47,7 @@ struct PppdRas::Link {
   std::string port;
   // The port's file as it was at the dial (O_PATH: the device is not
   // opened), so that it can be told whether it went away; -1 when unknown.
+  // Held until the link goes.
   int portNode = -1;
   HWND window = nullptr;
   UINT message = 0;
@@ -198,6 +200,26 @@ bool PortGone(const std::string& port, int node) {
   if (node < 0 || fstat(node, &was) != 0) return false;
   if (was.st_nlink == 0 || stat(port.c_str(), &now) != 0) return true;
   return now.st_dev != was.st_dev || now.st_ino != was.st_ino;
+}
+
+// DTR down on the dial's modem port, and left so (its next opener sets a
+// speed): pppd drops it as it ends, but one that was killed, or that ended
+// as its connect script was ending, may not have, and a modem whose call is
+// not hung up takes the next dial's commands as the call's bytes. Only the
+// port that was dialled: another file by its name now is left alone.
+void DropDtr(const std::string& port, int node) {
+  struct stat was {}, now {};
+  if (node < 0 || fstat(node, &was) != 0) return;
+  const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  termios tio{};
+  if (fstat(fd, &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino && isatty(fd) &&
+      tcgetattr(fd, &tio) == 0) {
+    cfsetispeed(&tio, B0);
+    cfsetospeed(&tio, B0);
+    tcsetattr(fd, TCSANOW, &tio);
+  }
+  close(fd);
 }
 
 ULONGLONG ReadCounter(const std::string& path) {
@@ -651,9 +673,9 @@ void PppdRas::Follow(std::shared_ptr<Link> link) {
     if (link->pidfd >= 0) close(link->pidfd);
     link->pidfd = -1;
   }
+  // The node stays held: the hang-up leaves the modem of this port alone
+  // once another file has its name.
   const bool portGone = PortGone(link->port, link->portNode);
-  if (link->portNode >= 0) close(link->portNode);
-  link->portNode = -1;
   forgetPassword();
   std::filesystem::remove_all(link->workDir);
   // The name servers go with the link (resolved forgets an interface that
@@ -740,6 +762,17 @@ DWORD PppdRas::HangUp(HRASCONN handle) {
   }
   if (taken && link->follower.joinable() && link->follower.get_id() != std::this_thread::get_id())
     link->follower.join();
+  // pppd and its connect script are gone: whatever they did to the modem,
+  // it is left in no call, unless a dial of ours runs on it again.
+  bool dropDtr = false;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    dropDtr = taken && link->ended &&
+              std::none_of(links_.begin(), links_.end(), [&](const auto& other) {
+                return other.second->port == link->port && !other.second->ended;
+              });
+  }
+  if (dropDtr) DropDtr(link->port, link->portNode);
   return ERROR_SUCCESS;
 }
 

@@ -299,6 +299,8 @@ void PhoneSim::ConnLoop(std::shared_ptr<Conn> c) {
       if (ended) {
         serial = phoneproto::SerialDecoder();
         c->atBuf.clear();
+        std::lock_guard<std::mutex> g(lock_);
+        c->partialLine.clear();
       }
       if (InCallData(c)) {
         OnCallData(c, buf.data(), static_cast<size_t>(n));
@@ -316,9 +318,17 @@ void PhoneSim::ConnLoop(std::shared_ptr<Conn> c) {
       if (ch == '\r' || ch == '\n') {
         if (!c->atBuf.empty()) OnAtLine(c, c->atBuf);
         c->atBuf.clear();
+      } else if (ch == '\b') {
+        // The command line's editing character deletes what came before it.
+        if (!c->atBuf.empty()) c->atBuf.pop_back();
       } else if (c->atBuf.size() < 1024) {
         c->atBuf.push_back(ch);
       }
+    }
+    if (c->serial) {
+      std::lock_guard<std::mutex> g(lock_);
+      c->partialLine = c->atBuf;
+      changed_.notify_all();
     }
     c->gathering = true;
     for (const auto& f : frames) OnFrame(c, f);
@@ -742,6 +752,14 @@ void PhoneSim::KeepCommands(bool on) {
 std::vector<std::string> PhoneSim::AtLines() const {
   std::lock_guard<std::mutex> g(lock_);
   return atLines_;
+}
+
+bool PhoneSim::WaitForPartialAtLine(const std::string& text, int timeoutMs) const {
+  std::unique_lock<std::mutex> g(lock_);
+  return changed_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] {
+    return std::any_of(conns_.begin(), conns_.end(),
+                       [&](const auto& c) { return c->partialLine.find(text) != std::string::npos; });
+  });
 }
 
 }  // namespace phonesim

@@ -136,6 +136,9 @@ class PhoneSim {
   // of every frame.
   void KeepCommands(bool on);
   std::vector<std::string> AtLines() const;
+  // Until a link's command line begun and not yet ended (no CR) holds
+  // `text`: a host's line caught as it is written.
+  bool WaitForPartialAtLine(const std::string& text, int timeoutMs) const;
 
   // --- data calls on the pseudo-terminal (DataCall.cpp): ATD answers
   // CONNECT (NO CARRIER without a ready SIM or a registered network), then

@@ -24,6 +24,9 @@ struct PhoneSim::Conn {
   bool gathering = false;
   bool relayed = false;  // reached through the adb transport's forwarded port
   std::string atBuf;
+  // atBuf as the last read left it, for the tests (guarded by the
+  // simulator's lock).
+  std::string partialLine;
   // A data call (ATD answered CONNECT; guarded by the simulator's lock):
   // what is read is the call's data, not AT text or frames, until the call
   // ends or the escape "+++" puts the modem into command mode for a while.

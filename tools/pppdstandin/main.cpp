@@ -14,8 +14,10 @@
 // sends, and keeps both counts as the interface's counters in
 // VELMAR_PPPD_NET/<interface>/statistics/{tx_bytes,rx_bytes}, where the
 // dial-up backend reads them. The link ends on SIGTERM, SIGHUP or SIGINT (the
-// hang-up: DTR is dropped, the port's speed set to 0, as pppd does) or when
-// the modem reports NO CARRIER ("Modem hangup").
+// hang-up) or when the modem reports NO CARRIER ("Modem hangup"). Every end
+// after the port was set up, a connect script that failed or was ended
+// included, drops DTR (the port's speed set to 0), as pppd's modem option
+// does.
 //
 // On any other file (the backend's tests) it plays a scenario instead:
 //   VELMAR_PPPD_SCENARIO  connect (default), auth-fail, no-carrier, busy,
@@ -29,11 +31,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -229,6 +233,32 @@ class Counters {
   std::string dir_;
 };
 
+// The stand-in's children now: what its connect script left as its shell
+// ended (a child subreaper adopts them).
+std::vector<pid_t> Children() {
+  std::vector<pid_t> out;
+  std::ifstream list("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  for (long pid; list >> pid;) out.push_back(static_cast<pid_t>(pid));
+  return out;
+}
+
+// Ended by a signal, the shell may go before what it started: chat, still
+// ending, puts back the port's settings it found as it ends, and may hang
+// in its signal handler for good (that handler is not async-signal-safe).
+// What is left is waited for until `deadline`, then killed, so that nothing
+// of the script holds the port or touches it after the stand-in's own end.
+void EndWhatIsLeft(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
+    if (reaped > 0 || (reaped < 0 && errno == EINTR)) continue;
+    if (reaped < 0) return;  // none left
+    if (std::chrono::steady_clock::now() >= deadline)
+      for (pid_t child : Children()) kill(child, SIGKILL);
+    timespec pause{0, 10 * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 // Runs the connect command as pppd does: through /bin/sh, standard input and
 // output on the port, standard error on the log, in the stand-in's own
 // process group, so whatever ends that group (the backend's hang-up, its
@@ -265,6 +295,7 @@ int RunConnectScript(const std::string& connect, int port) {
   const int pidfd = PidFd(pid);
   const int sigfd = signalfd(-1, &g_ending, SFD_CLOEXEC);
   bool passedOn = false;
+  std::chrono::steady_clock::time_point passedAt;
   while (pidfd >= 0 && sigfd >= 0) {
     pollfd p[2] = {{pidfd, POLLIN, 0}, {sigfd, POLLIN, 0}};
     const int n = poll(p, passedOn ? 1 : 2, passedOn ? 2000 : -1);
@@ -281,6 +312,7 @@ int RunConnectScript(const std::string& connect, int port) {
       // The stand-in's own copy stays blocked and is never read again.
       kill(0, g_signal);
       passedOn = true;
+      passedAt = std::chrono::steady_clock::now();
     }
   }
   if (pidfd >= 0) close(pidfd);
@@ -289,6 +321,7 @@ int RunConnectScript(const std::string& connect, int port) {
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
+  if (passedOn) EndWhatIsLeft(passedAt + std::chrono::seconds(2));
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -303,6 +336,17 @@ std::vector<unsigned char> Frame(unsigned long long number) {
   for (size_t i = 5; i + 1 < f.size(); ++i) f[i] = static_cast<unsigned char>((number + i) % 0x5E + 0x20);
   f.back() = 0x7E;
   return f;
+}
+
+// DTR down (speed 0), as pppd's modem option drops it on every end before it
+// closes the port: a modem that was dialled hangs up, whatever moment the
+// link ended at. It stays down until the next opener sets a speed.
+void DropDtr(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return;
+  cfsetispeed(&tio, B0);
+  cfsetospeed(&tio, B0);
+  tcsetattr(fd, TCSADRAIN, &tio);
 }
 
 int PlayModem(const std::vector<std::string>& args, const std::string& port, int fd, const std::string& connect,
@@ -323,6 +367,8 @@ int PlayModem(const std::vector<std::string>& args, const std::string& port, int
     if (g_signal) Say("Terminating on signal " + std::to_string(g_signal));
     if (rc != 0 || g_signal) {
       Say("Connect script failed");
+      // The modem may have answered CONNECT as the script ended.
+      DropDtr(fd);
       return g_signal ? 5 : 8;
     }
   }
@@ -371,17 +417,12 @@ int PlayModem(const std::vector<std::string>& args, const std::string& port, int
     counters.Write(sent, received);
   }
   if (sigfd >= 0) close(sigfd);
+  DropDtr(fd);
   if (hangup) {
     Say("Modem hangup");
     Say("Script /etc/ppp/ip-down started (pid 4243)");
     Say("Connection terminated.");
     return 16;
-  }
-  // Hanging up: DTR down (speed 0), as pppd drops it before it closes the port.
-  if (tcgetattr(fd, &tio) == 0) {
-    cfsetispeed(&tio, B0);
-    cfsetospeed(&tio, B0);
-    tcsetattr(fd, TCSADRAIN, &tio);
   }
   return Terminated(iface, sent, received);
 }
@@ -393,6 +434,9 @@ int main(int argc, char** argv) {
   // started otherwise, the stand-in makes one, so a signal it passes on to
   // its group reaches nobody else.
   if (getpgrp() != getpid()) setpgid(0, 0);
+  // What the connect script leaves behind as its shell ends becomes ours to
+  // wait for, as a child.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   sigemptyset(&g_ending);
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&g_ending, sig);
   sigprocmask(SIG_BLOCK, &g_ending, nullptr);

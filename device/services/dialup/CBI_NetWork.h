@@ -91,7 +91,13 @@ class CBI_NetWork_AT_Base : public CBI_NetWork_Base {
   _MEC_ERROR InitAT();
   _MEC_ERROR DetectSimIsReady();
   _MEC_ERROR DetectSimNetStatus();
-  // "AT" up to four times, then the SIM and the network registration.
+  // "AT" up to four times, then the SIM and the network registration. The
+  // modem is brought back to its commands first, whatever an earlier dial
+  // left: every "AT" deletes a command line left half-written (the
+  // channel's erase before it), and a modem that did not take one has DTR
+  // dropped for a moment, which ends a call it may still be in, before the
+  // next. Each "AT" is waited for a short while only, so a modem that does
+  // not come back is told in seconds.
   _MEC_ERROR NwInitATCmd();
   // One AT exchange under the stop flag of the running set-up, when it has one.
   _MEC_ERROR SendAt(uint16_t id, uint8_t form, const std::vector<uint8_t>& payload, _BK_RES_T* reply = nullptr);
@@ -99,6 +105,9 @@ class CBI_NetWork_AT_Base : public CBI_NetWork_Base {
  private:
   // The set-up's commands, with the port open.
   _MEC_ERROR SetUpOpenModem();
+  // The modem port's DTR down for a moment; false when the user stopped
+  // the operation meanwhile.
+  bool DropDtrAMoment();
   bool Stopped() const { return m_pStop && m_pStop->load(); }
 
   const std::atomic<bool>* m_pStop = nullptr;

@@ -50,8 +50,8 @@ _MEC_ERROR Send(uint32_t kind, uint16_t id, uint8_t arg, const std::vector<uint8
 }  // namespace
 
 _MEC_ERROR SendAtCommand(uint16_t id, uint8_t form, const std::vector<uint8_t>& payload, _BK_RES_T* reply,
-                         const std::atomic<bool>* stop) {
-  return Send(BK_KIND_AT, id, form, payload, kAtTimeoutMs, reply, stop);
+                         const std::atomic<bool>* stop, int timeoutMs) {
+  return Send(BK_KIND_AT, id, form, payload, timeoutMs, reply, stop);
 }
 
 _MEC_ERROR SendDiagCommand(uint16_t id, const std::vector<uint8_t>& payload, _BK_RES_T& reply) {

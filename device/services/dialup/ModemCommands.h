@@ -15,6 +15,9 @@ namespace dialup {
 
 constexpr int kAtTimeoutMs = 10000;
 constexpr int kDiagTimeoutMs = 15000;
+// A modem answers "AT" at once: one that does not within this is not
+// waited for as long as for a command it carries out.
+constexpr int kAttentionTimeoutMs = 2000;
 
 // Sends one command through the current command channel and waits for its
 // reply, taking the send lock. MEC_ERROR_SUCCESS with the reply in `reply`
@@ -24,7 +27,7 @@ constexpr int kDiagTimeoutMs = 15000;
 // with MEC_ERROR_COMM_FAILURE when it is set and the senders are woken
 // (WakeSenders of the transport).
 _MEC_ERROR SendAtCommand(uint16_t id, uint8_t form, const std::vector<uint8_t>& payload, _BK_RES_T* reply = nullptr,
-                         const std::atomic<bool>* stop = nullptr);
+                         const std::atomic<bool>* stop = nullptr, int timeoutMs = kAtTimeoutMs);
 _MEC_ERROR SendDiagCommand(uint16_t id, const std::vector<uint8_t>& payload, _BK_RES_T& reply);
 
 // PDP context payload (354 bytes): i32 context id, PDP type (10 bytes), APN

@@ -3,6 +3,8 @@
 // given the PDP context and the quality of service.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr int kInitTries = 4;
+// How long DTR stays down: a modem takes a shorter drop for line noise.
+constexpr int kDtrDropMs = 1000;
 constexpr size_t kImsiReplyBytes = 36;
 constexpr size_t kOperatorCodeChars = 5;
 // The callers' IMSI buffers hold 36 wide characters with the terminator.
@@ -29,6 +33,10 @@ constexpr size_t kImsiOutChars = 36;
 // the quality-of-service request that follows takes it. One per process.
 std::mutex g_contextLock;
 std::string g_contextId;
+
+// Wakes a set-up's own waits (DTR held down) when its user stops it.
+std::mutex g_stopLock;
+std::condition_variable g_stopWake;
 
 // The modem port as the process's command channel for one operation. It is
 // closed again only when this open made a channel current (opened, or made
@@ -77,7 +85,20 @@ _MEC_ERROR CBI_NetWork_AT_Base::SendAt(uint16_t id, uint8_t form, const std::vec
   return dialup::SendAtCommand(id, form, payload, reply, m_pStop);
 }
 
-_MEC_ERROR CBI_NetWork_AT_Base::InitAT() { return SendAt(BK_AT_ATTENTION, BK_AT_FORM_ACTION, {}); }
+_MEC_ERROR CBI_NetWork_AT_Base::InitAT() {
+  return dialup::SendAtCommand(BK_AT_ATTENTION, BK_AT_FORM_ACTION, {}, nullptr, m_pStop, dialup::kAttentionTimeoutMs);
+}
+
+bool CBI_NetWork_AT_Base::DropDtrAMoment() {
+  if (Stopped()) return false;
+  if (SetComPortDtr(false) != MEC_ERROR_SUCCESS) return true;
+  {
+    std::unique_lock<std::mutex> g(g_stopLock);
+    g_stopWake.wait_for(g, std::chrono::milliseconds(kDtrDropMs), [this] { return Stopped(); });
+  }
+  SetComPortDtr(true);
+  return !Stopped();
+}
 
 _MEC_ERROR CBI_NetWork_AT_Base::DetectSimIsReady() {
   return SendAt(BK_AT_SIM_READY, BK_AT_FORM_QUERY, {});
@@ -91,7 +112,11 @@ _MEC_ERROR CBI_NetWork_AT_Base::NwInitATCmd() {
   _MEC_ERROR rc = MEC_ERROR_SUCCESS;
   for (int i = 0; i < kInitTries; ++i) {
     rc = InitAT();
-    if (rc == MEC_ERROR_SUCCESS) break;
+    if (rc == MEC_ERROR_SUCCESS || i + 1 == kInitTries) break;
+    // Whatever took the "AT" (a data call the last dial left up reads it
+    // as the call's bytes), a modem set to hang up on DTR ends its call.
+    DIAL_LOG(DIAL_LOG_ERROR, "the modem did not take AT (%d): DTR dropped", rc);
+    if (!DropDtrAMoment()) break;
   }
   if (rc != MEC_ERROR_SUCCESS) {
     DIAL_LOG(DIAL_LOG_ERROR, "the modem did not answer AT: %d", rc);
@@ -186,7 +211,12 @@ _MEC_ERROR CBI_NetWork_AT_Base::SetAPNCGEQREQ(_TYPE_CFG_NETWORK profile, const s
   return rc;
 }
 
-void CBI_NetWork_AT_Base::StopWaiting() { WakeSenders(); }
+void CBI_NetWork_AT_Base::StopWaiting() {
+  WakeSenders();
+  // Taken, so that a set-up that has just looked at its flag is waiting.
+  std::lock_guard<std::mutex> g(g_stopLock);
+  g_stopWake.notify_all();
+}
 
 _MEC_ERROR CBI_NetWork_AT_Base::SetAPNCGEQREQ(_TYPE_CFG_NETWORK) {
   m_bLinkEnded = false;

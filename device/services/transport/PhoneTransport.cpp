@@ -186,6 +186,12 @@ void RemoveChannelWatcher(uint64_t id) { ChannelWatchers().Remove(id); }
 
 bool HasCurrentChannel() { return CurrentChannel() != nullptr; }
 
+_MEC_ERROR SetComPortDtr(bool up) {
+  std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel();
+  if (!channel) return MEC_ERROR_NOT_STARTED;
+  return channel->SetDtr(up) == JR_OK ? MEC_ERROR_SUCCESS : MEC_ERROR_COMM_FAILURE;
+}
+
 _MEC_ERROR SetCallBackDeviceFound(MEC_DEVICE_FOUND_CALLBACK callback, int unregister) {
   g_deviceFound = unregister ? nullptr : callback;
   return MEC_ERROR_SUCCESS;

@@ -260,6 +260,11 @@ void RemoveChannelWatcher(uint64_t id) __asm__("RemoveChannelWatcher");
 // True while the process has a command channel (a port or link opened and
 // not closed).
 bool HasCurrentChannel() __asm__("HasCurrentChannel");
+// The DTR of the current channel's serial port down (a modem's host hangs
+// up so: the modem ends the call it is in) or up again. MEC_ERROR_SUCCESS;
+// MEC_ERROR_NOT_STARTED: no channel; MEC_ERROR_COMM_FAILURE: no serial port,
+// or the port refused.
+_MEC_ERROR SetComPortDtr(bool up) __asm__("SetComPortDtr");
 
 // ---- a command its sender may stop waiting for
 

@@ -204,6 +204,15 @@ TEST(AtCommands, BuildsTheThreeForms) {
   EXPECT_EQ(line, "AT+CGEQREQ=1,2,64,384,0,0,0,1500");
 }
 
+// The attention command deletes what a stopped writer left on the modem's
+// command line before it; the others go as they are.
+TEST(AtCommands, TheAttentionErasesAHalfWrittenLine) {
+  EXPECT_EQ(AtLineText(1, "AT"), std::string(kAtLineErase, '\b') + "AT\r");
+  EXPECT_EQ(AtLineText(769, "AT+CPIN?"), "AT+CPIN?\r");
+  // Longer than any line the dial-up side or its chat script writes.
+  EXPECT_GT(kAtLineErase, std::string("AT+CGDCONT=8,\"IPV4V6\",\"" + std::string(100, 'a') + "\"").size());
+}
+
 TEST(AtCommands, RefusesWhatWouldEndOrSplitTheCommand) {
   struct Case {
     const char* what;
@@ -272,6 +281,9 @@ TEST(AtCommands, InterpretsAnswers) {
        "2,5,\"00C3\",\"1A2B\""},
       {"searching", 1303, "AT+CREG?", "\r\n+CREG: 0,2\r\n\r\nOK\r\n", 0, "0,2"},
       {"plain error", 771, "AT+CGDCONT=1", "\r\nERROR\r\n", 0, "ERROR"},
+      // The end of a call the modem was still in when its DTR went down.
+      {"a call's end before the attention's OK", 1, "AT", "\r\nNO CARRIER\r\n\r\nOK\r\n", 1, ""},
+      {"NO CARRIER ends another command's answer", 771, "AT+CGDCONT=1", "\r\nNO CARRIER\r\n", 0, "NO CARRIER"},
   };
   for (const Case& c : cases) {
     AtAnswer a(c.command);

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,6 +106,26 @@ std::pair<int, std::string> Finish(Started& started) {
   int status = 0;
   waitpid(started.pid, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
+// The speed of a pseudo-terminal's terminal side, read through its other
+// side (B0: its host dropped DTR).
+speed_t PortSpeed(int master) {
+  termios tio{};
+  return tcgetattr(master, &tio) == 0 ? cfgetospeed(&tio) : static_cast<speed_t>(-1);
+}
+
+// A pseudo-terminal whose terminal side runs at 115200 (DTR up); -1 when
+// none can be had.
+int OpenModemPty() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  termios tio{};
+  tcgetattr(master, &tio);
+  cfsetispeed(&tio, B115200);
+  cfsetospeed(&tio, B115200);
+  tcsetattr(master, TCSANOW, &tio);
+  return master;
 }
 
 // Whether a process runs (a zombie has ended).
@@ -481,12 +502,51 @@ TEST_F(PppdDial, WhatIsLeftOfADialHoldsNothing) {
   }
 }
 
+// A hang-up leaves the modem in no call whatever pppd did: here a pppd deaf
+// to SIGTERM, killed (it dropped nothing), leaves DTR down on the dial's
+// port; a port whose name another terminal has taken meanwhile is left
+// alone.
+TEST_F(PppdDial, AHangUpDropsDtrOnTheDialsPort) {
+  settings_.hangUpWaitMs = 300;
+  settings_.leftoverWaitMs = 300;
+  const std::string ready = dir_.File("ready");
+  PlayPppd("trap '' TERM\nsleep 60 &\necho $! > '" + ready + "'\nwait\n");
+  for (bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed);
+    fs::remove(ready);
+    const int dialled = OpenModemPty(), other = OpenModemPty();
+    ASSERT_GE(dialled, 0);
+    ASSERT_GE(other, 0);
+    const std::string link = dir_.File("modem");
+    fs::remove(link);
+    fs::create_symlink(ptsname(dialled), link);
+    RegisterModem(link);
+    PppdRas ras(settings_);
+    Window w;
+    const HRASCONN h = DialPap(ras, w);
+    ASSERT_NE(h, nullptr);
+    // pppd is deaf to SIGTERM by now.
+    ASSERT_TRUE(velmar::testing::WaitUntil([&] { return std::atoi(velmar::test::ReadFile(ready).c_str()) > 0; }));
+    if (renamed) {
+      fs::remove(link);
+      fs::create_symlink(ptsname(other), link);
+    }
+    EXPECT_EQ(ras.HangUp(h), ERROR_SUCCESS);
+    EXPECT_EQ(PortSpeed(dialled), renamed ? B115200 : B0);
+    EXPECT_EQ(PortSpeed(other), B115200);
+    close(dialled);
+    close(other);
+  }
+}
+
 // The stand-in, told to end while its connect script runs (chat waiting for
-// a modem that does not answer), ends the script as pppd does and exits at
-// once, for each signal that ends pppd; and chat runs in the stand-in's
-// process group, as pppd leaves it, so the SIGKILL the backend sends to the
-// dial's group ends chat with the stand-in (chat would otherwise hold the
-// modem's port until its own time-out).
+// a modem that does not answer), ends the script as pppd does, drops DTR as
+// pppd does on every end (a modem that had answered CONNECT as the script
+// ended would otherwise stay in its call) and exits at once, for each
+// signal that ends pppd; and chat runs in the stand-in's process group, as
+// pppd leaves it, so the SIGKILL the backend sends to the dial's group ends
+// chat with the stand-in (chat would otherwise hold the modem's port until
+// its own time-out).
 TEST(PppdStandIn, AnEndingSignalEndsTheConnectScript) {
   velmar::test::TempDir dir;
   const std::string chatFile = dir.File("chat");
@@ -514,12 +574,40 @@ TEST(PppdStandIn, AnEndingSignalEndsTheConnectScript) {
     if (r.sig != SIGKILL) {
       EXPECT_EQ(exitCode, 5) << log;
       EXPECT_NE(log.find("Terminating on signal " + std::to_string(r.sig)), std::string::npos) << log;
+      EXPECT_EQ(PortSpeed(modem), B0) << "DTR left up";
     }
     // Bounds chat's 30 s time-out.
     EXPECT_TRUE(velmar::testing::WaitUntil([&] { return velmar::test::RunningProcessesWith(chatFile).empty(); }, 5000))
         << "chat runs on";
     close(modem);
   }
+}
+
+// What a connect script leaves behind as its shell ends, deaf to the signal
+// (as chat is when it hangs in its own signal handler), is ended within the
+// script's two seconds: it holds neither the stand-in, nor its log, nor the
+// port, and DTR is dropped after it.
+TEST(PppdStandIn, WhatTheConnectScriptLeftIsEndedBeforeDtrDrops) {
+  velmar::test::TempDir dir;
+  const std::string marker = "31.0" + std::to_string(getpid());
+  const int modem = OpenModemPty();
+  ASSERT_GE(modem, 0);
+  Started standIn = Start({kStandIn, ptsname(modem), "connect",
+                           "printf 'AT\\r'; ( trap '' TERM HUP INT; exec sleep " + marker + " ) & wait"});
+  ASSERT_GE(standIn.pid, 0);
+  char said[64];
+  ASSERT_GT(read(modem, said, sizeof said), 0);
+  ASSERT_TRUE(velmar::testing::WaitUntil([&] { return !velmar::test::RunningProcessesWith(marker).empty(); }));
+  ASSERT_EQ(kill(standIn.pid, SIGTERM), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const auto [exitCode, log] = Finish(standIn);
+  // Bounds the leftover's 31 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(exitCode, 5) << log;
+  EXPECT_TRUE(velmar::test::RunningProcessesWith(marker).empty()) << "the leftover runs on";
+  EXPECT_EQ(PortSpeed(modem), B0) << "DTR left up";
+  for (int pid : velmar::test::RunningProcessesWith(marker)) kill(pid, SIGKILL);
+  close(modem);
 }
 
 // A modem port that went away during the dial (the phone unplugged, the link

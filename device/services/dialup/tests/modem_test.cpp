@@ -5,6 +5,9 @@
 // by ordinal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -42,6 +45,15 @@ std::string LastLine(const phonesim::PhoneSim& sim, const std::string& prefix) {
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
     if (it->rfind(prefix, 0) == 0) return *it;
   return {};
+}
+
+// What an earlier user of the modem's port wrote to it and left there (a
+// dial stopped as it wrote), through a handle of its own.
+void LeftOnTheLine(const std::string& pty, const std::string& bytes) {
+  const int fd = open(pty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
 }
 
 // Whether the modem has received command `id` (waited for 10 s at most).
@@ -317,6 +329,64 @@ TEST(ModemInit, ALinkEndingUnderAnOperationIsThePhones) {
     EXPECT_TRUE(NoChannelLeft());
     window.NoServicePosts();
   }
+}
+
+// A set-up starts from the modem as an earlier dial stopped at any moment
+// left it: a command line cut before its CR is deleted, not run (a dial
+// would place a call the set-up then takes for no answer), and a data call
+// still up is ended by DTR, after which the modem answers; it all takes
+// seconds, not the four "AT"s waited out for 10 s each.
+TEST(ModemInit, ASetUpStartsFromACleanModem) {
+  const struct {
+    const char* what;
+    std::string left;
+    bool call;  // the call of what was left is up
+  } rows[] = {
+      {"a dial cut before its CR", "ATD*99#", false},
+      {"a PDP context cut in its APN", "AT+CGDCONT=1,\"IP\",\"internet.d", false},
+      {"a data call left up, DTR up", "ATD*99#\r", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    DialFolder folder;
+    Phone phone(folder);
+    folder.Profile(std::string(kProfile) + "Number=*99#\nNetSetValue=5\n");
+    CBI_NetWork_AT_Base net;
+    net.initNetWork();
+    LeftOnTheLine(phone.pty, r.left);
+    // The modem has taken it (an open of the port drops what waits unread).
+    if (r.call) ASSERT_TRUE(phone.sim.WaitForCalls(1, 1, 10000));
+    else ASSERT_TRUE(phone.sim.WaitForPartialAtLine(r.left, 10000));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), MEC_ERROR_SUCCESS);
+    // Bounds the 40 s of four unanswered "AT"s.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_EQ(phone.sim.CallsConnected(), r.call ? 1u : 0u) << "the cut dial was run";
+    EXPECT_EQ(phone.sim.CallsRunning(), 0u);
+    EXPECT_EQ(LastLine(phone.sim, "AT+CGDCONT="), "AT+CGDCONT=1,\"IP\",\"internet\",\"\"");
+    EXPECT_TRUE(phone.sim.Complaints().empty());
+    EXPECT_TRUE(NoChannelLeft());
+  }
+}
+
+// A modem that does not come back (it answers nothing at all) is told in
+// seconds: each "AT" is waited for a short while, with DTR dropped between.
+TEST(ModemInit, AModemThatDoesNotAnswerIsToldInSeconds) {
+  DialFolder folder;
+  Phone phone(folder);
+  folder.Profile(std::string(kProfile) + "Number=*99#\nNetSetValue=5\n");
+  CBI_NetWork_AT_Base net;
+  net.initNetWork();
+  phone.sim.Silence(BK_AT_ATTENTION);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(net.SetAPNCGEQREQ(net.m_stNetWorkCfg), MEC_ERROR_COMM_FAILURE);
+  const auto took = std::chrono::steady_clock::now() - started;
+  RecordProperty("told_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  // Bounds the 40 s of four "AT"s waited for 10 s each.
+  EXPECT_LT(took, std::chrono::seconds(25));
+  EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_ATTENTION), 4u);
+  EXPECT_EQ(phone.sim.CommandsReceived(BK_AT_SIM_READY), 0u);
+  EXPECT_TRUE(NoChannelLeft());
 }
 
 // "AT" is tried four times before the SIM and the network are asked.
