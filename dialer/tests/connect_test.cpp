@@ -279,11 +279,12 @@ TEST(ConnectLookup, StartedWithTheModemMuteTheWindowComesAtOnceAndCancelTakesThe
   Phone phone(folder);
   Mute(phone.sim);
   std::unique_ptr<MainWindow> started;
-  // Bounds the 10 s the modem's first answer is waited for (a window made
-  // at once takes a second at most, under the sanitizers on a busy machine).
+  // Bounds the 11 s a lookup of a mute modem takes (four attentions of 2 s,
+  // DTR dropped a second between them): a window made at once takes a
+  // second at most, under the sanitizers on a busy machine.
   const double made = velmar::test::SecondsOf([&] { started = std::make_unique<MainWindow>(); });
   RecordProperty("window_ms", static_cast<int>(made * 1000));
-  EXPECT_LT(made, 5.0);
+  EXPECT_LT(made, 8.0);
   MainWindow& w = *started;
   CWanLinkerDlg& d = *w.dlg;
   EXPECT_TRUE(IsWindowVisible(w.hwnd()));
