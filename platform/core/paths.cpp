@@ -500,12 +500,14 @@ std::string MakeShortFolder(const std::string& run, int& users) {
 // which stays as it was.
 bool ClearStaleFolder(const std::string& dir) {
   namespace fs = std::filesystem;
+  // The files the window layer keeps of each process.
+  constexpr const char* kInstanceFiles[] = {".alive", ".win", ".win.tmp", ".sock"};
   std::set<std::string> instances, others;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
     const std::string name = e.path().filename().string();
     bool instance = false;
-    for (const char* suffix : {".alive", ".win", ".win.tmp", ".sock"}) {
+    for (const char* suffix : kInstanceFiles) {
       const size_t n = std::strlen(suffix);
       if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) {
         instances.insert(name.substr(0, name.size() - n));
@@ -524,7 +526,7 @@ bool ClearStaleFolder(const std::string& dir) {
     if (ended.busy()) return false;
   }
   for (const std::string& instance : instances)
-    for (const char* suffix : {".alive", ".win", ".win.tmp", ".sock"}) unlink((dir + "/" + instance + suffix).c_str());
+    for (const char* suffix : kInstanceFiles) unlink((dir + "/" + instance + suffix).c_str());
   for (const std::string& other : others) unlink((dir + "/" + other).c_str());
   return rmdir(dir.c_str()) == 0;
 }

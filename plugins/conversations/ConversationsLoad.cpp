@@ -54,7 +54,7 @@ ConversationsLoad::Result ConversationsLoad::ReloadMessageCache(bool loadDue) {
     }
   }
   result.cache = ReadCache();
-  const PhoneClock clock = PhoneClockAhead();
+  const PhoneClock clock = ReadPhoneClock();
   result.phoneClockAhead = clock.ahead;
   result.clockAsking = clock.asking;
   return result;

@@ -110,7 +110,7 @@ bool ClearAllStores(bool twoSims) {
   return true;
 }
 
-PhoneClock PhoneClockAhead() { return Device().ReadPhoneClock(); }
+PhoneClock ReadPhoneClock() { return Device().ReadPhoneClock(); }
 
 std::vector<ChatMessage> ReadCache() {
   std::vector<ChatMessage> cache;

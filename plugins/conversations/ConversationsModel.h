@@ -50,10 +50,10 @@ inline constexpr int64_t kSendStampWindow = 180;
 // the link measured is taken off (or all of it, where none was measured).
 inline constexpr int64_t kClockSkew = 10;
 
-// How many seconds the phone's clock stood ahead of the PC's when the link
-// was made (negative: behind); nothing when the phone did not tell its time
-// (yet: `asking`) or no phone is linked.
-PhoneClock PhoneClockAhead();
+// What the link knows of the phone's clock: how many seconds it stood ahead
+// of the PC's when the link was made (negative: behind); nothing when the
+// phone did not tell its time (yet: `asking`) or no phone is linked.
+PhoneClock ReadPhoneClock();
 
 // Whether the list takes a message: an SMS received (read or unread), sent
 // or unsent.
@@ -133,7 +133,7 @@ class ConversationsModel {
   // true while the link still asks the phone its clock (Regroup once the
   // distance has come).
   bool Rebuild() {
-    const PhoneClock clock = PhoneClockAhead();
+    const PhoneClock clock = ReadPhoneClock();
     Build(ReadCache(), clock.ahead);
     return clock.asking;
   }

@@ -226,7 +226,7 @@ void CDialoguePaneDlg::AwaitPhoneClock(bool asking) {
 // until a Refresh.
 void CDialoguePaneDlg::OnTimer(UINT_PTR id) {
   if (id != kClockTimer) return;
-  const PhoneClock clock = PhoneClockAhead();
+  const PhoneClock clock = ReadPhoneClock();
   if (clock.asking && ++m_clockLooks < kMostClockLooks) return;
   KillTimer(kClockTimer);
   if (clock.ahead == m_model.ClockAheadUsed()) return;
