@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "mms/composer/SlideModel.h"
 #include "platform/core/utf.h"
@@ -13,7 +15,7 @@ namespace composer {
 
 namespace {
 
-constexpr size_t kReceiversCap = 60;
+constexpr size_t kReceiversCap = kNoticeReceiversCap;
 constexpr size_t kFieldBytes = sizeof(mmslink::MmsEditorNotice::path) - 1;
 
 std::string Lower(std::string text) {
@@ -23,29 +25,48 @@ std::string Lower(std::string text) {
 
 std::string Extension(const std::u16string& path) { return velmar::Utf16ToUtf8(GetFileExtension(path)); }
 
-}  // namespace
-
-std::u16string NormaliseNoticeReceivers(const std::u16string& receivers) {
-  std::u16string list;
+// Each ";"-separated receiver as what follows its last ">", empty ones left
+// out.
+std::vector<std::u16string> NoticeReceivers(const std::u16string& receivers) {
+  std::vector<std::u16string> kept;
   size_t start = 0;
   while (true) {
     const size_t end = receivers.find(u';', start);
     const std::u16string field = receivers.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
     const size_t mark = field.rfind(u'>');
-    const std::u16string kept = mark == std::u16string::npos ? field : field.substr(mark + 1);
-    if (!kept.empty()) list += kept + u";";
+    std::u16string receiver = mark == std::u16string::npos ? field : field.substr(mark + 1);
+    if (!receiver.empty()) kept.push_back(std::move(receiver));
     if (end == std::u16string::npos) break;
     start = end + 1;
   }
-  if (list.size() > kReceiversCap) {
-    // Whole receivers only, up to the first that does not fit.
-    size_t keep = 0;
-    for (size_t i = 0; i < list.size() && i < kReceiversCap; ++i)
-      if (list[i] == u';') keep = i + 1;
-    list.resize(keep);
+  return kept;
+}
+
+// How many of `receivers` fit, whole and in order, within the cap, each
+// followed by its ";".
+size_t Fitting(const std::vector<std::u16string>& receivers) {
+  size_t length = 0, fitting = 0;
+  for (const std::u16string& r : receivers) {
+    length += r.size() + 1;
+    if (length > kReceiversCap) break;
+    ++fitting;
   }
-  if (!receivers.empty() && list.size() > 1 && list.back() == u';') list.pop_back();
+  return fitting;
+}
+
+}  // namespace
+
+std::u16string NormaliseNoticeReceivers(const std::u16string& receivers) {
+  const std::vector<std::u16string> kept = NoticeReceivers(receivers);
+  const size_t fitting = Fitting(kept);
+  std::u16string list;
+  for (size_t i = 0; i < fitting; ++i) list += (i ? u";" : u"") + kept[i];
   return list;
+}
+
+NoticeReceiversFit FitNoticeReceivers(const std::u16string& receivers) {
+  const std::vector<std::u16string> kept = NoticeReceivers(receivers);
+  return {static_cast<int>(kept.size()), static_cast<int>(Fitting(kept))};
 }
 
 std::string CutUtf8(const std::string& utf8, size_t maxBytes) {

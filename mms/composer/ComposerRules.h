@@ -18,6 +18,19 @@ namespace composer {
 // "123;456", "" -> "".
 std::u16string NormaliseNoticeReceivers(const std::u16string& receivers);
 
+// The receivers a notice would carry (as NormaliseNoticeReceivers reads
+// them) and how many of them fit, whole and in order, within the record's
+// 60 characters, each with its ";". A Send or a Save whose receivers do not
+// all fit is not handed over: the phone's frame holds no more, and a list
+// cut short sends the message to fewer people than the user chose.
+inline constexpr int kNoticeReceiversCap = 60;
+struct NoticeReceiversFit {
+  int given = 0;
+  int fitting = 0;
+  bool All() const { return fitting == given; }
+};
+NoticeReceiversFit FitNoticeReceivers(const std::u16string& receivers);
+
 // The longest beginning of `utf8` of at most `maxBytes` bytes that ends
 // between two characters.
 std::string CutUtf8(const std::string& utf8, size_t maxBytes);

@@ -16,6 +16,7 @@
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
 #include "platform/window/window.h"
+#include "ui/toolkit/CountLabel.h"
 
 using namespace composer;
 
@@ -51,6 +52,15 @@ bool SendNotice(HWND host, mmslink::MmsEditorNotice& record, UINT boundMs) {
 bool CMMSDlg::PrepareNotice(int32_t op, mmslink::MmsEditorNotice& record) {
   // The window found first is kept while it lives.
   if (!m_hostWindow || !::IsWindow(m_hostWindow)) m_hostWindow = ::FindWindowW(nullptr, mmslink::kNoticeWindowTitle);
+  // Every receiver the user gave goes, or the message stays here: a list
+  // cut to what the record carries sent to the first few and was reported
+  // done.
+  if (const NoticeReceiversFit fit = FitNoticeReceivers(m_message.Receivers()); IsHandOver(op) && !fit.All()) {
+    Notices().Notice(toolkit::FormatCounts(GetString(u"UI_MMS_RECEIVERS_TOO_LONG"),
+                                           {fit.fitting, fit.given, kNoticeReceiversCap}),
+                     CString(), 1);
+    return false;
+  }
   const std::u16string subject = m_message.Subject();
   const std::u16string receivers = NormaliseNoticeReceivers(m_message.Receivers());
   const std::u16string file = velmar::Utf8ToUtf16(m_folders.HandOffFile());

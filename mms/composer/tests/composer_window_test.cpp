@@ -14,11 +14,13 @@
 
 #include "mms/codec/MmsCodec.h"
 #include "mms/composer/ComposerIds.h"
+#include "mms/composer/ComposerRules.h"
 #include "mms/composer/tests/ComposerFixture.h"
 #include "platform/controls/paint.h"
 #include "platform/core/sync.h"
 #include "platform/gdi/image.h"
 #include "platform/window/testing.h"
+#include "ui/toolkit/CountLabel.h"
 #include "ui/toolkit/ResManager.h"
 
 namespace {
@@ -707,6 +709,62 @@ TEST_F(RefusalTest, ValuesThatDoNotReadStopTheNoticeBeforeItGoes) {
   ASSERT_TRUE(vt::WaitUntil([&] { return !receiver.records.empty(); }));
   vt::PumpFor(50);
   EXPECT_EQ(receiver.Operations(), (std::vector<int32_t>{mmslink::kEditorSend})) << "once, not twice";
+}
+
+// Receivers typed past what a hand-over carries (60 characters, a ";"
+// after each): Send and Save say how many fit and hand nothing over, and
+// the composer stays with the message. Before, the list was cut to the
+// receivers that fit and the message went to the first four alone.
+TEST_F(RefusalTest, ReceiversPastWhatAnMmsCarriesAreToldAndNothingIsHandedOver) {
+  // Fourteen characters each: four fill the 60 with their ";".
+  auto numbers = [](int count) {
+    std::string list;
+    for (int i = 1; i <= count; ++i) list += (i > 1 ? ";" : "") + std::string(i < 10 ? "+491526000000" : "+49152600000") + std::to_string(i);
+    return list;
+  };
+  const struct {
+    const char* name;
+    std::string typed;
+    int fitting, given;  // fitting == given: handed over whole
+  } cases[] = {{"under the limit", numbers(3), 3, 3},
+               {"exactly at the limit", numbers(4), 4, 4},
+               {"one receiver past it", numbers(5), 4, 5},
+               {"eleven long ones", numbers(11), 4, 11}};
+  for (const auto& c : cases) {
+    for (const int button : {kIdSend, kIdSave}) {
+      SCOPED_TRACE(std::string(c.name) + (button == kIdSend ? ", Send" : ", Save"));
+      NoticeReceiver receiver;
+      boxes_.clear();
+      CMMSDlg& dlg = Make({"Con"});
+      vt::TypeText(Control(kIdReceivers), velmar::Utf8ToUtf16(c.typed));
+      vt::TypeText(Control(kIdSubject), u"Trip");
+      ASSERT_EQ(TextOf(kIdReceivers), velmar::Utf8ToUtf16(c.typed));
+      if (c.fitting == c.given) {
+        ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, button));
+        ASSERT_TRUE(vt::WaitUntil([&] { return !dlg.IsWindowVisible(); }));
+        ASSERT_EQ(receiver.records.size(), 1u);
+        EXPECT_EQ(std::string(Record(receiver.records[0]).receivers), c.typed) << "every receiver, whole";
+        EXPECT_TRUE(boxes_.empty());
+      } else {
+        CollectBox();
+        ASSERT_TRUE(vt::ClickButton(dlg.m_hWnd, button));
+        vt::PumpFor(50);
+        EXPECT_TRUE(receiver.records.empty()) << "nothing handed over";
+        ASSERT_EQ(boxes_.size(), 1u);
+        const CString said =
+            toolkit::FormatCounts(Text(u"UI_MMS_RECEIVERS_TOO_LONG"), {c.fitting, c.given, kNoticeReceiversCap});
+        EXPECT_NE(boxes_[0].find(Utf8(said)), std::string::npos) << boxes_[0];
+        EXPECT_TRUE(dlg.IsWindowVisible()) << "still open";
+        EXPECT_FALSE(dlg.AwaitingAnswer());
+        EXPECT_TRUE(Enabled(kIdSend));
+        EXPECT_TRUE(Enabled(kIdSave));
+        EXPECT_EQ(TextOf(kIdReceivers), velmar::Utf8ToUtf16(c.typed)) << "the receivers as they were";
+        EXPECT_EQ(TextOf(kIdSubject), u"Trip");
+        EXPECT_EQ(dlg.Model().Slides().Count(), 1);
+      }
+      dlg.DestroyWindow();
+    }
+  }
 }
 
 TEST(DeepProgramFolder, APathTooLongForTheRecordIsRefused) {

@@ -37,6 +37,29 @@ TEST(ComposerRules, ReceiversInTheNoticeAreWholeNumbersUpToSixtyCharacters) {
   for (const auto& c : cases) EXPECT_EQ(NormaliseNoticeReceivers(c.in), c.out) << velmar::Utf16ToUtf8(c.in);
 }
 
+// How many receivers fit is counted as the notice reads them, so a list the
+// notice would cut is known before anything is handed over.
+TEST(ComposerRules, TheReceiversThatFitAreCountedAsTheNoticeReadsThem) {
+  const struct {
+    std::u16string in;
+    int given, fitting;
+  } cases[] = {
+      {u"", 0, 0},
+      {u"123;;456;", 2, 2},
+      {Numbers(5), 5, 5},                              // 60 with separators: all fit
+      {Numbers(6), 6, 5},                              // one past
+      {Numbers(10), 10, 5},
+      {u"Ann>" + Numbers(5), 5, 5},                    // the name is not carried
+      {std::u16string(59, u'1'), 1, 1},                // 59 and its ";"
+      {std::u16string(60, u'1'), 1, 0},                // no room for its ";"
+  };
+  for (const auto& c : cases) {
+    const NoticeReceiversFit fit = FitNoticeReceivers(c.in);
+    EXPECT_EQ(fit.given, c.given) << velmar::Utf16ToUtf8(c.in);
+    EXPECT_EQ(fit.fitting, c.fitting) << velmar::Utf16ToUtf8(c.in);
+  }
+}
+
 TEST(ComposerRules, TheNoticeIsZeroedFilledAtItsOffsetsAndCutBetweenCharacters) {
   mmslink::MmsEditorNotice record;
   std::memset(&record, 0xAB, sizeof record);
