@@ -1,6 +1,7 @@
 #include "plugins/messages/KeptHandOvers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -48,22 +49,37 @@ bool Unsigned(const std::string& text, uint32_t& value) {
   return true;
 }
 
-// "location,box,index,status,data name" of the message edited.
+// A status as KeepHandOver and KeepEditBinding write it: a signed 32-bit
+// number, the phone's own (0 to 6 from a sound one, anything from another).
+bool Signed(const std::string& text, int32_t& value) {
+  const bool negative = text.starts_with('-');
+  uint32_t magnitude = 0;
+  if (!Unsigned(negative ? text.substr(1) : text, magnitude)) return false;
+  const int64_t v = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+// "location,box,index,status,data name" of the message edited. The status
+// reads back as written: a status cut to 255 named another message than
+// the one edited, and a negative one refused the whole record.
 bool ParseEdit(const std::string& text, KeptHandOver& kept) {
   std::vector<std::string> parts;
   size_t from = 0;
   for (size_t comma; (comma = text.find(',', from)) != std::string::npos && parts.size() < 4; from = comma + 1)
     parts.push_back(text.substr(from, comma - from));
   parts.push_back(text.substr(from));
-  uint32_t location = 0, status = 0;
+  uint32_t location = 0;
+  int32_t status = 0;
   if (parts.size() != 5 || !Unsigned(parts[0], location) || !Unsigned(parts[1], kept.editBox) ||
-      !Unsigned(parts[2], kept.editIndex) || !Unsigned(parts[3], status))
+      !Unsigned(parts[2], kept.editIndex) || !Signed(parts[3], status))
     return false;
   if (location != MEC_LOCATION_PC && location != MEC_LOCATION_PHONE) return false;
   if (!parts[4].empty() && !PlainName(parts[4])) return false;
   kept.edited = true;
   kept.editLocation = static_cast<int>(location);
-  kept.editStatus = static_cast<int>(std::min<uint32_t>(status, 255));
+  kept.editStatus = status;
   kept.editData = parts[4];
   return true;
 }

@@ -864,6 +864,59 @@ TEST(KeptHandOvers, RecordsThatDoNotReadOrNameOtherFilesAreLeftAndNamed) {
   std::filesystem::remove_all(HandOverFolder());
 }
 
+// The status of the message an edit replaces reads back as it was written,
+// in the edit binding and in the record of a hand-over alike, so the edit
+// finds its message. Before, it was read unsigned and held to 255: 300 came
+// back as 255 (the edit filed as a new message) and -3 refused the record.
+// Records kept by an earlier build still read.
+TEST(KeptHandOvers, AnEditsStatusReadsBackAsWritten) {
+  std::filesystem::remove_all(HandOverFolder());
+  for (const int32_t status : {-3, 0, 6, 300}) {
+    SCOPED_TRACE(status);
+    StoredMessage draft = InBox(MEC_LOCATION_PHONE, 12, status, MEC_MSG_MMS);
+    draft.fields.uIndex = 41;
+    ASSERT_TRUE(KeepEditBinding(Self(), draft));
+    KeptHandOver bound;
+    ASSERT_TRUE(ReadEditBinding(Self(), bound));
+    EXPECT_EQ(bound.editStatus, status);
+    EXPECT_TRUE(IsEditTarget(bound, draft));
+    ForgetEditBinding(Self());
+
+    const std::string copy =
+        velmar::WriteNewFile(MmsDataFolder(), [](int n) { return "edited-" + std::to_string(n) + ".mms"; }, "x", 1);
+    KeptHandOver kept{copy, false, 0, MEC_LOCATION_PHONE};
+    KeepEditTarget(bound, kept);
+    const std::string file = KeepHandOver(kept);
+    ASSERT_FALSE(file.empty());
+    std::vector<std::string> refused;
+    const std::vector<KeptHandOver> read = ReadKeptHandOvers(refused);
+    EXPECT_TRUE(refused.empty());
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].editStatus, status);
+    EXPECT_TRUE(IsEditTarget(read[0], draft));
+    ForgetHandOver(file);
+    std::filesystem::remove(copy);
+  }
+  // A record as an earlier build kept it, and statuses no build writes.
+  const std::string copy = velmar::WriteNewFile(MmsDataFolder(), [](int) { return "earlier-0.mms"; }, "x", 1);
+  const std::string head = "VelmarHandOver 1\noperation=save\nsim=0\nstore=2\ncopy=earlier-0.mms\nedit=2,57283,41,";
+  const struct {
+    const char* status;
+    bool reads;
+  } cases[] = {{"5", true}, {"4294967296", false}, {"-2147483649", false}, {"--3", false}, {"-", false}, {"+3", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    velmar::test::WriteFile(HandOverFolder() + "/earlier-0.handover", head + c.status + ",earlier-0.mms\n");
+    std::vector<std::string> refused;
+    const std::vector<KeptHandOver> read = ReadKeptHandOvers(refused);
+    ASSERT_EQ(read.size(), c.reads ? 1u : 0u);
+    EXPECT_EQ(refused.size(), c.reads ? 0u : 1u);
+    if (c.reads) EXPECT_EQ(read[0].editStatus, 5);
+  }
+  std::filesystem::remove(copy);
+  std::filesystem::remove_all(HandOverFolder());
+}
+
 // The composer's notices are taken from any process of this user that runs
 // the composer program, however it was started (one left open across a
 // restart of the main program), and from no other program.
