@@ -33,6 +33,10 @@ enum CardFormatsOrdinal : unsigned {
 // periods, or falls on other days than the start's); the rest of the entry
 // is read and its repeat left at 0.
 inline constexpr int32_t CARDFORMATS_CALENDAR_REPEAT_NOT_HELD = -2;
+// It answers this for a damaged entry: a start or an end that names no day
+// of the calendar (20250231), or a repeat with no start to repeat from. The
+// entry is zeroed; nothing of it is read.
+inline constexpr int32_t CARDFORMATS_CALENDAR_NO_DAY = -3;
 
 // Reads the first contact of a vCard 2.1 file into entry->pFieldList (in
 // the order of the file's lines; a list the entry held before is released

@@ -280,8 +280,13 @@ void CalendarBackup::RestoreVcalendar(const CString& folder) {
   // model's copy of the PC store takes them once it is over.
   std::vector<_MEC_CALENDAR> restored;
   bool full = false;
-  // The files whose repeat no entry can hold, named in the closing message.
-  CString repeats;
+  // The files whose repeat no entry can hold, and those that hold no entry
+  // the calendar can read, named in the closing message.
+  CString repeats, damaged;
+  auto name = [](CString& list, const fs::path& file) {
+    if (!list.IsEmpty()) list += u", ";
+    list += WideOf(file.filename().string());
+  };
   const toolkit::BatchCounts counts = m_host.Batches().Run(count > 1 ? &box : nullptr, count, [&](int i) {
     if (kPcCapacity - pcCount - static_cast<int>(restored.size()) < 1) {
       full = true;
@@ -294,10 +299,9 @@ void CalendarBackup::RestoreVcalendar(const CString& folder) {
       restored.push_back(entry);
       return toolkit::BatchStep::Done;
     }
-    if (result == CARDFORMATS_CALENDAR_REPEAT_NOT_HELD) {
-      if (!repeats.IsEmpty()) repeats += u", ";
-      repeats += WideOf(file.filename().string());
-    }
+    if (result == CARDFORMATS_CALENDAR_REPEAT_NOT_HELD) name(repeats, file);
+    // A store's refusal is the store's; the rest is the file's.
+    else if (result < 0) name(damaged, file);
     return toolkit::BatchStep::Refused;
   });
   std::vector<_MEC_CALENDAR>& pc = m_host.Model().Pc();
@@ -309,6 +313,7 @@ void CalendarBackup::RestoreVcalendar(const CString& folder) {
   } else {
     if (failures) {
       CString text = toolkit::FormatCounts(GetString(u"CAL_VCS_RECOVERY_MESSAGE_Error"), {failures});
+      if (!damaged.IsEmpty()) text += CString(u"\n") + toolkit::FormatText(GetString(u"CAL_VCS_NO_ENTRY"), damaged);
       if (!repeats.IsEmpty()) text += CString(u"\n") + toolkit::FormatText(GetString(u"CAL_VCS_REPEAT_NOT_HELD"), repeats);
       m_host.Notice(text, 1, 0, 1);
     } else {

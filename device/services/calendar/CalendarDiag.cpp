@@ -12,7 +12,8 @@ using namespace phonerecords;
 namespace {
 
 // The mirror row of a phone entry: the entry as its record gives it back.
-// `unheld`: the record is an entry whose repeat the calendar cannot hold.
+// `unheld`: the record is an entry the calendar cannot hold (its repeat, or
+// no day for its dates or its repeat).
 bool MirrorEntry(std::string_view record, uint32_t id, _MEC_CALENDAR& row, bool* unheld = nullptr) {
   if (!CalendarFromRecord(record, row, unheld)) return false;
   row.CalendarIndex = id;
@@ -43,8 +44,8 @@ _MEC_ERROR CBI_Calendar_Diag_Base::LoadCalendarsFromMe() {
               if (db.SaveCalendarToDataBase(&row) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
               continue;
             }
-            // An entry whose repeat the calendar cannot hold is passed
-            // over; a record that is no entry at all is a garbled answer.
+            // An entry the calendar cannot hold is passed over; a record
+            // that is no entry at all is a garbled answer.
             if (!unheld) return MEC_ERROR_COMM_FAILURE;
           }
           return MEC_ERROR_SUCCESS;

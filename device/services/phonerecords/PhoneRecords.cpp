@@ -340,7 +340,7 @@ std::string CalendarRecord(const _MEC_CALENDAR& entry) {
 
 bool CalendarFromRecord(std::string_view record, _MEC_CALENDAR& entry, bool* unheld) {
   const int32_t decoded = DecodeCalendarFromvCalendarText(record, &entry);
-  if (unheld) *unheld = decoded == CARDFORMATS_CALENDAR_REPEAT_NOT_HELD;
+  if (unheld) *unheld = decoded == CARDFORMATS_CALENDAR_REPEAT_NOT_HELD || decoded == CARDFORMATS_CALENDAR_NO_DAY;
   if (decoded != 0) return false;
   int32_t* alarms[5] = {&entry.AlarmType1, &entry.AlarmType2, &entry.AlarmType3, &entry.AlarmType4, &entry.AlarmType5};
   int count = 0;

@@ -105,8 +105,9 @@ std::string CutContactRecord(const TC_PBK_ENTRY& entry, const FieldSizes& sizes)
 
 std::string CalendarRecord(const _MEC_CALENDAR& entry);
 // False when the record is no calendar entry; `unheld` (when given) then
-// tells one whose repeat rule no repeat of the calendar means from a record
-// that is no vCalendar entry at all.
+// tells an entry the calendar cannot hold (a repeat rule no repeat of the
+// calendar means, a date that names no day, a repeat without a start) from a
+// record that is no vCalendar entry at all.
 bool CalendarFromRecord(std::string_view record, _MEC_CALENDAR& entry, bool* unheld = nullptr);
 
 std::string GroupRecord(const _MEC_GROUP& group);

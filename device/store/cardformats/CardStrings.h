@@ -25,7 +25,8 @@ std::string EncodeCalendarTovCalendarText(const _MEC_CALENDAR& entry) __asm__("E
 // Zeroes the entry and reads the text into it as
 // DecodeCalendarFromvCalendarFile reads a file: 0, also for a text without
 // an entry; CARDFORMATS_CALENDAR_REPEAT_NOT_HELD for a repeat rule no repeat
-// kind means; -1 for a null entry or a text whose first two lines are not
-// "BEGIN:VCALENDAR" and "VERSION:1.0".
+// kind means; CARDFORMATS_CALENDAR_NO_DAY for a damaged entry (a date that
+// names no day, a repeat without a start); -1 for a null entry or a text
+// whose first two lines are not "BEGIN:VCALENDAR" and "VERSION:1.0".
 int32_t DecodeCalendarFromvCalendarText(std::string_view text, _MEC_CALENDAR* entry)
     __asm__("DecodeCalendarFromvCalendarText");

@@ -53,6 +53,18 @@ bool ToSystemTime(int32_t date, uint16_t time, SYSTEMTIME& out) {
   return out.wHour <= 23 && out.wMinute <= 59;
 }
 
+// A day of the calendar as yyyymmdd (years 1 to 9999), or 0: no date given.
+// Anything else (200610450, 20250231, 20251301) names no day, so neither
+// its weekday nor its time in UTC nor its repeat can be known.
+bool IsDayOrNone(int32_t date) {
+  if (date == 0) return true;
+  const int32_t year = date / 10000, month = date / 100 % 100, day = date % 100;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 void FromSystemTime(const SYSTEMTIME& t, int32_t& date, uint16_t& time) {
   date = t.wYear * 10000 + t.wMonth * 100 + t.wDay;
   time = static_cast<uint16_t>(t.wHour * 100 + t.wMinute);
@@ -147,12 +159,14 @@ int32_t LeadingInt(std::string_view text) {
 }
 
 // "yyyymmddThhmmss" with an optional "Z" (UTC, turned into local time).
-void parse_vcal_date_time(std::string_view value, int32_t& date, uint16_t& time) {
+// False when the date, as read, names no day of the calendar (a date before
+// the year 1 in local time among them).
+bool parse_vcal_date_time(std::string_view value, int32_t& date, uint16_t& time) {
   size_t t = value.find('T');
   if (t == std::string_view::npos) {
     date = 0;
     time = 0;
-    return;
+    return true;
   }
   date = LeadingInt(value.substr(0, t));
   std::string_view clock = value.substr(t + 1);
@@ -161,6 +175,7 @@ void parse_vcal_date_time(std::string_view value, int32_t& date, uint16_t& time)
   size_t end = z == std::string_view::npos ? clock.size() : z;
   time = static_cast<uint16_t>(LeadingInt(clock.substr(0, end >= 2 ? end - 2 : 0)));
   if (z != std::string_view::npos && date != 0) utc_to_local_time(date, time);
+  return IsDayOrNone(date);
 }
 
 // ---- writing
@@ -289,7 +304,10 @@ const char* EntryKindName(int32_t kind) {
   }
 }
 
-std::string EncodeEntry(const _MEC_CALENDAR& entry, RuleDialect dialect) {
+// `readsBack` (when given): whether the reader takes the text written back
+// as this entry. It does not for dates that name no day, or a repeat
+// without a start: no weekday, day or month to repeat on.
+std::string EncodeEntry(const _MEC_CALENDAR& entry, RuleDialect dialect, bool* readsBack = nullptr) {
   std::string out;
   auto line = [&out](std::string_view text) {
     out += text;
@@ -303,13 +321,15 @@ std::string EncodeEntry(const _MEC_CALENDAR& entry, RuleDialect dialect) {
   int32_t startDate = entry.StartDate, endDate = entry.EndDate;
   uint16_t startTime = entry.StartTime, endTime = entry.EndTime;
   if (appointment) AppointmentToUtc(startDate, startTime, endDate, endTime);
+  const std::string rule = RepeatRule(entry, dialect);
+  if (readsBack) *readsBack = IsDayOrNone(startDate) && IsDayOrNone(endDate) && (rule.empty() || startDate != 0);
   AppendDateTime(out, "DTSTART", startDate, startTime, appointment);
   AppendDateTime(out, "DTEND", endDate, endTime, appointment);
   line("CLASS:PRIVATE");
   AppendText(out, "LOCATION", entry.Local);
   AppendText(out, "DESCRIPTION", entry.Description);
   AppendText(out, "SUMMARY", entry.Subject);
-  if (const std::string rule = RepeatRule(entry, dialect); !rule.empty()) line("RRULE:" + rule);
+  if (!rule.empty()) line("RRULE:" + rule);
   // Without it an event or an anniversary comes back as an appointment.
   line(std::string("X-EPOCAGENDAENTRYTYPE:") + EntryKindName(entry.nEntryKind));
   line("PRIORITY:0");
@@ -414,7 +434,10 @@ int WeekdayNumber(std::string_view word) {
 // days other than the start's, or a rule it does not know.
 int32_t RepeatOfRule(std::string_view rule, int32_t startDate) {
   std::vector<std::string> words = Words(rule);
-  if (words.empty()) return -1;
+  // Every rule repeats on the start's weekday, day or month: without a day
+  // to start on, no rule means a repeat, the phone's one word neither.
+  const int weekday = WeekdayOf(startDate);
+  if (words.empty() || weekday < 0) return -1;
   // The phone's dialect and the suite's older files: one word that never
   // ends ("D2" every working day, "MD2" monthly on the weekday).
   if (words.size() == 1) {
@@ -442,8 +465,6 @@ int32_t RepeatOfRule(std::string_view rule, int32_t startDate) {
       modifiers.pop_back();
     }
   }
-  const int weekday = WeekdayOf(startDate);
-  if (weekday < 0) return -1;
   const int day = startDate % 100, month = startDate / 100 % 100;
   if (frequency == "D") return modifiers.empty() ? 1 : -1;
   if (frequency == "W") {
@@ -487,10 +508,16 @@ int32_t EntryKindOf(std::string_view kind) {
   return 0;  // "APPOINTMENT" and anything unknown
 }
 
-void Apply(const std::string& name, const std::string& value, _MEC_CALENDAR& entry, std::string& rule) {
+// What the lines read so far say of the entry's dates; the last line of a
+// property counts.
+struct DatesRead {
+  bool startIsDay = true, endIsDay = true;
+};
+
+void Apply(const std::string& name, const std::string& value, _MEC_CALENDAR& entry, std::string& rule, DatesRead& dates) {
   std::string_view shortValue = std::string_view(value).substr(0, kMaxDateValue);
-  if (name == "DTSTART") parse_vcal_date_time(shortValue, entry.StartDate, entry.StartTime);
-  else if (name == "DTEND") parse_vcal_date_time(shortValue, entry.EndDate, entry.EndTime);
+  if (name == "DTSTART") dates.startIsDay = parse_vcal_date_time(shortValue, entry.StartDate, entry.StartTime);
+  else if (name == "DTEND") dates.endIsDay = parse_vcal_date_time(shortValue, entry.EndDate, entry.EndTime);
   else if (name == "LOCATION") SetText(entry.Local, value);
   else if (name == "DESCRIPTION") SetText(entry.Description, value);
   else if (name == "SUMMARY") SetText(entry.Subject, value);
@@ -572,6 +599,7 @@ int32_t DecodeEntry(LineReader& physical, std::FILE* file, _MEC_CALENDAR& entry)
   if (line != "VERSION:1.0") return -1;
   Unfolder lines(physical);
   std::string rule;
+  DatesRead dates;
   while (lines.Next(line)) {
     if (line == "END:VCALENDAR") break;
     if (line == "BEGIN:VEVENT" || line == "END:VEVENT") continue;
@@ -587,7 +615,14 @@ int32_t DecodeEntry(LineReader& physical, std::FILE* file, _MEC_CALENDAR& entry)
       }
       value = velmar::QuotedPrintableDecode(value);
     }
-    Apply(name, value, entry, rule);
+    Apply(name, value, entry, rule, dates);
+  }
+  // A date that names no day, or a repeat with no day to start on, is a
+  // damaged entry, not one to store with a made-up day: nothing of it is
+  // taken. (An entry without a start and without a repeat, a task, is read.)
+  if (!dates.startIsDay || !dates.endIsDay || (!rule.empty() && entry.StartDate == 0)) {
+    std::memset(&entry, 0, sizeof entry);
+    return CARDFORMATS_CALENDAR_NO_DAY;
   }
   if (rule.empty()) return 0;
   const int32_t repeat = RepeatOfRule(rule, entry.StartDate);
@@ -601,7 +636,10 @@ int32_t DecodeEntry(LineReader& physical, std::FILE* file, _MEC_CALENDAR& entry)
 
 VELMAR_EXPORT int32_t EncodeCalendarTovCalendarFile(const _MEC_CALENDAR* entry, LPCWSTR path) {
   if (!entry || !path) return -1;
-  std::string text = velmar::cards::EncodeEntry(*entry, velmar::cards::RuleDialect::Standard);
+  bool readsBack = false;
+  std::string text = velmar::cards::EncodeEntry(*entry, velmar::cards::RuleDialect::Standard, &readsBack);
+  // A file the reader refuses is no backup of the entry: none is written.
+  if (!readsBack) return -1;
   // A cut file would restore as a different entry: a failed write leaves none.
   return velmar::cards::WriteWholeFile(velmar::cards::NativePath(path).c_str(), text) ? 0 : -1;
 }

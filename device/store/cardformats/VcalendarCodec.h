@@ -17,8 +17,10 @@
 // quoted-printable. The repeat is vCalendar 1.0's rule that never ends
 // ("D1 #0", "W1 MO TU WE TH FR #0", "W1 #0", "MP1 2+ TU #0", "MD1 #0",
 // "YM1 #0"), as other programs read it. Returns 0 when written; -1 when an
-// argument is null or the file cannot be created or fully written. The entry
-// is not changed.
+// argument is null, the file cannot be created or fully written, or the
+// entry is one the reader would refuse (a date that names no day, in UTC
+// for an appointment, or a repeat without a start): no file is written then.
+// The entry is not changed.
 extern "C" int32_t EncodeCalendarTovCalendarFile(const _MEC_CALENDAR* entry, LPCWSTR path);
 
 // Zeroes the entry and reads a vCalendar 1.0 file into it: start, end (UTC
@@ -34,7 +36,11 @@ extern "C" int32_t EncodeCalendarTovCalendarFile(const _MEC_CALENDAR* entry, LPC
 // on the weekday). Returns 0, also for a file without an entry;
 // CARDFORMATS_CALENDAR_REPEAT_NOT_HELD (-2) when no repeat kind means its rule
 // (a count or an end, an interval other than 1, other days than the start's,
-// an unknown rule), the rest of the entry read and its repeat 0; -1 when an
+// an unknown rule), the rest of the entry read and its repeat 0;
+// CARDFORMATS_CALENDAR_NO_DAY (-3) for a damaged entry, zeroed: a start or an
+// end that names no day of the calendar, or a repeat rule, even the phone's
+// one word, with no start (an entry without a start that does not repeat, a
+// task, is read with start 0); -1 when an
 // argument is null (nothing touched), the file cannot be opened, or its first
 // two lines are not exactly "BEGIN:VCALENDAR" and "VERSION:1.0".
 extern "C" int32_t DecodeCalendarFromvCalendarFile(LPCWSTR path, _MEC_CALENDAR* entry);

@@ -665,6 +665,7 @@ TEST_F(CalendarBackupTest, TheRestoreAddsEveryVcsFileOfTheFolderToThePc) {
   EXPECT_EQ(device_.saved[1].StartDate, 20140102);
   std::string error = T(u"CAL_VCS_RECOVERY_MESSAGE_Error");
   error.replace(error.find("%d"), 2, "1");
+  error += "\n" + U8(toolkit::FormatText(dlg_->GetString(u"CAL_VCS_NO_ENTRY"), u"broken.vcs"));
   // The phone is shown: the phone's restore animation; the files in name
   // order: Phone_3, broken, other.
   EXPECT_EQ(dlg_->told, (std::vector<std::string>{"progress 15/3", "step 1", "step 2", "step 3", "tell " + error}));
@@ -683,6 +684,37 @@ TEST_F(CalendarBackupTest, TheRestoreAddsEveryVcsFileOfTheFolderToThePc) {
   dlg_->Backup().RestoreVcalendar(W(folder_.string()));
   EXPECT_EQ(dlg_->told.back(), "tell " + T(u"CAL_VCS_RECOVERY_MESSAGE_OK"));
   EXPECT_EQ(Subjects(dlg_->Model().Pc()), "Call home@2 From outside@2 Call home@2 From outside@2 ");
+}
+
+// Files whose entry has no day to start or repeat on (the phone's one-word
+// repeats without a start, a start of no day) are refused by name through
+// the window's restore, and no store changes. Before, they were counted as
+// not restored and named nowhere.
+TEST_F(CalendarBackupTest, VcalendarFilesWithNoDayAreRefusedByNameAndNoStoreChanges) {
+  Stores({Full(3, kLocationPc, u"Dentist")}, {Full(4, kLocationPhone, u"Gym")});
+  const std::string pcBefore = Subjects(dlg_->Model().Pc()), phoneBefore = Subjects(dlg_->Model().Phone());
+  const std::string stores = device_.Dump();
+  auto vcs = [](const std::string& lines) {
+    return "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Weekly\r\n" + lines +
+           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  };
+  velmar::test::WriteFile(folder_ / "a-weekly.vcs", vcs("RRULE:W1\r\n"));
+  velmar::test::WriteFile(folder_ / "b-workdays.vcs", vcs("DTSTART:00000000T000000Z\r\nRRULE:D2\r\n"));
+  velmar::test::WriteFile(folder_ / "c-no-day.vcs", vcs("DTSTART:200610450T093000Z\r\nRRULE:W1\r\n"));
+  velmar::test::WriteFile(folder_ / "d-february.vcs", vcs("DTSTART:20250231T093000Z\r\nDTEND:20250231T100000Z\r\n"));
+  dlg_->told.clear();
+  AnswerFolder(folder_);
+  Command(kCmdRestoreVcs);
+  EXPECT_TRUE(device_.saved.empty());
+  EXPECT_EQ(device_.Dump(), stores);
+  EXPECT_EQ(Subjects(dlg_->Model().Pc()), pcBefore);
+  EXPECT_EQ(Subjects(dlg_->Model().Phone()), phoneBefore);
+  const std::string summary =
+      U8(toolkit::FormatCounts(dlg_->GetString(u"CAL_VCS_RECOVERY_MESSAGE_Error"), {4})) + "\n" +
+      U8(toolkit::FormatText(dlg_->GetString(u"CAL_VCS_NO_ENTRY"),
+                             u"a-weekly.vcs, b-workdays.vcs, c-no-day.vcs, d-february.vcs"));
+  ASSERT_FALSE(dlg_->told.empty());
+  EXPECT_EQ(dlg_->told.back(), "tell " + summary);
 }
 
 // The restore's saves run on the batch's thread; the model's copy of the PC

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -218,11 +219,69 @@ TEST(VcalendarRepeatRule, EachRuleIsTheKindThatMeansTheSameOrRefused) {
     EXPECT_EQ(Field(r.Subject), u"Kept");
     EXPECT_EQ(r.StartDate, 20110315);
   }
-  // Without a start no day can be compared: only the one-word rules hold.
-  _MEC_CALENDAR r{};
-  EXPECT_EQ(Decode(Calendar("RRULE:W1 TU #0\r\n"), r, dir), CARDFORMATS_CALENDAR_REPEAT_NOT_HELD);
-  EXPECT_EQ(Decode(Calendar("RRULE:W1\r\n"), r, dir), 0);
-  EXPECT_EQ(r.RepeatType, 3);
+}
+
+// The phone's one-word repeats and the standard forms, with no start, with
+// a start that is no day and with a real one: each entry read is written
+// back to a file (and to the phone's text) that reads as the same entry,
+// or it is refused as damaged, zeroed. Before, "RRULE:W1" without a start
+// read as weekly from day 0, was written as "W1 #0" from 00000000, and that
+// file was refused as a repeat not held; impossible days were taken as
+// starts.
+TEST(VcalendarReader, AnEntryIsReadAndWrittenBackAsItselfOrRefusedAsDamaged) {
+  ScopedTimeZone zone("Europe/Berlin");
+  TempDir dir;
+  const struct {
+    const char* name;
+    std::string body;
+    int32_t result;
+    int32_t repeat;
+  } cases[] = {
+      {"one word, no start", "RRULE:W1\r\n", CARDFORMATS_CALENDAR_NO_DAY, 0},
+      {"working days, no start", "RRULE:D2\r\nDTEND:20110315T100000Z\r\n", CARDFORMATS_CALENDAR_NO_DAY, 0},
+      {"one word from the zero start written before", "DTSTART:00000000T000000Z\r\nRRULE:W1\r\n",
+       CARDFORMATS_CALENDAR_NO_DAY, 0},
+      {"standard form, no start", "DTSTART:00000000T000000Z\r\nRRULE:W1 MO TU WE TH FR #0\r\n",
+       CARDFORMATS_CALENDAR_NO_DAY, 0},
+      {"a date without a time is no start", "DTSTART:20110315\r\nRRULE:D1\r\n", CARDFORMATS_CALENDAR_NO_DAY, 0},
+      {"one word, a start of no day", "DTSTART:200610450T093000Z\r\nRRULE:W1\r\n", CARDFORMATS_CALENDAR_NO_DAY, 0},
+      {"31 February", "DTSTART:20250231T093000Z\r\n", CARDFORMATS_CALENDAR_NO_DAY, 0},
+      {"month 13", "DTSTART:20251301T093000\r\nRRULE:D1 #0\r\n", CARDFORMATS_CALENDAR_NO_DAY, 0},
+      {"29 February of no leap year", "DTSTART:20110229T093000\r\n", CARDFORMATS_CALENDAR_NO_DAY, 0},
+      {"an end of no day", "DTSTART:20110315T093000\r\nDTEND:20110332T100000\r\n", CARDFORMATS_CALENDAR_NO_DAY, 0},
+      {"a later start of no day", "DTSTART:20110315T093000\r\nDTSTART:20110230T093000\r\n",
+       CARDFORMATS_CALENDAR_NO_DAY, 0},
+      {"one word, a real start", "DTSTART:20110315T083000Z\r\nRRULE:W1\r\n", 0, 3},
+      {"working days, a real start", "DTSTART:20110315T083000Z\r\nRRULE:D2\r\n", 0, 2},
+      {"monthly on the weekday, a real start", "DTSTART:20110315T083000Z\r\nRRULE:MD2\r\n", 0, 4},
+      {"standard working days", "DTSTART:20110315T083000Z\r\nRRULE:W1 MO TU WE TH FR #0\r\n", 0, 2},
+      {"standard third Tuesday", "DTSTART:20110315T083000Z\r\nRRULE:MP1 3+ TU #0\r\n", 0, 4},
+      {"standard yearly, an event", "DTSTART:20120229T000000\r\nRRULE:YM1 2 #0\r\nX-EPOCAGENDAENTRYTYPE:EVENT\r\n", 0, 6},
+      {"29 February of a leap year", "DTSTART:20120229T093000\r\nDTEND:20120229T100000\r\n", 0, 0},
+      {"a task: no start, no repeat", "SUMMARY:Call back\r\n", 0, 0},
+      {"a task with the zero start the suite writes", "DTSTART:00000000T000000Z\r\nSUMMARY:Call back\r\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    _MEC_CALENDAR r;
+    const int32_t result = Decode(Calendar("BEGIN:VEVENT\r\nSUMMARY:Kept\r\n" + c.body + "END:VEVENT\r\n"), r, dir);
+    EXPECT_EQ(result, c.result);
+    if (result != 0) {
+      const _MEC_CALENDAR zero{};
+      EXPECT_EQ(std::memcmp(&r, &zero, sizeof r), 0) << "nothing of a damaged entry is read";
+      continue;
+    }
+    EXPECT_EQ(r.RepeatType, c.repeat);
+    // Written to a file and to the phone's text, each reads back as itself.
+    const std::string path = dir.File("back.vcs");
+    ASSERT_EQ(EncodeCalendarTovCalendarFile(&r, Wide(path).c_str()), 0);
+    _MEC_CALENDAR back;
+    ASSERT_EQ(DecodeCalendarFromvCalendarFile(Wide(path).c_str(), &back), 0) << caltest::ReadFile(path);
+    EXPECT_EQ(std::memcmp(&r, &back, sizeof r), 0) << caltest::ReadFile(path);
+    _MEC_CALENDAR phone;
+    ASSERT_EQ(DecodeCalendarFromvCalendarText(EncodeCalendarTovCalendarText(r), &phone), 0);
+    EXPECT_EQ(std::memcmp(&r, &phone, sizeof r), 0) << EncodeCalendarTovCalendarText(r);
+  }
 }
 
 TEST(VcalendarReader, FoldedLinesAreReadWhole) {
@@ -415,20 +474,46 @@ TEST(VcalendarCodec, BadArgumentsAndFiles) {
   EXPECT_EQ(caltest::ReadFile(dir.File("x.vcs")).find('z'), std::string::npos);
 }
 
-TEST(VcalendarCodec, InvalidDatesAreWrittenAsTheyStand) {
+// The writer writes no file the reader would refuse: dates that name no
+// day (as written: an appointment's in UTC), or a repeat without a start.
+// Before, such entries were written as they stood and their backups could
+// not be restored. What reads back is written as it stands.
+TEST(VcalendarCodec, EntriesTheReaderWouldRefuseAreNotWritten) {
   ScopedTimeZone zone(kUtcPlus8);
   TempDir dir;
   struct Case {
     int32_t date;
     uint16_t time;
-    const char* start;
+    int32_t repeat;
+    int32_t kind;
+    const char* start;  // null: refused
   } cases[] = {
-      {0, 0, "DTSTART:00000000T000000Z"},
-      {20110230, 930, "DTSTART:20110230T093000Z"},
-      {20111315, 930, "DTSTART:20111315T093000Z"},
-      {20110315, 2400, "DTSTART:20110315T240000Z"},
+      {0, 0, 0, 0, "DTSTART:00000000T000000Z"},
+      {20110315, 2400, 0, 0, "DTSTART:20110315T240000Z"},
+      {20110315, 930, 3, 0, "DTSTART:20110315T013000Z"},
+      {20110230, 930, 0, 0, nullptr},
+      {20111315, 930, 0, 0, nullptr},
+      {200610450, 930, 0, 1, nullptr},
+      {0, 0, 3, 0, nullptr},
+      {0, 0, 2, 1, nullptr},
+      // 00:30 on 1 January of the year 1 is in the year 0 in UTC.
+      {10101, 30, 0, 0, nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(Line(Lines(Encode(Appointment(c.date, c.time, 0), dir)), "DTSTART"), c.start);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.date) + " repeat " + std::to_string(c.repeat));
+    _MEC_CALENDAR e = Appointment(c.date, c.time, 0);
+    e.RepeatType = c.repeat;
+    e.nEntryKind = c.kind;
+    const std::string path = dir.File(std::to_string(c.date) + "-" + std::to_string(c.repeat) + ".vcs");
+    const int32_t written = EncodeCalendarTovCalendarFile(&e, Wide(path).c_str());
+    EXPECT_EQ(written, c.start ? 0 : -1);
+    EXPECT_EQ(std::filesystem::exists(path), c.start != nullptr);
+    if (c.start) EXPECT_EQ(Line(Lines(caltest::ReadFile(path)), "DTSTART"), c.start);
+  }
+  // The end too.
+  _MEC_CALENDAR e = Appointment(20110315, 930, 1000);
+  e.EndDate = 20110332;
+  EXPECT_EQ(EncodeCalendarTovCalendarFile(&e, Wide(dir.File("end.vcs")).c_str()), -1);
 }
 
 // Local clock times around both daylight-saving changes of 2011 in Berlin

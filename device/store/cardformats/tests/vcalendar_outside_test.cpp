@@ -158,7 +158,9 @@ TEST(VcalendarCorpusMutations, ReaderSurvivesDamagedFiles) {
     }
     _MEC_CALENDAR r;
     int32_t result = caltest::Decode(text, r, dir);
-    ASSERT_TRUE(result == 0 || result == -1 || result == CARDFORMATS_CALENDAR_REPEAT_NOT_HELD) << round;
+    ASSERT_TRUE(result == 0 || result == -1 || result == CARDFORMATS_CALENDAR_REPEAT_NOT_HELD ||
+                result == CARDFORMATS_CALENDAR_NO_DAY)
+        << round;
     for (const WCHAR* field : {r.Subject, r.Local, r.Description})
       ASSERT_LE(velmar::WLen(field), 1000u) << round;
   }
