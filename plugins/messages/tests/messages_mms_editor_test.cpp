@@ -911,7 +911,9 @@ TEST(KeptHandOvers, AnEditsStatusReadsBackAsWritten) {
     const std::vector<KeptHandOver> read = ReadKeptHandOvers(refused);
     ASSERT_EQ(read.size(), c.reads ? 1u : 0u);
     EXPECT_EQ(refused.size(), c.reads ? 0u : 1u);
-    if (c.reads) EXPECT_EQ(read[0].editStatus, 5);
+    if (c.reads) {
+      EXPECT_EQ(read[0].editStatus, 5);
+    }
   }
   std::filesystem::remove(copy);
   std::filesystem::remove_all(HandOverFolder());

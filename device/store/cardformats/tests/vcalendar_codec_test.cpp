@@ -508,7 +508,9 @@ TEST(VcalendarCodec, EntriesTheReaderWouldRefuseAreNotWritten) {
     const int32_t written = EncodeCalendarTovCalendarFile(&e, Wide(path).c_str());
     EXPECT_EQ(written, c.start ? 0 : -1);
     EXPECT_EQ(std::filesystem::exists(path), c.start != nullptr);
-    if (c.start) EXPECT_EQ(Line(Lines(caltest::ReadFile(path)), "DTSTART"), c.start);
+    if (c.start) {
+      EXPECT_EQ(Line(Lines(caltest::ReadFile(path)), "DTSTART"), c.start);
+    }
   }
   // The end too.
   _MEC_CALENDAR e = Appointment(20110315, 930, 1000);
