@@ -388,6 +388,25 @@ TEST_P(PhoneSide, AStoreFailureHalfWayThroughTheReplacementLeavesTheEarlierMirro
   EXPECT_EQ(Mirror(), (Names{"Alpha", "Bravo", "Charlie"}));
 }
 
+// The phone's calendar entries the calendar cannot hold are passed over and
+// the rest is mirrored: a repeat without a start (the phone's one word) and
+// a start that is no day. Before, they were mirrored with day 0 or the
+// impossible day, and every backup of them was refused.
+class PhoneCalendar : public PhoneSide {};
+
+TEST_P(PhoneCalendar, EntriesWithNoDayArePassedOverAndTheRestMirrored) {
+  auto record = [](const std::string& lines) {
+    return "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Damaged\r\n" + lines +
+           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  };
+  PutOnPhone("Alpha");
+  Store().Add({kind_.wire, kind_.memory, 0, record("RRULE:W1\r\n")});
+  Store().Add({kind_.wire, kind_.memory, 0, record("DTSTART:20250231T093000Z\r\nRRULE:D2\r\n")});
+  PutOnPhone("Charlie");
+  ASSERT_EQ(kind_.load(), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Mirror(), (Names{"Alpha", "Charlie"}));
+}
+
 std::string KindName(const ::testing::TestParamInfo<const char*>& info) {
   std::string n = info.param;
   for (char& c : n)
@@ -398,6 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PhoneSide,
                          ::testing::Values("contacts", "sim contacts", "calendar", "bookmarks", "call log"), KindName);
 INSTANTIATE_TEST_SUITE_P(Kinds, PhoneSideWrites, ::testing::Values("contacts", "sim contacts", "calendar", "bookmarks"),
                          KindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, PhoneCalendar, ::testing::Values("calendar"), KindName);
 
 class PhoneLinked : public ::testing::Test {
  protected:
