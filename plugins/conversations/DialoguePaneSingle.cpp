@@ -332,7 +332,11 @@ LRESULT CDialoguePaneSingle::OnSendFinished(WPARAM, LPARAM) {
   m_edSearch.EnableWindow(TRUE);
   m_btClose.EnableWindow(TRUE);
   // The result stays in view until the next keystroke.
-  m_stCount.SetText(GetString(result == MEC_ERROR_SUCCESS ? u"SMS_SEND_SUCCESS" : u"SMS_SEND_FAIL"));
+  // A message whose answer the link's end took may have gone: told so,
+  // never as one that was not sent.
+  m_stCount.SetText(GetString(result == MEC_ERROR_SUCCESS        ? u"SMS_SEND_SUCCESS"
+                              : result == MEC_ERROR_SEND_NOT_KNOWN ? u"SMS_SEND_NOT_KNOWN_ONE"
+                                                                   : u"SMS_SEND_FAIL"));
   return 0;
 }
 

@@ -513,6 +513,21 @@ TEST_F(SingleTest, AFailedSendStaysUntilTheNextReload) {
   });
 }
 
+// A send whose whole message went and whose answer the link's end took is
+// told as not known, never as one that could not be sent.
+TEST_F(SingleTest, ASendWhoseAnswerWasLostIsToldNotKnown) {
+  device_.sendResult = MEC_ERROR_SEND_NOT_KNOWN;
+  Open(2, [&](CDialoguePaneSingle& w) {
+    ASSERT_TRUE(vt::TypeText(w.m_edCompose.GetSafeHwnd(), u"maybe"));
+    ASSERT_TRUE(vt::ClickButton(w.m_hWnd, kIdSingleSend));
+    ASSERT_TRUE(vt::WaitUntil([&] { return w.m_nSending == 0; }));
+    EXPECT_EQ(Count(w),
+              "Not known whether it was sent: the link ended before the phone answered; look in the phone's Sent box "
+              "before sending it again. It is kept in the Drafts of the PC.");
+    EXPECT_TRUE(Enabled(w, kIdSingleCompose));
+  });
+}
+
 // A conversation whose messages carry no number has no one to send to: its
 // send buttons stay grey whatever is typed.
 TEST_F(SingleTest, AConversationWithoutANumberCannotSend) {
