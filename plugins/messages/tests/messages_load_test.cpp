@@ -24,10 +24,12 @@ using namespace messages::test;
 
 namespace {
 
+// A message of `day`, which is also its index in its store.
 StoredMessage At(int location, int status, int day, uint32_t box = 1) {
   StoredMessage m = Message(status, MEC_MSG_SMS, u"5550100", u"text", day);
   m.fields.eLocation = location;
   m.fields.uBoxID = box;
+  m.fields.uIndex = static_cast<uint32_t>(day);
   return m;
 }
 
@@ -581,6 +583,50 @@ TEST_F(MessagesLoadTest, ANewSmsChangesTheListOnlyUnderTheBoxThatTookItOrTheWhol
       EXPECT_EQ(TextOf(GetDlgItem(Window(), kIdSummary)), summary);
     }
   }
+}
+
+// A new message for an index the window's phone list holds (a notice told
+// again, or an index the phone gave to a new message) takes its entry's
+// place, as it does in the store: listed once, counted once. An outbox that
+// showed the entry it replaces is shown again without it. Before, the
+// message was listed twice ("Messages: 4" for a phone holding 3).
+TEST_F(MessagesLoadTest, ANewMessageForAHeldIndexTakesItsEntrysPlace) {
+  constexpr uint32_t kIn = 1, kOut = 2;
+  device_.boxes[MEC_LOCATION_PHONE] = {FakeDevice::Box(1, kIn, MEC_MSG_BOX_INBOX, u"in"),
+                                       FakeDevice::Box(1, kOut, MEC_MSG_BOX_OUTBOX, u"out")};
+  device_.lists[MEC_LOCATION_PHONE] = {At(1, MEC_MSG_RECEIVED_READ, 3, kIn), At(1, MEC_MSG_RECEIVED_UNREAD, 4, kIn),
+                                       At(1, MEC_MSG_UNSENT, 5, kOut)};
+  ASSERT_NO_FATAL_FAILURE(ActivateConnectedAndLoad());
+  CTreeCtrl& tree = dlg_->Tree();
+  const HTREEITEM phone = dlg_->RootItem(kStorePhone);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), phone));
+  ASSERT_EQ(TextOf(GetDlgItem(Window(), kIdSummary)), "Phone\r\nMessages: 3");
+
+  // Told again: index 4, the same message.
+  StoredMessage again = At(1, MEC_MSG_RECEIVED_UNREAD, 4, kIn);
+  _MEC_MSG_MESSAGE record = again.ToFacade();
+  SendMessageW(Window(), kMsgNewSms, reinterpret_cast<WPARAM>(&record), 0);
+  EXPECT_EQ(dlg_->List().GetItemCount(), 3);
+  EXPECT_EQ(dlg_->Model().StoreCopy(MEC_LOCATION_PHONE).size(), 3u);
+  EXPECT_EQ(TextOf(GetDlgItem(Window(), kIdSummary)), "Phone\r\nMessages: 3");
+
+  // The outbox's message went on the phone, and its index came back with
+  // a new message in the inbox: the outbox shows it no more.
+  HTREEITEM outbox = tree.GetNextSiblingItem(tree.GetChildItem(phone));
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), outbox));
+  ASSERT_EQ(dlg_->List().GetItemCount(), 1);
+  const std::string headings = ListHeadings(dlg_->List());
+  StoredMessage reused = At(1, MEC_MSG_RECEIVED_UNREAD, 5, kIn);
+  reused.data = u"new at five";
+  record = reused.ToFacade();
+  SendMessageW(Window(), kMsgNewSms, reinterpret_cast<WPARAM>(&record), 0);
+  EXPECT_EQ(tree.GetSelectedItem(), outbox);
+  EXPECT_EQ(ListHeadings(dlg_->List()), headings);
+  EXPECT_EQ(dlg_->List().GetItemCount(), 0);
+  std::vector<std::u16string> atFive;
+  for (const MessageRef& m : dlg_->Model().StoreCopy(MEC_LOCATION_PHONE))
+    if (m->fields.uIndex == 5) atFive.push_back(m->data);
+  EXPECT_EQ(atFive, std::vector<std::u16string>{u"new at five"});
 }
 
 TEST_F(MessagesLoadTest, TheProgressWindowShowsTextsAndEndsOnACloseFromAnotherThread) {
