@@ -26,6 +26,10 @@ enum _MEC_ERROR : int32_t {
   MEC_ERROR_NO_PORT_NAME = 17,
   MEC_ERROR_ADB_REFUSED = 18,
   MEC_ERROR_RECORD_TOO_SMALL = 22,
+  // A send's last request went out to the phone and its answer never came
+  // (the link ended, or the time-out passed): whether the phone sent the
+  // message is not known.
+  MEC_ERROR_SEND_NOT_KNOWN = 23,
   MEC_ERROR_NO_RECIPIENT = 256,
   MEC_ERROR_FILE_OPEN = 772,
   MEC_ERROR_NO_LOGIC_DIRECTORY = 775,

@@ -410,6 +410,7 @@ void CHistoryPaneDlg::StopLoadThread() {
   // A stopped load's rows are not taken: whoever stopped it clears or
   // loads again.
   m_load.TakeResult();
+  m_bLoadFinished = true;
 }
 
 void CHistoryPaneDlg::LoadWithProgress() {
@@ -435,6 +436,9 @@ LRESULT CHistoryPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
 
 void CHistoryPaneDlg::TakeLoadResult(bool fromFinish) {
   const std::optional<bool> result = m_load.TakeResult();
+  // Clicks wait only while a load runs: one that failed or was cancelled
+  // left the tree and the list as they were, to be used as before.
+  if (result || !m_load.Running()) m_bLoadFinished = true;
   if (!result) {
     if (!fromFinish) return;
   } else if (*result) {
@@ -466,7 +470,6 @@ void CHistoryPaneDlg::TakeLoadResult(bool fromFinish) {
     m_btExport.EnableWindow(m_shown.Size() > 0);
     m_bFirstLoadPending = false;
     m_bLoaded = true;
-    m_bLoadFinished = true;
   }
   if (fromFinish) {
     ForwardSysCommand(this, SC_CLOSE, 0);
@@ -543,7 +546,9 @@ LRESULT CHistoryPaneDlg::OnContactsUpdated(WPARAM, LPARAM) {
 
 void CHistoryPaneDlg::OnRefresh() {
   if (m_nConnectionState == kLinkUp) {
-    ClearAll();
+    // The tree and the list stay until a load has read the phone: its end
+    // builds them anew, and one that fails or is cancelled leaves them as
+    // they were, as its notice says.
     LoadWithProgress();
   } else if (m_nConnectionState == kLinkDown) {
     ClearAll();

@@ -317,8 +317,12 @@ LRESULT CDialoguePaneSingle::OnSendFinished(WPARAM, LPARAM) {
   m_pJob.reset();
   if (!sent) return 0;
   // The message joins the conversation as the device layer left it (its
-  // status says whether it went), sent or not.
-  m_messages.insert(m_messages.begin(), ChatMessage::FromFacade(sent->record));
+  // status says whether it went), sent or not. One whose whole text went
+  // and whose answer the link's end took may have gone or not: the device
+  // layer keeps it as a draft of the PC, which is no message of the
+  // conversation.
+  const bool notKnown = result == MEC_ERROR_SEND_NOT_KNOWN;
+  if (!notKnown) m_messages.insert(m_messages.begin(), ChatMessage::FromFacade(sent->record));
   m_edCompose.SetWindowText(u"");
   PressedButton().SetWindowText(PressedButtonText());
   PressedButton().EnableWindow(FALSE);
@@ -332,7 +336,14 @@ LRESULT CDialoguePaneSingle::OnSendFinished(WPARAM, LPARAM) {
   m_edSearch.EnableWindow(TRUE);
   m_btClose.EnableWindow(TRUE);
   // The result stays in view until the next keystroke.
-  m_stCount.SetText(GetString(result == MEC_ERROR_SUCCESS ? u"SMS_SEND_SUCCESS" : u"SMS_SEND_FAIL"));
+  if (!notKnown) {
+    m_stCount.SetText(GetString(result == MEC_ERROR_SUCCESS ? u"SMS_SEND_SUCCESS" : u"SMS_SEND_FAIL"));
+    return 0;
+  }
+  // Told as not known, never as not sent, with where it is kept and what to
+  // look at first: more than the count line holds.
+  m_stCount.SetText(EmptyCountLine(m_countTexts));
+  Notices().Notice(GetString(u"SMS_SEND_NOT_KNOWN_ONE"), GetString(u"MAIN_LAB_TITLE_STR"), 1);
   return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "plugins/conversations/MultiLineListCtrl.h"
 #include "plugins/conversations/SingleConversation.h"
 #include "ui/toolkit/CommonManager.h"
+#include "ui/toolkit/Notices.h"
 #include "ui/toolkit/PngButton.h"
 #include "ui/toolkit/SkinStatics.h"
 
@@ -43,6 +44,10 @@ class CDialoguePaneSingle : public CDialog, public CCommonManager {
 
   // [USIM_SECTION] "HAVE_DOUBLE_CARD" is 1.
   static bool TwoSims();
+  // The boxes the window shows: its own notice boxes until SetNotices hands
+  // it others (the caller keeps them alive).
+  toolkit::Notices& Notices() { return *m_pNotices; }
+  void SetNotices(toolkit::Notices& notices) { m_pNotices = &notices; }
 
   // ---- controls and state
   CButtonST m_btClose, m_btPicture;
@@ -104,4 +109,6 @@ class CDialoguePaneSingle : public CDialog, public CCommonManager {
 
   conversations::CountTexts m_countTexts;
   std::unique_ptr<conversations::SingleSendJob> m_pJob;
+  toolkit::WindowNotices m_windowNotices{*this};
+  toolkit::Notices* m_pNotices = &m_windowNotices;
 };

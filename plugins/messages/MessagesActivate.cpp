@@ -1,6 +1,7 @@
 // Activation, the start and end of the phone's load, link changes and new
 // messages: what the window does when the main program or the load job
 // tells it something.
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -222,19 +223,28 @@ LRESULT CMessagesPaneDlg::OnNewMessage(WPARAM wParam, LPARAM) {
   if (arrived && m_pCurrentFolder) {
     StoredMessage copy = StoredMessage::FromFacade(*arrived);
     const int location = copy.fields.eLocation;
+    const uint32_t box = copy.fields.uBoxID;
     const bool root = m_pCurrentFolder->uBoxID == kWholeStore;
     bool shown = false;
     if (location == MEC_LOCATION_PHONE || location == MEC_LOCATION_SIM || location == MEC_LOCATION_SIM2) {
+      // A message the list holds already (told again, or an index the phone
+      // gave to a new message) takes its entry's place, as in the store; a
+      // list that showed the entry it replaces is shown again.
+      const uint32_t index = copy.fields.uIndex;
+      const int32_t type = copy.fields.eType;
+      const bool replacesShown = std::ranges::any_of(m_model.Shown(), [&](const MessageRef& m) {
+        return m->Location() == location && m->fields.uIndex == index && m->fields.eType == type;
+      });
+      m_model.RemoveFromStore(location, index, type);
       m_model.AddToStore(location, std::move(copy));
-      // The list follows the message only while it shows the store that
-      // took it: under another store's node (the PC's) it would list
-      // messages the tree does not say it shows. There the message is
-      // counted on its store's node and the list stays as it is.
-      if (m_pCurrentFolder->eLocation == location) {
-        // The phone shows its inbox; a SIM has no boxes, so its whole store.
-        uint32_t box = kWholeStore;
-        if (!root && location == MEC_LOCATION_PHONE) box = m_model.BoxIds()[4];
-        ShowFolder(location, box);
+      // The list follows the message only while it shows the box that took
+      // it, or that box's whole store: under any other node (the PC's, or
+      // another box of the same store) it would list messages the tree,
+      // the headings and the summary do not say it shows. There the
+      // message is counted on its node and the list stays as it is.
+      if (m_pCurrentFolder->eLocation == location &&
+          (root || m_pCurrentFolder->uBoxID == box || replacesShown)) {
+        ShowFolder(location, m_pCurrentFolder->uBoxID);
         shown = true;
       } else {
         UpdateAllTreeCounts();

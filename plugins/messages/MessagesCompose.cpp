@@ -123,7 +123,8 @@ SendReport ParseReport(const WCHAR* text) {
 // One receiver of a send: wParam the record that was sent, which this
 // window takes over and lists (it is in a store already); lParam
 // "total:current:result" ("1" sent, "0" not sent and filed by the device
-// layer, "2" not tried and kept as a draft by the sender).
+// layer, "2" not tried and kept as a draft by the sender, "3" not known and
+// kept by the device layer as a draft of the PC).
 // Every report is counted, and the last one of a batch shows the summary
 // and starts the next batch's count afresh, whatever happened to the
 // reports before it.
@@ -143,8 +144,12 @@ LRESULT CMessagesPaneDlg::OnSendProgress(WPARAM wParam, LPARAM lParam) {
   // did not try (as a draft of the store it came from, which also says
   // when that store is full).
   if (report.result == u"1") ++m_nSentOk;
-  const bool keptOnPc = report.result == u"0" && record->Location() == MEC_LOCATION_PC;
-  if (keptOnPc) ++m_nKeptOnPc;
+  // One whose whole message went out and whose answer was lost is a draft
+  // of the PC, where the device layer kept it.
+  const bool notKnown = report.result == u"3";
+  if (notKnown) ++m_nNotKnown;
+  const bool keptOnPc = (report.result == u"0" && record->Location() == MEC_LOCATION_PC) || notKnown;
+  if (keptOnPc && !notKnown) ++m_nKeptOnPc;
   if (report.result == u"1" || report.result == u"0") record->fields.eLocation = pc || keptOnPc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE;
   const int location = record->Location();
   m_model.AddToStore(pc || keptOnPc ? MEC_LOCATION_PC : MEC_LOCATION_PHONE, MessageRef(std::move(record)));
@@ -171,11 +176,20 @@ void CMessagesPaneDlg::ShowSendSummary(const SendReport& report, int location) {
   }
   const int total = std::atoi(velmar::Utf16ToUtf8(report.total).c_str());
   CString summary;
-  summary.Format(GetString(u"SMS_SEND_SUCCESS_STR"), m_nSentOk, total - m_nSentOk, total);
+  // What may have gone is neither done nor not done.
+  summary.Format(GetString(u"SMS_SEND_SUCCESS_STR"), m_nSentOk, total - m_nSentOk - m_nNotKnown, total);
   // Where what was not sent stays, so no one looks for it on the phone.
   if (m_nKeptOnPc) summary += u"\r\n" + GetString(u"SMS_UNSENT_KEPT_ON_PC");
+  // What may have been sent: the user looks on the phone before sending
+  // it again, and learns where it is kept.
+  if (m_nNotKnown) {
+    CString notKnown;
+    notKnown.Format(GetString(u"SMS_SEND_NOT_KNOWN"), m_nNotKnown);
+    summary += u"\r\n" + notKnown;
+  }
   m_nSentOk = 0;
   m_nKeptOnPc = 0;
+  m_nNotKnown = 0;
   Notices().Notice(summary, GetString(u"MAIN_LAB_TITLE_STR"), 1);
 }
 

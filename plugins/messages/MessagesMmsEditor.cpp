@@ -454,8 +454,7 @@ void CMessagesPaneDlg::SendComposedMms(const ComposedMms::HandOver& handOver) {
     if (send->draftDeleted)
       m_model.RemoveFromStore(send->edited->Location(), send->edited->fields.uIndex, send->edited->fields.eType);
     if (chosen) Notices().StepProgress(1);
-    const int outcome = !chosen ? kSendNotTried : send->result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed;
-    const std::u16string text = SendReportText(1, 1, outcome);
+    const std::u16string text = SendReportText(1, 1, SendOutcome(chosen, send->result));
     ::SendMessageW(GetSafeHwnd(), kMsgSendProgress,
                    reinterpret_cast<WPARAM>(send->filed ? new StoredMessage(send->record) : nullptr),
                    reinterpret_cast<LPARAM>(text.c_str()));

@@ -446,6 +446,9 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   int m_nSentOk = 0;
   // Records of the running send batch not sent and kept in the PC's outbox.
   int m_nKeptOnPc = 0;
+  // Of those, the ones whose whole message went out and whose answer was
+  // lost: kept as drafts of the PC.
+  int m_nNotKnown = 0;
   std::atomic<int> m_nAutoLoad{0};
   HTREEITEM m_hRootItems[messages::kStoreCount] = {};
   HTREEITEM m_hPcDraftItem = nullptr, m_hPhoneDraftItem = nullptr, m_hPcSentItem = nullptr, m_hPhoneSentItem = nullptr;

@@ -23,6 +23,12 @@ std::u16string SendReportText(int total, int current, int result) {
   return Decimal(total) + u":" + Decimal(current) + u":" + Decimal(result);
 }
 
+int SendOutcome(bool tried, _MEC_ERROR result) {
+  if (!tried) return kSendNotTried;
+  if (result == MEC_ERROR_SUCCESS) return kSendDone;
+  return result == MEC_ERROR_SEND_NOT_KNOWN ? kSendNotKnown : kSendFailed;
+}
+
 std::u16string CommasToSemicolons(const std::u16string& text) {
   std::u16string out = text;
   for (char16_t& c : out) {
@@ -60,6 +66,9 @@ SendBoxes BoxesOfStore(const uint32_t (&boxIds)[8], int store) {
 }
 
 bool FileSendOutcome(StoredMessage& record, _MEC_ERROR result, const SendBoxes& boxes, int store) {
+  // Kept by the device layer as a draft of the PC, where it stays: neither
+  // the sent box nor the outbox says the truth of it.
+  if (result == MEC_ERROR_SEND_NOT_KNOWN) return true;
   const bool filedByDevice = record.Status() == MEC_MSG_SENT || record.Status() == MEC_MSG_UNSENT;
   // One the phone did not send from another store is in the PC's outbox,
   // where the device layer kept it (the phone keeps nothing of it).

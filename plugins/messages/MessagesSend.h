@@ -14,10 +14,15 @@
 
 namespace messages {
 
-// Outcome digits of a send report: not sent, sent, not tried.
+// Outcome digits of a send report: not sent, sent, not tried, and not known
+// (the whole message went out, the phone's answer was lost).
 inline constexpr int kSendFailed = 0;
 inline constexpr int kSendDone = 1;
 inline constexpr int kSendNotTried = 2;
+inline constexpr int kSendNotKnown = 3;
+
+// The outcome digit of a record whose send was `tried` with `result`.
+int SendOutcome(bool tried, _MEC_ERROR result);
 
 // The three fields of a send report, "total:current:result".
 struct SendReport {
@@ -59,9 +64,10 @@ inline constexpr SendBoxes kFixedPcBoxes{57283, 57284, 57282};
 // into the box and status of its outcome (`boxes`: those of `store`). The
 // device layer files what reached the phone (status 3 or 4 written back;
 // one the phone did not send it keeps in the PC's outbox, also from the
-// phone's store, as the phone keeps nothing of it); a record it did not
-// file (it never left the PC) is filed here as unsent. True when the
-// record is stored.
+// phone's store, as the phone keeps nothing of it; one whose outcome is
+// not known, MEC_ERROR_SEND_NOT_KNOWN, it keeps as a draft of the PC); a
+// record it did not file (it never left the PC) is filed here as unsent.
+// True when the record is stored.
 bool FileSendOutcome(StoredMessage& record, _MEC_ERROR result, const SendBoxes& boxes, int store);
 
 // Keeps a record that was not tried (a Cancel, or a batch the phone ended)

@@ -10,8 +10,7 @@ namespace messages {
 // ------------------------------------------------------------ both sends
 
 std::u16string StoredSendJob::ReportText(const Step& step) {
-  const int outcome = !step.tried ? kSendNotTried : step.result == MEC_ERROR_SUCCESS ? kSendDone : kSendFailed;
-  return SendReportText(step.total, step.index + 1, outcome);
+  return SendReportText(step.total, step.index + 1, SendOutcome(step.tried, step.result));
 }
 
 void StoredSendJob::BeginTurn() {

@@ -28,7 +28,10 @@ _MEC_ERROR SmsSendJob::Run(toolkit::JobContext& job, int total) {
     step.last = i + 1 == total;
     const bool goOn = Turn(i, !stop && !job.CancelAsked(), step);
     step.halted = !goOn;
-    if (m_lostLinkEnds && step.tried && step.result == MEC_ERROR_COMM_FAILURE) {
+    // A send whose answer the link's end took (not known) found no phone
+    // as much as one that could not go.
+    if (m_lostLinkEnds && step.tried &&
+        (step.result == MEC_ERROR_COMM_FAILURE || step.result == MEC_ERROR_SEND_NOT_KNOWN)) {
       step.linkLost = true;
       stop = true;
     }

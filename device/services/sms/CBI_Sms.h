@@ -307,8 +307,9 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
   // that location's store. MEC_ERROR_SUCCESS; MEC_ERROR_NO_RECIPIENT no
   // receiver and MEC_ERROR_FAILURE receivers that do not fit the request
   // (nothing sent or stored); MEC_ERROR_ATTACHMENT_OPEN the MMS file cannot
-  // be read (nothing sent or stored); the transport's code or
-  // MEC_ERROR_SEND_FAILED (stored unsent).
+  // be read (nothing sent or stored); MEC_ERROR_SEND_NOT_KNOWN the whole
+  // message went out and no answer came (stored as a draft of the PC); the
+  // transport's code or MEC_ERROR_SEND_FAILED (stored unsent).
   _MEC_ERROR SendMessageSMS(_MEC_MSG_MESSAGE* message, _MEC_LOCATION location);
   // The number of SMS parts the text needs (0 when it cannot be counted),
   // by the limits of "App.Config.ini" [UI_SMS_SECTION].

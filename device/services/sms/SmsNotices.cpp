@@ -70,7 +70,18 @@ _MEC_ERROR CBI_Sms_Diag_Base::ProcessNewMessage(const void* notice) {
     SMS_LOG(SMS_LOG_ERROR, "Read SMS ERROR, eResult=%d", rc);
     return rc;
   }
-  _MEC_ERROR stored = OnStore([&](CBI_DBOP& db) { return db.SaveMessage(m.get()); });
+  // A message the copy holds already (a notice told again, or an index the
+  // phone freed and gave to a new message) takes its row's place, as every
+  // other save of a phone or SIM message does: the copy holds it once.
+  _MEC_ERROR stored = OnStore([&](CBI_DBOP& db) {
+    StoreWrites writes(db, MEC_MODULE_MESSAGES);
+    if (!writes.Begun()) return MEC_ERROR_DATABASE;
+    _MEC_ERROR rc = db.DeleteMessage(static_cast<_MEC_MSG_TYPE>(m->eType), m->uIndex,
+                                     static_cast<_MEC_LOCATION>(m->eLocation));
+    if (rc == MEC_ERROR_SUCCESS) rc = db.SaveMessage(m.get());
+    if (rc == MEC_ERROR_SUCCESS) rc = writes.Commit();
+    return rc;
+  });
   SMS_LOG(SMS_LOG_INFO, "Save to DataBase, eResult=%d", stored);
   if (m_pfnSmsArriveNew) {
     SMS_LOG(SMS_LOG_INFO, "SmsArriveNewSms To UI...");

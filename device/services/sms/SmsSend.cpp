@@ -23,9 +23,10 @@ namespace {
 constexpr int kChunkTimeoutMs = 25000;
 constexpr int kLastChunkTimeoutMs = 120000;
 constexpr int kSaveTimeoutMs = 60000;
-// The PC store's sent box and outbox.
+// The PC store's sent box, outbox and drafts.
 constexpr UINT kPcSentBox = 57284;
 constexpr UINT kPcOutbox = 57282;
+constexpr UINT kPcDrafts = 57283;
 
 uint32_t WireKindOfType(int32_t type) {
   switch (type) {
@@ -109,9 +110,12 @@ _MEC_ERROR PutData(Outgoing& out, const _MEC_MSG_MESSAGE& m) {
 // The pieces of one write, in order; `onReply` sees each acknowledged
 // piece's reply and decides whether the next one goes. The transport's code
 // of a piece that did not go or got no answer, else MEC_ERROR_SUCCESS with
-// `x` holding the last reply.
+// `x` holding the last reply. `lastWritten` (may be null) tells whether the
+// last piece went out on the link.
 template <class OnReply>
-_MEC_ERROR SendPieces(Exchange& x, Outgoing& out, int (*timeoutFor)(bool last), OnReply onReply) {
+_MEC_ERROR SendPieces(Exchange& x, Outgoing& out, int (*timeoutFor)(bool last), OnReply onReply,
+                      bool* lastWritten = nullptr) {
+  if (lastWritten) *lastWritten = false;
   const uint32_t total = static_cast<uint32_t>(out.data.size());
   out.request.total = total;
   uint32_t offset = 0;
@@ -123,7 +127,9 @@ _MEC_ERROR SendPieces(Exchange& x, Outgoing& out, int (*timeoutFor)(bool last), 
     out.request.offset = offset;
     out.request.chunkLength = length;
     out.request.piece.assign(out.data, offset, length);
-    _MEC_ERROR rc = SendMessageRequest(x, BK_CMD_MSG_WRITE, out.request, timeoutFor(last));
+    bool written = false;
+    _MEC_ERROR rc = SendMessageRequest(x, BK_CMD_MSG_WRITE, out.request, timeoutFor(last), &written);
+    if (last && lastWritten) *lastWritten = written;
     if (rc != MEC_ERROR_SUCCESS) return rc;
     if (!onReply(last)) return MEC_ERROR_SUCCESS;
     if (last) return MEC_ERROR_SUCCESS;
@@ -216,7 +222,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::SendMessageSMS(_MEC_MSG_MESSAGE* m, _MEC_LOCATION 
 
   auto x = NewExchange();
   if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  bool replied = false, refused = false;
+  bool replied = false, refused = false, lastWritten = false;
   rc = SendPieces(*x, out, [](bool last) { return last ? kLastChunkTimeoutMs : kChunkTimeoutMs; }, [&](bool) {
     replied = true;
     if (!x->Succeeded()) {
@@ -230,9 +236,25 @@ _MEC_ERROR CBI_Sms_Diag_Base::SendMessageSMS(_MEC_MSG_MESSAGE* m, _MEC_LOCATION 
       return false;
     }
     return true;
-  });
+  }, &lastWritten);
   if (rc == MEC_ERROR_SUCCESS && refused) rc = static_cast<_MEC_ERROR>(MEC_ERROR_SEND_FAILED);
+  // The whole message went out and the phone's answer was lost with the
+  // link (or did not come in time): the phone may well have sent it. That
+  // is no refusal, so it is not filed as unsent, which a user would send
+  // again; nor as sent, which it may not be. It is kept as a draft of the
+  // PC (nothing sends a draft by itself, and a load of the phone never
+  // takes it away), and the caller tells the user to look in the phone's
+  // sent box before sending it again.
+  if (rc == MEC_ERROR_COMM_FAILURE && lastWritten) rc = MEC_ERROR_SEND_NOT_KNOWN;
   if (rc != MEC_ERROR_SUCCESS) SMS_LOG(SMS_LOG_ERROR, "the send ended with %d", rc);
+  if (rc == MEC_ERROR_SEND_NOT_KNOWN) {
+    m->eStatus = MEC_MSG_DRAFT;
+    m->eLocation = MEC_LOCATION_PC;
+    m->uBoxID = kPcDrafts;
+    GetCurTime(&m->time);
+    OnStore([&](CBI_DBOP& db) { return db.SaveMessage(m); });
+    return rc;
+  }
 
   bool sent = rc == MEC_ERROR_SUCCESS;
   m->eStatus = sent ? MEC_MSG_SENT : MEC_MSG_UNSENT;

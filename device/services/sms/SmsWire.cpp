@@ -29,12 +29,14 @@ bool FillMessageCommand(_BK_CMD_T& cmd, uint16_t id, const uint8_t* payload, siz
   return true;
 }
 
-_MEC_ERROR SendMessageCommand(Exchange& x, uint16_t id, const uint8_t* payload, size_t size, int timeoutMs) {
+_MEC_ERROR SendMessageCommand(Exchange& x, uint16_t id, const uint8_t* payload, size_t size, int timeoutMs,
+                              bool* written) {
+  if (written) *written = false;
   if (!FillMessageCommand(x.cmd, id, payload, size)) return MEC_ERROR_FAILURE;
   // A reply that does not come leaves nothing of an earlier one behind.
   x.reply.byResult = 0;
   x.reply.uDataLen = 0;
-  return SendCmdToBack(&x.cmd, &x.reply, timeoutMs, true);
+  return SendCmdToBackWritten(&x.cmd, &x.reply, timeoutMs, written);
 }
 
 // The phone's memory codes follow the device layer's locations by number.

@@ -54,13 +54,15 @@ bool FillMessageRequest(_BK_CMD_T& cmd, uint16_t id, const Request& request) {
 // Sends `payload` as message command `id` (kind 4, destination 5, class 1)
 // through the current channel with its send lock, and waits for the reply in
 // x.reply. The transport's result: MEC_ERROR_SUCCESS, MEC_ERROR_BUSY,
-// MEC_ERROR_COMM_FAILURE or MEC_ERROR_NOT_STARTED.
+// MEC_ERROR_COMM_FAILURE or MEC_ERROR_NOT_STARTED. `written` (may be null)
+// tells whether the command went out on the link.
 _MEC_ERROR SendMessageCommand(Exchange& x, uint16_t id, const uint8_t* payload, size_t size,
-                              int timeoutMs = kCommandTimeoutMs);
+                              int timeoutMs = kCommandTimeoutMs, bool* written = nullptr);
 template <class Request>
-_MEC_ERROR SendMessageRequest(Exchange& x, uint16_t id, const Request& request, int timeoutMs = kCommandTimeoutMs) {
+_MEC_ERROR SendMessageRequest(Exchange& x, uint16_t id, const Request& request, int timeoutMs = kCommandTimeoutMs,
+                              bool* written = nullptr) {
   std::vector<uint8_t> payload = msgwire::EncodePayload(request);
-  return SendMessageCommand(x, id, payload.data(), payload.size(), timeoutMs);
+  return SendMessageCommand(x, id, payload.data(), payload.size(), timeoutMs, written);
 }
 
 // _MEC_MSG_TYPE of a wire kind.

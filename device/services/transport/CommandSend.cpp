@@ -143,7 +143,8 @@ enum class Via { Frames, Adb };
 // lock is held for the whole round trip: a single command keeps the line to
 // itself, as AT text (whose answer carries no token) and adb requests must.
 _MEC_ERROR SendAndWait(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int timeoutMs, bool useSendLock,
-                       Via via, bool log, const std::atomic<bool>* stop = nullptr) {
+                       Via via, bool log, const std::atomic<bool>* stop = nullptr, bool* written = nullptr) {
+  if (written) *written = false;
   if (stop && stop->load()) return MEC_ERROR_COMM_FAILURE;
   if (useSendLock) {
     JR_RESULT ret = TakeSendLock(channel);
@@ -166,6 +167,7 @@ _MEC_ERROR SendAndWait(CTMTxRxProcess* channel, _BK_CMD_T* cmd, void* reply, int
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
     JR_RESULT sent = via == Via::Adb ? channel->SendADBCmd(cmd, AdbSerial().c_str()) : channel->SendCmd(cmd);
     if (sent == JR_OK) {
+      if (written) *written = true;
       result = AwaitAndForget(token, wake, deadline);
     } else {
       Forget(token);
@@ -297,6 +299,13 @@ _MEC_ERROR SendCmdToBackUntil(_BK_CMD_T* cmd, void* reply, int timeoutMs, const 
   std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel();
   if (!channel) return MEC_ERROR_NOT_STARTED;
   return SendAndWait(channel.get(), cmd, reply, timeoutMs, true, Via::Frames, true, &stop);
+}
+
+_MEC_ERROR SendCmdToBackWritten(_BK_CMD_T* cmd, void* reply, int timeoutMs, bool* written) {
+  if (written) *written = false;
+  std::shared_ptr<CTMTxRxProcess> channel = CurrentChannel();
+  if (!channel) return MEC_ERROR_NOT_STARTED;
+  return SendAndWait(channel.get(), cmd, reply, timeoutMs, true, Via::Frames, true, nullptr, written);
 }
 
 void WakeSenders() {

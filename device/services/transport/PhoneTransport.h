@@ -278,6 +278,15 @@ _MEC_ERROR SendCmdToBackUntil(_BK_CMD_T* cmd, void* reply, int timeoutMs, const 
 // wait on.
 void WakeSenders() __asm__("WakeSenders");
 
+// ---- a command whose effect may outlive a lost answer
+
+// As SendCmdToBack with the send lock; `written` (may be null) tells whether
+// the command went out on the link. A command written whose reply did not
+// come (MEC_ERROR_COMM_FAILURE: the link ended, or the time-out passed) may
+// have been done by the phone; one not written was not.
+_MEC_ERROR SendCmdToBackWritten(_BK_CMD_T* cmd, void* reply, int timeoutMs, bool* written)
+    __asm__("SendCmdToBackWritten");
+
 // ---- several commands in flight, for loads and transfers
 
 // Commands sent through the current command channel one after another

@@ -293,6 +293,69 @@ TEST_F(CallLogWindowTest, EscapeInTheProgressWindowEndsTheLoadAtItsNextRecord) {
   EXPECT_TRUE(dlg_->notices.empty());
 }
 
+// A Refresh the phone refuses, and one the user cancels, after a load: the
+// tree, its selection, the list and the totals stay as they were, and a
+// click on another kind lists its calls. Before, the tree showed only "All
+// calls(0)", the list was empty and clicks on the tree did nothing until a
+// load succeeded, though the notice said the lists show what was read.
+TEST_F(CallLogWindowTest, ARefreshRefusedOrCancelledLeavesTheWindowAsItWasAndUsable) {
+  Make();
+  SendMessageW(W(), kMsgDeviceState, kLinkUp, 0);
+  ShowWindow(W(), SW_SHOW);
+  ASSERT_TRUE(velmar::testing::ClickButton(dlg_->m_btLoad.GetSafeHwnd()));
+  ASSERT_TRUE(dlg_->Loaded());
+  CTreeCtrl& tree = dlg_->Tree();
+  HTREEITEM incoming = tree.GetChildItem(dlg_->Root());
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), incoming));
+  const std::vector<std::string> nodes = TreeTexts(tree);
+  const std::vector<std::string> rows = ListColumn(dlg_->List(), 1);
+  const std::string received = Utf8(dlg_->TotalText(1));
+  ASSERT_EQ(rows, (std::vector<std::string>{"+8613800138000", "5550102"}));
+
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    size_t notices;
+  } cases[] = {
+      {"refused", [&] { device_.loadResult = MEC_ERROR_FAILURE; }, 1},
+      {"cancelled",
+       [&] {
+         device_.loadResult = MEC_ERROR_SUCCESS;
+         device_.beforeRecord = [&](int i) {
+           if (i != 2) return;
+           HWND progress = toolkit::FindOwnWindow(kWaitTitle);
+           ASSERT_TRUE(progress);
+           PostMessageW(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+           ASSERT_TRUE(velmar::testing::WaitUntil([&] { return dlg_->LoadCancelAsked(); }, 10000));
+         };
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dlg_->notices.clear();
+    c.arrange();
+    const int loads = device_.loads;
+    ASSERT_TRUE(velmar::testing::ClickButton(dlg_->m_btLoad.GetSafeHwnd()));
+    EXPECT_EQ(device_.loads, loads + 1);
+    EXPECT_EQ(dlg_->notices.size(), c.notices);
+    EXPECT_EQ(TreeTexts(tree), nodes);
+    EXPECT_EQ(tree.GetSelectedItem(), incoming);
+    EXPECT_EQ(ListColumn(dlg_->List(), 1), rows);
+    EXPECT_EQ(Utf8(dlg_->TotalText(1)), received);
+    EXPECT_TRUE(dlg_->Loaded());
+
+    // The tree answers clicks: the dialled calls, then the received again.
+    HTREEITEM dialled = tree.GetNextSiblingItem(tree.GetNextSiblingItem(incoming));
+    ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), dialled));
+    EXPECT_EQ(ListColumn(dlg_->List(), 1), (std::vector<std::string>{"5550100"}));
+    EXPECT_TRUE(dlg_->m_btExport.IsWindowEnabled());
+    ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), incoming));
+    EXPECT_EQ(ListColumn(dlg_->List(), 1), rows);
+  }
+  device_.beforeRecord = nullptr;
+}
+
 TEST(CallLogPlugIn, TheLibraryHandsOutThePlugInThatMakesTheWindow) {
   ProgramWithSkin program;
   velmar::test::BuildProgramFolder bin;

@@ -91,7 +91,8 @@ class FakeDevice : public ConversationsDevice {
 
   // A send as the device layer makes it: the answer `sendResult`; on
   // success the record, marked sent, is filed in the phone's list, on a
-  // failure it is marked unsent and filed nowhere. With `holdSends` the send
+  // failure it is marked unsent (a draft when its outcome is not known) and
+  // filed nowhere. With `holdSends` the send
   // waits until ReleaseSend.
   _MEC_ERROR SendSms(_MEC_MSG_MESSAGE& record) override {
     std::unique_lock lock(m_);
@@ -101,6 +102,8 @@ class FakeDevice : public ConversationsDevice {
     released_.wait(lock, [&] { return !holdSends || releasedSends_ > 0; });
     if (holdSends) --releasedSends_;
     record.eStatus = sendResult == MEC_ERROR_SUCCESS ? MEC_MSG_SENT : MEC_MSG_UNSENT;
+    // Gone whole, its answer lost: the device layer keeps a draft of the PC.
+    if (sendResult == MEC_ERROR_SEND_NOT_KNOWN) record.eStatus = MEC_MSG_DRAFT;
     record.time = {2026, 12, 1, 10, 0, 0, 0, 0, 0};
     if (sendResult == MEC_ERROR_SUCCESS) {
       ChatMessage m = ChatMessage::FromFacade(record);

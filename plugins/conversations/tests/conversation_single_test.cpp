@@ -513,6 +513,30 @@ TEST_F(SingleTest, AFailedSendStaysUntilTheNextReload) {
   });
 }
 
+// A send whose whole message went and whose answer the link's end took is
+// told as not known, with where it is kept, never as one that could not be
+// sent; it is no message of the conversation (a draft of the PC).
+TEST_F(SingleTest, ASendWhoseAnswerWasLostIsToldNotKnown) {
+  device_.sendResult = MEC_ERROR_SEND_NOT_KNOWN;
+  vt::ClearModalJournal();
+  Open(2, [&](CDialoguePaneSingle& w) {
+    const size_t before = w.m_messages.size();
+    vt::AnswerNext({vt::ModalKind::MessageBox, 0, u"", IDOK, u"", nullptr});
+    ASSERT_TRUE(vt::TypeText(w.m_edCompose.GetSafeHwnd(), u"maybe"));
+    ASSERT_TRUE(vt::ClickButton(w.m_hWnd, kIdSingleSend));
+    ASSERT_TRUE(vt::WaitUntil([&] { return w.m_nSending == 0 && vt::PendingAnswers() == 0; }));
+    std::vector<std::string> told;
+    for (const vt::ModalRecord& r : vt::ModalJournal())
+      if (r.kind == vt::ModalKind::MessageBox) told.push_back(Utf8(CString(r.text.c_str())));
+    EXPECT_EQ(told, std::vector<std::string>{"Not known whether it was sent: the link ended before the phone answered; "
+                                             "look in the phone's Sent box before sending it again. It is kept in the "
+                                             "Drafts of the PC."});
+    EXPECT_NE(Count(w), "The message could not be sent.");
+    EXPECT_EQ(w.m_messages.size(), before);
+    EXPECT_TRUE(Enabled(w, kIdSingleCompose));
+  });
+}
+
 // A conversation whose messages carry no number has no one to send to: its
 // send buttons stay grey whatever is typed.
 TEST_F(SingleTest, AConversationWithoutANumberCannotSend) {

@@ -252,7 +252,8 @@ class FakeDevice : public MessagesDevice {
   // past its end). As the device layer does, a send that reached the phone
   // files its record: sent into its location's list, unsent into the PC's
   // (from another store: into the PC's outbox, as the phone keeps nothing
-  // of it); one answered with a result of
+  // of it), one whose outcome is not known (MEC_ERROR_SEND_NOT_KNOWN) as a
+  // draft of the PC; one answered with a result of
   // `neverLeft` (the link was down before it went) files nothing.
   // `beforeSend` runs first, on the sending thread, with the send's number
   // from 1.
@@ -271,7 +272,12 @@ class FakeDevice : public MessagesDevice {
     const int result = n <= sendResults.size() ? sendResults[n - 1] : MEC_ERROR_SUCCESS;
     if (std::find(neverLeft.begin(), neverLeft.end(), result) != neverLeft.end()) return static_cast<_MEC_ERROR>(result);
     message.fields.eStatus = result == MEC_ERROR_SUCCESS ? MEC_MSG_SENT : MEC_MSG_UNSENT;
-    if (result != MEC_ERROR_SUCCESS && message.Location() != MEC_LOCATION_PC) {
+    if (result == MEC_ERROR_SEND_NOT_KNOWN) {
+      // Went whole, its answer lost: a draft of the PC.
+      message.fields.eStatus = MEC_MSG_DRAFT;
+      message.fields.eLocation = MEC_LOCATION_PC;
+      message.fields.uBoxID = kFixedPcBoxes.draft;
+    } else if (result != MEC_ERROR_SUCCESS && message.Location() != MEC_LOCATION_PC) {
       message.fields.eLocation = MEC_LOCATION_PC;
       message.fields.uBoxID = kFixedPcBoxes.outbox;
     }

@@ -24,10 +24,12 @@ using namespace messages::test;
 
 namespace {
 
+// A message of `day`, which is also its index in its store.
 StoredMessage At(int location, int status, int day, uint32_t box = 1) {
   StoredMessage m = Message(status, MEC_MSG_SMS, u"5550100", u"text", day);
   m.fields.eLocation = location;
   m.fields.uBoxID = box;
+  m.fields.uIndex = static_cast<uint32_t>(day);
   return m;
 }
 
@@ -519,6 +521,112 @@ TEST_F(MessagesLoadTest, ANewPhoneMessageUnderThePcNodeIsCountedAndLeavesTheList
   // The phone's node then lists it with the others.
   ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), dlg_->RootItem(kStorePhone)));
   EXPECT_EQ(dlg_->List().GetItemCount(), 4);
+}
+
+// A new SMS in the phone's inbox with each of the phone's nodes selected:
+// the inbox and the whole phone list it, newest first; under the outbox,
+// the sent box and the drafts the selection, the headings, the rows and
+// the summary stay, and the message is counted on the phone's nodes.
+// Before, those three listed the inbox's messages under their own node and
+// headings ("Outbox Messages: 3").
+TEST_F(MessagesLoadTest, ANewSmsChangesTheListOnlyUnderTheBoxThatTookItOrTheWholePhone) {
+  constexpr uint32_t kIn = 1, kOut = 2, kDrafts = 3, kSent = 4;
+  device_.boxes[MEC_LOCATION_PHONE] = {
+      FakeDevice::Box(1, kIn, MEC_MSG_BOX_INBOX, u"in"), FakeDevice::Box(1, kOut, MEC_MSG_BOX_OUTBOX, u"out"),
+      FakeDevice::Box(1, kDrafts, MEC_MSG_BOX_DRAFTS, u"drafts"), FakeDevice::Box(1, kSent, MEC_MSG_BOX_SENT, u"sent")};
+  device_.lists[MEC_LOCATION_PHONE] = {At(1, MEC_MSG_RECEIVED_READ, 3, kIn), At(1, MEC_MSG_RECEIVED_UNREAD, 4, kIn),
+                                       At(1, MEC_MSG_UNSENT, 5, kOut), At(1, MEC_MSG_SENT, 6, kSent),
+                                       At(1, MEC_MSG_DRAFT, 7, kDrafts)};
+  ASSERT_NO_FATAL_FAILURE(ActivateConnectedAndLoad());
+  CTreeCtrl& tree = dlg_->Tree();
+  auto nodeOf = [&](uint32_t box) -> HTREEITEM {
+    HTREEITEM phone = dlg_->RootItem(kStorePhone);
+    if (box == kWholeStore) return phone;
+    for (HTREEITEM i = tree.GetChildItem(phone); i; i = tree.GetNextSiblingItem(i))
+      if (reinterpret_cast<_MEC_MSG_BOX*>(tree.GetItemData(i))->uBoxID == box) return i;
+    return nullptr;
+  };
+  struct Case {
+    const char* what;
+    uint32_t selected;
+    bool follows;
+  } cases[] = {{"the whole phone", kWholeStore, true}, {"the inbox", kIn, true}, {"the outbox", kOut, false},
+               {"the sent box", kSent, false},        {"the drafts", kDrafts, false}};
+  int day = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HTREEITEM node = nodeOf(c.selected);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), node));
+    const std::vector<std::string> rows = ListColumn(dlg_->List(), 2);
+    const std::string headings = ListHeadings(dlg_->List());
+    const std::string summary = TextOf(GetDlgItem(Window(), kIdSummary));
+    const std::string phoneNode = Utf8(tree.GetItemText(dlg_->RootItem(kStorePhone)));
+    const size_t phoneCount = dlg_->Model().StoreCopy(MEC_LOCATION_PHONE).size();
+
+    StoredMessage arrived = At(1, MEC_MSG_RECEIVED_UNREAD, ++day, kIn);
+    device_.lists[MEC_LOCATION_PHONE].push_back(arrived);
+    _MEC_MSG_MESSAGE record = arrived.ToFacade();
+    EXPECT_EQ(SendMessageW(Window(), kMsgNewSms, reinterpret_cast<WPARAM>(&record), 0), 1);
+
+    EXPECT_EQ(tree.GetSelectedItem(), node);
+    EXPECT_EQ(ListHeadings(dlg_->List()), headings);
+    EXPECT_NE(Utf8(tree.GetItemText(dlg_->RootItem(kStorePhone))), phoneNode) << "counted on the phone's node";
+    EXPECT_EQ(dlg_->Model().StoreCopy(MEC_LOCATION_PHONE).size(), phoneCount + 1);
+    const std::vector<std::string> after = ListColumn(dlg_->List(), 2);
+    if (c.follows) {
+      ASSERT_EQ(after.size(), rows.size() + 1);
+      EXPECT_EQ(after[0], "2026-12-" + std::to_string(day) + " 09:30:00") << "newest first";
+      EXPECT_NE(TextOf(GetDlgItem(Window(), kIdSummary)), summary);
+    } else {
+      EXPECT_EQ(after, rows);
+      EXPECT_EQ(TextOf(GetDlgItem(Window(), kIdSummary)), summary);
+    }
+  }
+}
+
+// A new message for an index the window's phone list holds (a notice told
+// again, or an index the phone gave to a new message) takes its entry's
+// place, as it does in the store: listed once, counted once. An outbox that
+// showed the entry it replaces is shown again without it. Before, the
+// message was listed twice ("Messages: 4" for a phone holding 3).
+TEST_F(MessagesLoadTest, ANewMessageForAHeldIndexTakesItsEntrysPlace) {
+  constexpr uint32_t kIn = 1, kOut = 2;
+  device_.boxes[MEC_LOCATION_PHONE] = {FakeDevice::Box(1, kIn, MEC_MSG_BOX_INBOX, u"in"),
+                                       FakeDevice::Box(1, kOut, MEC_MSG_BOX_OUTBOX, u"out")};
+  device_.lists[MEC_LOCATION_PHONE] = {At(1, MEC_MSG_RECEIVED_READ, 3, kIn), At(1, MEC_MSG_RECEIVED_UNREAD, 4, kIn),
+                                       At(1, MEC_MSG_UNSENT, 5, kOut)};
+  ASSERT_NO_FATAL_FAILURE(ActivateConnectedAndLoad());
+  CTreeCtrl& tree = dlg_->Tree();
+  const HTREEITEM phone = dlg_->RootItem(kStorePhone);
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), phone));
+  ASSERT_EQ(TextOf(GetDlgItem(Window(), kIdSummary)), "Phone\r\nMessages: 3");
+
+  // Told again: index 4, the same message.
+  StoredMessage again = At(1, MEC_MSG_RECEIVED_UNREAD, 4, kIn);
+  _MEC_MSG_MESSAGE record = again.ToFacade();
+  SendMessageW(Window(), kMsgNewSms, reinterpret_cast<WPARAM>(&record), 0);
+  EXPECT_EQ(dlg_->List().GetItemCount(), 3);
+  EXPECT_EQ(dlg_->Model().StoreCopy(MEC_LOCATION_PHONE).size(), 3u);
+  EXPECT_EQ(TextOf(GetDlgItem(Window(), kIdSummary)), "Phone\r\nMessages: 3");
+
+  // The outbox's message went on the phone, and its index came back with
+  // a new message in the inbox: the outbox shows it no more.
+  HTREEITEM outbox = tree.GetNextSiblingItem(tree.GetChildItem(phone));
+  ASSERT_TRUE(velmar::testing::ClickTreeItem(tree.GetSafeHwnd(), outbox));
+  ASSERT_EQ(dlg_->List().GetItemCount(), 1);
+  const std::string headings = ListHeadings(dlg_->List());
+  StoredMessage reused = At(1, MEC_MSG_RECEIVED_UNREAD, 5, kIn);
+  reused.data = u"new at five";
+  record = reused.ToFacade();
+  SendMessageW(Window(), kMsgNewSms, reinterpret_cast<WPARAM>(&record), 0);
+  EXPECT_EQ(tree.GetSelectedItem(), outbox);
+  EXPECT_EQ(ListHeadings(dlg_->List()), headings);
+  EXPECT_EQ(dlg_->List().GetItemCount(), 0);
+  std::vector<std::u16string> atFive;
+  for (const MessageRef& m : dlg_->Model().StoreCopy(MEC_LOCATION_PHONE))
+    if (m->fields.uIndex == 5) atFive.push_back(m->data);
+  EXPECT_EQ(atFive, std::vector<std::u16string>{u"new at five"});
 }
 
 TEST_F(MessagesLoadTest, TheProgressWindowShowsTextsAndEndsOnACloseFromAnotherThread) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <algorithm>
@@ -564,6 +565,10 @@ TEST_F(ResendTest, TheStoredDraftGoesOnlyOnceEveryCopyIsFiled) {
       {"both sent", {}, {}, 0, 0, 2, 1, false, "Done: 2. Not done: 0. In total: 2."},
       {"the second is in no store", {0, 7}, {7}, MEC_ERROR_FAILURE, 0, 2, 0, true, "Done: 1. Not done: 1."},
       {"the phone stops answering at the first", {7}, {}, 0, 0, 1, 1, false, "Done: 0. Not done: 2."},
+      // The first went whole and its answer was lost: kept as a draft of the
+      // PC and told as not known; the second is not tried.
+      {"the link ends before the phone answers the first", {MEC_ERROR_SEND_NOT_KNOWN}, {}, 0, 0, 1, 1, false,
+       "Not known whether sent: 1. The link ended before the phone answered"},
       {"the delete fails", {}, {}, 0, MEC_ERROR_FAILURE, 2, 1, true, "could not be deleted"},
   };
   for (const DraftCase& c : cases) {
@@ -656,82 +661,114 @@ TEST_F(ResendTest, AnMmsThePhoneDidNotTakeHoldsUpNoOther) {
 // ------------------------------------------------------- with the phone
 
 // The compose dialog over the device facade and the simulated Android phone:
-// an edited PC draft to two receivers, the phone gone while the second goes.
-// The first reaches the phone as its text, the second is kept as unsent, and
-// the draft goes only after both are filed.
-TEST(SendWithThePhone, AFailedReceiverIsKeptUnsentAndTheDraftGoesAfterIt) {
-  phonelink::AndroidPhoneLink link;
-  ASSERT_TRUE(link.Attach()) << link.Why();
-  AddSkin(link.Folder().path());
-  std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
-                                  link.Folder().path() / "DeviceFacade.so");
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
-  TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
-  _MEC_DEVICE_INFO phone = link.DeviceInfo();
-  ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
-  {
-    CMessagesPaneDlg dlg;
-    ASSERT_TRUE(dlg.CreateHidden());
-    SendMessageW(dlg.GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
-    ASSERT_EQ(dlg.GetLoadState(), 1);
-    SendMessageW(dlg.GetSafeHwnd(), kMsgActivate, 1, 0);
-    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(dlg.GetSafeHwnd()) != FALSE; }, 30));
-    dlg.ShowPcRoot();
-    ASSERT_EQ(dlg.Model().CurrentStore(), MEC_LOCATION_PC);
-    // Seventy Chinese characters and more: a UCS-2 text of two parts.
-    std::u16string text;
-    for (int i = 0; i < 75; ++i) text += u"\u6c49";
-    StoredMessage draft;
-    draft.fields.eType = MEC_MSG_SMS;
-    draft.fields.eStatus = MEC_MSG_DRAFT;
-    draft.fields.eLocation = MEC_LOCATION_PC;
-    draft.fields.uBoxID = kFixedPcBoxes.draft;
-    draft.to = u"10086;10010";
-    draft.data = text;
-    draft.hasData = true;
-    draft.fields.uSizeofMsgData = static_cast<uint32_t>(text.size() + 1);
-    ASSERT_EQ(Device().SaveMessage(draft), MEC_ERROR_SUCCESS);
-    dlg.LoadStore(MEC_LOCATION_PC);
-    ASSERT_EQ(dlg.Model().StoreCopy(MEC_LOCATION_PC).size(), 1u);
+// an edited PC draft to two receivers, the link ended once the second's
+// request was written and before the phone answered it, in English and in
+// German. The first reaches the phone as its text; the second may have
+// gone: told as not known (look in the phone's Sent box first, kept in the
+// PC's drafts), never as not sent, and kept as a draft of the PC. The draft
+// the text came from goes only after both are filed. Before, the second was
+// told "Not done: 1 ... What was not sent is kept in the Outbox of the PC."
+// and kept unsent there, and sending it again sent it twice.
+TEST(SendWithThePhone, AReceiverWhoseAnswerTheLinksEndTookIsToldNotKnownAndTheDraftGoesAfterIt) {
+  struct Language {
+    const char16_t* file;
+    const char16_t* locale;
+    const char* counts;  // SMS_SEND_SUCCESS_STR for 1 done of 2, the other not known
+    const char* said;    // the sentence the user needs
+  } languages[] = {
+      {u"English.ini", u"en", "Done: 1. Not done: 0. In total: 2.",
+       "The link ended before the phone answered; look in the phone's Sent box before sending it again."},
+      {u"German.ini", u"de", "Erledigt: 1. Nicht erledigt: 0. Insgesamt: 2.",
+       "Die Verbindung endete, bevor das Telefon antwortete; sehen Sie im Ordner „Gesendet“ des Telefons nach"},
+  };
+  for (const Language& language : languages) {
+    SCOPED_TRACE(velmar::Utf16ToUtf8(language.file));
+    phonelink::AndroidPhoneLink link;
+    ASSERT_TRUE(link.Attach()) << link.Why();
+    AddSkin(link.Folder().path());
+    std::filesystem::create_symlink(velmar::test::BuildBinDir() / "DeviceFacade.so",
+                                    link.Folder().path() / "DeviceFacade.so");
+    TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"ADB_SECTION", u"PCSUITE_PC_PORT", link.SocketParams().uPort);
+    TraceSinkWriteConfigIntTo(u"\\App.Config.ini", u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
+    CResManager().SetLanguage(language.file, language.locale);
+    _MEC_DEVICE_INFO phone = link.DeviceInfo();
+    ASSERT_EQ(MEC_Startup(0, &phone, true, MEC_CONNECT_USB), MEC_ERROR_SUCCESS);
+    {
+      CMessagesPaneDlg dlg;
+      ASSERT_TRUE(dlg.CreateHidden());
+      SendMessageW(dlg.GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+      ASSERT_EQ(dlg.GetLoadState(), 1);
+      SendMessageW(dlg.GetSafeHwnd(), kMsgActivate, 1, 0);
+      ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(dlg.GetSafeHwnd()) != FALSE; }, 30));
+      dlg.ShowPcRoot();
+      ASSERT_EQ(dlg.Model().CurrentStore(), MEC_LOCATION_PC);
+      // Seventy Chinese characters and more: a UCS-2 text of two parts.
+      std::u16string text;
+      for (int i = 0; i < 75; ++i) text += u"\u6c49";
+      StoredMessage draft;
+      draft.fields.eType = MEC_MSG_SMS;
+      draft.fields.eStatus = MEC_MSG_DRAFT;
+      draft.fields.eLocation = MEC_LOCATION_PC;
+      draft.fields.uBoxID = kFixedPcBoxes.draft;
+      draft.to = u"10086;10010";
+      draft.data = text;
+      draft.hasData = true;
+      draft.fields.uSizeofMsgData = static_cast<uint32_t>(text.size() + 1);
+      ASSERT_EQ(Device().SaveMessage(draft), MEC_ERROR_SUCCESS);
+      dlg.LoadStore(MEC_LOCATION_PC);
+      ASSERT_EQ(dlg.Model().StoreCopy(MEC_LOCATION_PC).size(), 1u);
+      const uint32_t draftIndex = dlg.Model().StoreCopy(MEC_LOCATION_PC)[0]->fields.uIndex;
 
-    link.Phone().DropLinksOnCommand(BK_CMD_MSG_WRITE, 2);
-    dlg.Composed().SetEditMode(true);
-    CMessagesPaneNewDlg dialog(&dlg);
-    dialog.SetMessage(dlg.Model().StoreCopy(MEC_LOCATION_PC)[0].get());
-    dialog.SetMode(CMessagesPaneNewDlg::kEdit);
-    dialog.SetConnectState(1);
-    vt::Answer answer;
-    answer.threadId = GetCurrentThreadId();
-    answer.match = u"New message";
-    answer.drive = [](HWND d) { vt::ClickButton(d, 9047, vt::Wait::No); };
-    vt::AnswerNext(answer);
-    std::string summary;
-    vt::Answer notice;
-    notice.threadId = GetCurrentThreadId();
-    notice.match = u"Velmar";
-    notice.drive = [&summary](HWND box) {
-      summary = ControlTexts(box);
-      PostMessageW(box, WM_CLOSE, 0, 0);
-    };
-    vt::AnswerNext(notice);
-    dialog.DoModal();
-    vt::ClearAnswers();
+      link.Phone().DropLinksOnCommand(BK_CMD_MSG_WRITE, 2);
+      dlg.Composed().SetEditMode(true);
+      CMessagesPaneNewDlg dialog(&dlg);
+      dialog.SetMessage(dlg.Model().StoreCopy(MEC_LOCATION_PC)[0].get());
+      dialog.SetMode(CMessagesPaneNewDlg::kEdit);
+      dialog.SetConnectState(1);
+      vt::Answer answer;
+      answer.threadId = GetCurrentThreadId();
+      answer.match = dlg.GetString(u"SMS_COMPOSE_WIN_TITLE").GetString();
+      answer.drive = [](HWND d) { vt::ClickButton(d, 9047, vt::Wait::No); };
+      vt::AnswerNext(answer);
+      std::string summary;
+      vt::Answer notice;
+      notice.threadId = GetCurrentThreadId();
+      notice.match = u"Velmar";
+      notice.drive = [&summary](HWND box) {
+        summary = ControlTexts(box);
+        PostMessageW(box, WM_CLOSE, 0, 0);
+      };
+      vt::AnswerNext(notice);
+      dialog.DoModal();
+      vt::ClearAnswers();
 
-    const auto sent = link.Phone().Messages().Sent();
-    ASSERT_GE(sent.size(), 1u);
-    EXPECT_EQ(sent[0].address, "10086");
-    EXPECT_EQ(sent[0].data, velmar::Utf16ToUtf8(text));
-    // The phone's second SIM is absent: the settings choose the first.
-    EXPECT_EQ(sent[0].memory, 5u);
-    EXPECT_NE(summary.find("Done: 1. Not done: 1. In total: 2."), std::string::npos) << summary;
+      const auto sent = link.Phone().Messages().Sent();
+      ASSERT_GE(sent.size(), 1u);
+      EXPECT_EQ(sent[0].address, "10086");
+      EXPECT_EQ(sent[0].data, velmar::Utf16ToUtf8(text));
+      // The phone's second SIM is absent: the settings choose the first.
+      EXPECT_EQ(sent[0].memory, 5u);
+      EXPECT_EQ(link.Phone().CommandsReceived(BK_CMD_MSG_WRITE), 2u) << "the second's request reached the phone";
+      EXPECT_NE(summary.find(language.counts), std::string::npos) << summary;
+      EXPECT_NE(summary.find(language.said), std::string::npos) << summary;
+      CString notKnown;
+      notKnown.Format(dlg.GetString(u"SMS_SEND_NOT_KNOWN"), 1);
+      EXPECT_NE(summary.find(Utf8(notKnown)), std::string::npos) << summary;
+      EXPECT_EQ(summary.find(Utf8(dlg.GetString(u"SMS_UNSENT_KEPT_ON_PC"))), std::string::npos) << summary;
 
-    // What the PC store holds now, read back from it.
-    dlg.Model().ReadStore(MEC_LOCATION_PC);
-    std::vector<std::pair<std::u16string, int>> stored;
-    for (const MessageRef& m : dlg.Model().StoreCopy(MEC_LOCATION_PC)) stored.emplace_back(m->to, m->Status());
-    std::sort(stored.begin(), stored.end());
-    EXPECT_EQ(stored, (std::vector<std::pair<std::u16string, int>>{{u"10010", MEC_MSG_UNSENT}, {u"10086", MEC_MSG_SENT}}));
-    dlg.Cleanup();
+      // What the PC store holds now, read back from it: the first sent, the
+      // second a draft of the PC, the draft it came from gone.
+      dlg.Model().ReadStore(MEC_LOCATION_PC);
+      std::vector<std::tuple<std::u16string, int, uint32_t>> stored;
+      for (const MessageRef& m : dlg.Model().StoreCopy(MEC_LOCATION_PC)) {
+        EXPECT_FALSE(m->fields.uIndex == draftIndex && m->to == draft.to) << "the draft it came from stays";
+        stored.emplace_back(m->to, m->Status(), m->Status() == MEC_MSG_DRAFT ? m->fields.uBoxID : 0);
+      }
+      std::sort(stored.begin(), stored.end());
+      EXPECT_EQ(stored, (std::vector<std::tuple<std::u16string, int, uint32_t>>{
+                            {u"10010", MEC_MSG_DRAFT, kFixedPcBoxes.draft}, {u"10086", MEC_MSG_SENT, 0}}));
+      dlg.Cleanup();
+    }
+    MEC_Shutdown();
   }
-  MEC_Shutdown();
 }

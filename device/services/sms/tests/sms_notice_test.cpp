@@ -157,6 +157,51 @@ TEST_F(SmsNotices, NewMessageOnTheSecondSimIsStoredAndReported) {
   ASSERT_TRUE(WaitFor([] { return g_seen.calls == 1; }));
 }
 
+// A notice for a message the PC's copy holds already: told again for the
+// SIM's index 1, and the phone's index 15 given to a new message after the
+// old one went. The message read takes the old row's place, so the copy
+// holds each index once and counts what the phone holds. Before, each
+// notice added a row ("Phone(7)" for a phone holding 6).
+TEST_F(SmsNotices, ANoticeForAHeldIndexTakesItsRowsPlace) {
+  auto fill = [this](const std::string& fifteen) {
+    Store().Clear();
+    for (uint32_t i = 10; i < 15; ++i) Store().Add(Message(kMemoryPhone, 1, i, 1, kKindSms, "5550100", "old"));
+    Store().Add(Message(kMemoryPhone, 1, 15, 0, kKindSms, "5550115", fifteen));
+    Store().Add(Message(kMemorySim, 1, 1, 1, kKindSms, "10086", "Your balance is 12.50."));
+  };
+  fill("the first at 15");
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_SIM), MEC_ERROR_SUCCESS);
+  ASSERT_EQ(Rows(*sms_, MEC_LOCATION_PHONE).size(), 6u);
+  ASSERT_EQ(Rows(*sms_, MEC_LOCATION_SIM).size(), 1u);
+  auto count = [this](_MEC_LOCATION location) {
+    return sms_->GetMessageCount(MEC_MSG_BOX_ALL, 0, MEC_MSG_TYPE_ALL, MEC_MSG_STATUS_ALL, location,
+                                 MEC_MSG_NUM_MESSAGES);
+  };
+
+  Sim().SendNewMessageNotice(kMemorySim, kKindSms, 1, 1);
+  ASSERT_TRUE(WaitFor([] { return g_seen.results.size() == 1; }));
+  auto sim = Rows(*sms_, MEC_LOCATION_SIM);
+  ASSERT_EQ(sim.size(), 1u);
+  EXPECT_EQ(sim[0].text, "Your balance is 12.50.");
+  EXPECT_EQ(count(MEC_LOCATION_SIM), 1);
+
+  fill("the second at 15");
+  Sim().SendNewMessageNotice(kMemoryPhone, kKindSms, 1, 15);
+  ASSERT_TRUE(WaitFor([] { return g_seen.results.size() == 2; }));
+  EXPECT_EQ(g_seen.results, (std::vector<int>{0, 0}));
+  EXPECT_EQ(g_seen.arrived.size(), 2u);
+  auto phone = Rows(*sms_, MEC_LOCATION_PHONE);
+  ASSERT_EQ(phone.size(), 6u);
+  std::vector<std::string> atFifteen;
+  for (const Row& r : phone)
+    if (r.index == 15) atFifteen.push_back(r.text);
+  EXPECT_EQ(atFifteen, std::vector<std::string>{"the second at 15"});
+  EXPECT_EQ(count(MEC_LOCATION_PHONE), 6);
+  // The other stores keep their rows.
+  EXPECT_EQ(Rows(*sms_, MEC_LOCATION_SIM).size(), 1u);
+}
+
 // A new MMS: its header only, the subject from the notice, no body.
 TEST_F(SmsNotices, NewMmsIsStoredWithItsSubjectAndNoBody) {
   Store().Add(Message(kMemoryPhone, 20, 7, 1, kKindMms, "+441632960000", std::string(5000, 'b'), "ignored here"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -296,6 +298,74 @@ TEST_F(SmsSend, FailuresAndWhatTheyLeave) {
   ASSERT_EQ(Base().SendMessageS(r.get()), MEC_ERROR_SUCCESS);
   EXPECT_EQ(Writes().back().address, "13800138000;13800138001;13800138002;13800138003;13800138004;");
   EXPECT_EQ(Writes().back().addressLength, 60);
+}
+
+// The link ends while a send waits for the phone's answer, through the real
+// command channel: once the whole message went out, whether the phone sent
+// it is not known (it is kept as a draft of the PC, neither sent nor
+// unsent); while a piece before the last waited, the phone cannot have
+// sent it (unsent, in the PC's outbox). Before, a message whose last piece
+// had gone was stored unsent, and sending it again sent it twice.
+TEST_F(SmsSend, ALinkEndingBeforeTheAnswerLeavesTheOutcomeNotKnownOnceTheWholeMessageWent) {
+  struct Case {
+    const char* what;
+    int location;
+    size_t textBytes;
+    int dropOnWrite;  // the write whose answer the link's end takes
+    int expected;
+    int status;
+    uint32_t box;
+  } cases[] = {
+      {"one piece from the PC", MEC_LOCATION_PC, 5, 1, MEC_ERROR_SEND_NOT_KNOWN, MEC_MSG_DRAFT, 57283},
+      {"one piece from the phone", MEC_LOCATION_PHONE, 5, 1, MEC_ERROR_SEND_NOT_KNOWN, MEC_MSG_DRAFT, 57283},
+      {"the last of two pieces", MEC_LOCATION_PC, 3601, 2, MEC_ERROR_SEND_NOT_KNOWN, MEC_MSG_DRAFT, 57283},
+      {"the first of two pieces", MEC_LOCATION_PC, 3601, 1, MEC_ERROR_COMM_FAILURE, MEC_MSG_UNSENT, 57282},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(link_.Start(), MEC_ERROR_SUCCESS) << link_.Why();
+    Base().DeleteAllMessages(0xFFFFFFFF, MEC_LOCATION_PC, MEC_MSG_TYPE_ALL);
+    const size_t before = Sim().CommandsReceived(BK_CMD_MSG_WRITE);
+    Sim().DropLinksOnCommand(BK_CMD_MSG_WRITE, c.dropOnWrite);
+    Record r;
+    Sms(r, c.location, u"10086", Repeat(u'a', c.textBytes));
+    EXPECT_EQ(Base().SendMessageS(r.get()), c.expected);
+    EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_WRITE), before + c.dropOnWrite);
+    EXPECT_EQ(r->eStatus, c.status);
+    EXPECT_EQ(r->eLocation, MEC_LOCATION_PC);
+    auto rows = Rows(*sms_, MEC_LOCATION_PC);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, c.status);
+    EXPECT_EQ(rows[0].box, c.box);
+    EXPECT_EQ(rows[0].to, "10086");
+    EXPECT_EQ(rows[0].text, std::string(c.textBytes, 'a'));
+    EXPECT_TRUE(Rows(*sms_, MEC_LOCATION_PHONE).empty()) << "nothing of it said to be on the phone";
+  }
+  // A link that ended before the send: nothing went, so it was not sent.
+  ASSERT_EQ(link_.Start(), MEC_ERROR_SUCCESS) << link_.Why();
+  std::mutex lock;
+  std::condition_variable heard;
+  bool lost = false;
+  const uint64_t watcher = AddLinkWatcher([&](_MEC_STATE_REASON) {
+    std::lock_guard<std::mutex> g(lock);
+    lost = true;
+    heard.notify_all();
+  });
+  Sim().DropLinks();
+  {
+    std::unique_lock<std::mutex> g(lock);
+    ASSERT_TRUE(heard.wait_for(g, std::chrono::milliseconds(kWaitMs), [&] { return lost; }));
+  }
+  RemoveLinkWatcher(watcher);
+  const size_t writes = Sim().CommandsReceived(BK_CMD_MSG_WRITE);
+  Base().DeleteAllMessages(0xFFFFFFFF, MEC_LOCATION_PC, MEC_MSG_TYPE_ALL);
+  Record r;
+  Sms(r, MEC_LOCATION_PC, u"10086", u"hello");
+  EXPECT_NE(Base().SendMessageS(r.get()), MEC_ERROR_SEND_NOT_KNOWN);
+  EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_WRITE), writes);
+  auto rows = Rows(*sms_, MEC_LOCATION_PC);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].status, MEC_MSG_UNSENT);
 }
 
 // An MMS goes as the bytes of its file from its offset, with its subject.
