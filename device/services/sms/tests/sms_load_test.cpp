@@ -955,12 +955,15 @@ TEST_F(SmsLoad, ALoadWaitsForAnotherProcesssLoadOfItsStore) {
 
   // Waiting until the other lets the store go, then loading whole.
   g_progress = Progress{};
+  std::atomic<int> asked{0};
+  g_progress.onListing = [&asked] { ++asked; };
   _MEC_ERROR rc = MEC_ERROR_FAILURE;
   std::thread load([&] { rc = sms_->LoadMessages(MEC_LOCATION_PHONE); });
-  const bool waited = Eventually([] { return g_progress.listing >= 3; }, kWaitMs);
+  const bool waited = Eventually([&asked] { return asked.load() >= 3; }, kWaitMs);
   EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_LIST), 0u) << "asked the phone while the other loads";
   velmar::test::WriteFile(log + ".go", "go");
   load.join();
+  g_progress.onListing = nullptr;
   EXPECT_TRUE(waited);
   EXPECT_EQ(rc, MEC_ERROR_SUCCESS);
   EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE).size(), 5u);
