@@ -344,8 +344,9 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
   _MEC_ERROR ReadIntoMirror(_MEC_LOCATION location, smsservice::MirrorWriter& writer, bool& whole);
   // The boxes the phone lists for the location (none when it cannot list
   // them), and for the phone memory the standard boxes the suite files into
-  // that the phone does not list.
-  std::vector<_MEC_MSG_BOX> ListBoxes(_MEC_LOCATION location);
+  // that the phone does not list; none and `stopped` when the window whose
+  // load runs stops it while the phone keeps an answer.
+  std::vector<_MEC_MSG_BOX> ListBoxes(_MEC_LOCATION location, bool& stopped);
   // In one transaction: the location's folder rows become `boxes`, and the
   // staged messages replace the location's rows the load began with (below
   // `mark`, CBI_DBOP::MarkLoadBegin).

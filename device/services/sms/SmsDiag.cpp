@@ -26,6 +26,9 @@ namespace {
 
 // Commands a load keeps in flight.
 constexpr size_t kLoadWindow = 32;
+// While a load waits (for another load of its store, for a phone that keeps
+// its answer), its window is asked this often whether it stops it.
+constexpr int kStopAskedEveryMs = 100;
 
 // Whether a record carries a date and time at all (a phone's draft and a
 // message just written on the PC carry none).
@@ -55,6 +58,15 @@ _MEC_ERROR ListMessages(CommandWindow& window, _BK_CMD_T& cmd, _MEC_LOCATION loc
       unsent = FillMessageRequest(cmd, BK_CMD_MSG_LIST, request) ? window.Send(&cmd, kCommandTimeoutMs)
                                                                  : MEC_ERROR_FAILURE;
       if (unsent == MEC_ERROR_SUCCESS) ++next;
+    }
+    // A phone that keeps its answer holds the listing no longer than a stop
+    // takes to come.
+    while (!window.WaitForOldest(kStopAskedEveryMs)) {
+      if (stopAsked()) {
+        window.Abandon();
+        stopped = true;
+        return MEC_ERROR_SUCCESS;
+      }
     }
     const _BK_RES_T* reply = nullptr;
     _MEC_ERROR rc = window.Collect(&reply);
@@ -298,17 +310,14 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMeNextMessageBox(_MEC_MSG_BOX* b) {
   return ReadMessageBox_Seq(b, ++m_nMeBoxSeq, MEC_LOCATION_PHONE);
 }
 
-_MEC_ERROR CBI_Sms_Diag_Base::ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence, _MEC_LOCATION location) {
-  if (!box) return MEC_ERROR_MISSING_ARGUMENT;
-  auto x = NewExchange();
-  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  BoxRequest request;
-  request.memory = msgwire::MemoryOf(location);
-  request.sequence = static_cast<uint32_t>(sequence);
-  _MEC_ERROR rc = SendMessageRequest(*x, BK_CMD_MSG_BOX_LIST, request);
-  if (rc != MEC_ERROR_SUCCESS) return rc;
-  if (!x->Succeeded()) return MEC_ERROR_COMM_FAILURE;
-  const BoxReply reply = x->Decoded<BoxReply>();
+namespace {
+
+// A box from the phone's box-list reply (0x0E20): MEC_ERROR_COMM_FAILURE a
+// refusal; MecPhoneStatus(n) the phone's status n; MEC_ERROR_NO_MORE_RECORDS
+// no box at that sequence number.
+_MEC_ERROR BoxOfReply(const _BK_RES_T& res, _MEC_LOCATION location, _MEC_MSG_BOX* box) {
+  if (res.byResult != 1) return MEC_ERROR_COMM_FAILURE;
+  const BoxReply reply = DecodedReply<BoxReply>(res);
   if (reply.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
   if (reply.boxId == kNone) return MEC_ERROR_NO_MORE_RECORDS;
   box->uBoxID = reply.boxId;
@@ -320,6 +329,24 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence
   box->eBoxType = static_cast<int32_t>(reply.boxType);
   box->nRootBoxID = -1;
   return MEC_ERROR_SUCCESS;
+}
+
+BoxRequest BoxRequestOf(int sequence, _MEC_LOCATION location) {
+  BoxRequest request;
+  request.memory = msgwire::MemoryOf(location);
+  request.sequence = static_cast<uint32_t>(sequence);
+  return request;
+}
+
+}  // namespace
+
+_MEC_ERROR CBI_Sms_Diag_Base::ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence, _MEC_LOCATION location) {
+  if (!box) return MEC_ERROR_MISSING_ARGUMENT;
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  _MEC_ERROR rc = SendMessageRequest(*x, BK_CMD_MSG_BOX_LIST, BoxRequestOf(sequence, location));
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  return BoxOfReply(x->reply, location, box);
 }
 
 namespace {
@@ -397,15 +424,31 @@ void CBI_Sms_Diag_Base::KeepPcBoxes() {
 // gets none, and its messages show on the location itself. The phone ends
 // the list itself; one that never does is taken as a list that broke off,
 // not followed for ever.
-std::vector<_MEC_MSG_BOX> CBI_Sms_Diag_Base::ListBoxes(_MEC_LOCATION location) {
+std::vector<_MEC_MSG_BOX> CBI_Sms_Diag_Base::ListBoxes(_MEC_LOCATION location, bool& stopped) {
   constexpr int kMaxBoxes = 256;
+  stopped = false;
   std::vector<_MEC_MSG_BOX> boxes;
-  _MEC_ERROR rc = MEC_ERROR_FAILURE;
-  for (int sequence = 0; sequence <= kMaxBoxes; ++sequence) {
-    _MEC_MSG_BOX box{};
-    rc = ReadMessageBox_Seq(&box, sequence, location);
+  // One box at a time through a window of one, so a phone that keeps its
+  // answer holds the load no longer than a stop takes to come.
+  auto cmd = std::make_unique<_BK_CMD_T>();
+  CommandWindow window(1);
+  _MEC_ERROR rc = window.Ready() ? MEC_ERROR_SUCCESS : MEC_ERROR_NOTHING_OBTAINED;
+  for (int sequence = 0; rc == MEC_ERROR_SUCCESS && sequence <= kMaxBoxes; ++sequence) {
+    rc = FillMessageRequest(*cmd, BK_CMD_MSG_BOX_LIST, BoxRequestOf(sequence, location))
+             ? window.Send(cmd.get(), kCommandTimeoutMs)
+             : MEC_ERROR_FAILURE;
     if (rc != MEC_ERROR_SUCCESS) break;
-    boxes.push_back(box);
+    while (!window.WaitForOldest(kStopAskedEveryMs)) {
+      if (StopAsked(location)) {
+        stopped = true;
+        return {};
+      }
+    }
+    const _BK_RES_T* reply = nullptr;
+    rc = window.Collect(&reply);
+    _MEC_MSG_BOX box{};
+    if (rc == MEC_ERROR_SUCCESS) rc = BoxOfReply(*reply, location, &box);
+    if (rc == MEC_ERROR_SUCCESS) boxes.push_back(box);
   }
   if (rc != MEC_ERROR_NO_MORE_RECORDS) {
     SMS_LOG(SMS_LOG_WARNING, "the boxes of location %d could not be listed: %d", location, rc);
@@ -558,9 +601,9 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
     // mark, and stays unless the new copy holds it too.
     if (m_pDBOP->MarkLoadBegin(location, mark) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
   }
-  bool whole = false;
-  std::vector<_MEC_MSG_BOX> boxes = ListBoxes(location);
-  {
+  bool whole = false, stopped = false;
+  std::vector<_MEC_MSG_BOX> boxes = ListBoxes(location, stopped);
+  if (!stopped) {
     MirrorWriter writer(*m_pDBOP, m_storeLock, staged);
     rc = ReadIntoMirror(location, writer, whole);
   }
@@ -639,6 +682,10 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadIntoMirror(_MEC_LOCATION location, MirrorWrite
     _MEC_ERROR read;
     if (isSms(kind)) {
       // Its read is the oldest in the window, or the one that could not go.
+      // A phone that keeps its answer holds the load no longer than a stop
+      // takes to come.
+      while (!cancelled && !window.WaitForOldest(kStopAskedEveryMs)) cancelled = StopAsked(location);
+      if (cancelled) break;
       const _BK_RES_T* reply = nullptr;
       read = window.Outstanding() ? window.Collect(&reply) : unsent;
       ReadRequest request =

@@ -50,7 +50,14 @@ bool Listing(int index, unsigned short total) {
   EXPECT_EQ(total, 0);
   return ++g_progress.listing == g_progress.stopListingAt;
 }
+// Set: the window stops the load at its next question.
+std::atomic<bool> g_stopNow{false};
+
 void OnSmsProgress(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
+  if (g_stopNow) {
+    cancel = true;
+    return;
+  }
   if (index < 0) {
     if (g_progress.onListing) g_progress.onListing();
     cancel = Listing(index, total);
@@ -400,6 +407,42 @@ TEST_F(SmsLoad, AMessageStoredWhileTheLoadRunsStays) {
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ(texts, (std::vector<std::string>{"arrived meanwhile", "listed 1", "listed 2", "listed 3", "listed 4",
                                              "listed 5"}));
+}
+
+// A stop reaches a load while the phone keeps its answer (to the box list,
+// the message list or a read): the load answers 0 at once, and the copy is
+// as it was. Before, the load waited for the answer up to the command's
+// bound, a minute, and the window that stopped it (at a close, at the
+// program's quit) with it.
+TEST_F(SmsLoad, AStopReachesALoadWhileThePhoneKeepsItsAnswer) {
+  for (uint32_t i = 1; i <= 5; ++i)
+    Store().Add(Message(kMemoryPhone, 15, i, 1, kKindSms, "1", "listed " + std::to_string(i)));
+  PutRow(MEC_LOCATION_PHONE, 99, u"from an earlier load");
+  sms_->m_pfnSmsDownLoading = OnSmsProgress;
+  const struct {
+    const char* what;
+    uint16_t command;
+  } cases[] = {{"the box list", BK_CMD_MSG_BOX_LIST}, {"the message list", BK_CMD_MSG_LIST}, {"a read", BK_CMD_MSG_READ}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_progress = Progress{};
+    g_stopNow = false;
+    const size_t asked = Sim().CommandsReceived(c.command);
+    Sim().Hold(c.command);
+    _MEC_ERROR rc = MEC_ERROR_FAILURE;
+    std::thread load([&] { rc = sms_->LoadMessages(MEC_LOCATION_PHONE); });
+    const bool held = Sim().WaitForCommands(c.command, asked + 1, kWaitMs);
+    const auto stopped = std::chrono::steady_clock::now();
+    g_stopNow = true;
+    load.join();
+    EXPECT_TRUE(held);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_EQ(rc, MEC_ERROR_SUCCESS);
+    EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{"from an earlier load"});
+    Sim().Hold(c.command, false);
+    Sim().ReleaseHeld();
+  }
+  g_stopNow = false;
 }
 
 TEST_F(SmsLoad, LocationsWithoutAHandler) {
