@@ -21,21 +21,7 @@ bool Concerns(const KeptHandOver& k, int location) {
 
 }  // namespace
 
-StoreRead ReadStoreForHandOver(int location) {
-  StoreRead read;
-  if (location == MEC_LOCATION_PHONE) {
-    // What the device layer holds of the phone is no list of it until it is
-    // mirrored: a store it could not load is none, and nothing is judged by it.
-    if (Device().LoadMessages(MEC_LOCATION_PHONE, nullptr) != MEC_ERROR_SUCCESS) {
-      read.list.location = location;
-      read.list.notRead = true;
-      return read;
-    }
-    read.folders = MessagesModel::Folders(location);
-  }
-  read.list = MessagesModel::Read(location);
-  return read;
-}
+MessagesModel::ReadList ReadStoreForHandOver(int location) { return MessagesModel::Read(location); }
 
 bool SameReceivers(const std::u16string& a, const std::u16string& b) {
   return ReceiverNumbers(CommasToSemicolons(a)) == ReceiverNumbers(CommasToSemicolons(b));
@@ -48,7 +34,7 @@ bool NeedsPhone(const std::vector<KeptHandOver>& kept) {
 }
 
 Held HeldAlready(const KeptHandOver& kept, const KeptTexts& texts, const FilingStores& stores,
-                 std::set<uint32_t>& matchedOnPhone) {
+                 std::set<uint32_t>& matchedOnPhone, const std::function<bool()>& stopping) {
   // The PC's store exactly: a message there names the copy (a draft
   // stored, a send filed).
   const std::u16string copy = velmar::Utf8ToUtf16(kept.copy);
@@ -79,6 +65,9 @@ Held HeldAlready(const KeptHandOver& kept, const KeptTexts& texts, const FilingS
     if (m->fields.eType != MEC_MSG_MMS || m->title != texts.subject || matchedOnPhone.count(m->fields.uIndex)) continue;
     if (m->fields.uBoxID != boxes.draft && m->fields.uBoxID != boxes.sent) continue;
     if (!SameReceivers(m->to, texts.receivers)) continue;
+    // Each fetch waits for the phone: a window that closes is not held
+    // for the ones after it.
+    if (stopping()) return Held::Unknown;
     StoredMessage fetched = *m;
     fetched.data.clear();
     fetched.hasData = false;
@@ -98,17 +87,9 @@ Held HeldAlready(const KeptHandOver& kept, const KeptTexts& texts, const FilingS
   return unread ? Held::Unknown : Held::No;
 }
 
-Filing FileKept(const std::vector<KeptHandOver>& kept, FilingStores stores, bool readPhone,
+Filing FileKept(const std::vector<KeptHandOver>& kept, const FilingStores& stores,
                 const std::function<bool()>& stopping) {
   Filing filing;
-  if (readPhone) {
-    filing.phone = ReadStoreForHandOver(MEC_LOCATION_PHONE);
-    if (!filing.phone->list.notRead) {
-      stores.phone = filing.phone->list.messages;
-      MessagesModel::FillBoxIds(MEC_LOCATION_PHONE, filing.phone->folders, stores.boxIds);
-      stores.phoneKnown = stores.boxIds[5] != 0;
-    }
-  }
   std::set<uint32_t> matchedOnPhone;
   for (const KeptHandOver& k : kept) {
     if (stopping()) break;
@@ -122,7 +103,8 @@ Filing FileKept(const std::vector<KeptHandOver>& kept, FilingStores stores, bool
     }
     // The record goes only once a store or the phone holds the message,
     // so a program that ended in between left it with its message held.
-    one.held = HeldAlready(k, one.texts, stores, matchedOnPhone);
+    one.held = HeldAlready(k, one.texts, stores, matchedOnPhone, stopping);
+    if (stopping()) break;
     if (one.held == Held::Yes) {
       ForgetHandOver(k.file);
       one.outcome = FiledHandOver::Outcome::Held;

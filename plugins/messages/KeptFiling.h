@@ -2,8 +2,9 @@
 // Filing the hand-overs a run before left (KeptHandOvers.h), without a
 // window: whether a store holds each one's message already, and the draft
 // it becomes where none does. The work runs on the window's hand-over job,
-// from what the window knew of its stores when it began and what the job
-// reads of the phone itself; the window takes the outcome on its thread.
+// from what the window knew of its stores when it began (the phone's as the
+// window's own load read it: a filing never loads the phone beside it); the
+// window takes the outcome on its thread.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,21 +18,17 @@
 
 namespace messages {
 
-// A store's list read for a hand-over on a job's thread: the phone's is
-// mirrored from the phone first, with its folders; a store the device layer
-// could not load is marked not read.
-struct StoreRead {
-  MessagesModel::ReadList list;
-  std::vector<_MEC_MSG_BOX> folders;
-};
-StoreRead ReadStoreForHandOver(int location);
+// A store's list as the device layer holds it, read for a hand-over on a
+// job's thread (the PC's, which has nothing to load; the phone's list comes
+// from the window's load only).
+MessagesModel::ReadList ReadStoreForHandOver(int location);
 
 // What the window knows of its stores when the filing begins.
 struct FilingStores {
   std::vector<MessageRef> pc, phone;
   uint32_t boxIds[kStandardBoxCount] = {};
   // The phone is linked, and its list and folders are known (the window
-  // loaded them, or the filing read them).
+  // loaded them).
   bool phoneKnown = false;
 };
 
@@ -42,9 +39,10 @@ struct FilingStores {
 // cannot be known (a send from the PC, the phone's store not known, a
 // content the phone did not hand over) Unknown. Fetches contents from the
 // phone: on a job's thread.
+// `stopping` ends it between fetches (Unknown).
 enum class Held { Yes, No, Unknown };
 Held HeldAlready(const KeptHandOver& kept, const KeptTexts& texts, const FilingStores& stores,
-                 std::set<uint32_t>& matchedOnPhone);
+                 std::set<uint32_t>& matchedOnPhone, const std::function<bool()>& stopping);
 
 // Whether two receivers texts name the same numbers, in the same order.
 bool SameReceivers(const std::u16string& a, const std::u16string& b);
@@ -66,18 +64,15 @@ struct FiledHandOver {
 };
 
 struct Filing {
-  // The phone's list and folders, when the filing read them.
-  std::optional<StoreRead> phone;
   std::vector<FiledHandOver> records;
 };
 
 // Files `kept` in order, each where it was meant to go (the phone's drafts
 // when it was meant for the phone and the phone is known, else the PC's),
 // over the draft it was edited from when that is still there; the record
-// of a message a store holds goes. The phone's store is read first
-// (`readPhone`) when the window has not loaded it. On a job's thread;
-// `stopping` ends it between records.
-Filing FileKept(const std::vector<KeptHandOver>& kept, FilingStores stores, bool readPhone,
+// of a message a store holds goes. On a job's thread; `stopping` ends it
+// between records and between the phone's contents fetched to judge one.
+Filing FileKept(const std::vector<KeptHandOver>& kept, const FilingStores& stores,
                 const std::function<bool()>& stopping);
 
 // Whether filing `kept` needs the phone's store: a record meant for the

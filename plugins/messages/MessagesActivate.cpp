@@ -19,12 +19,23 @@ using namespace messages;
 // ------------------------------------------------------------- the load
 
 void CMessagesPaneDlg::StartLoadThread(bool waitComing, HWND waitWindow) {
+  // A unit of the hand-over queue that waits for the phone's load waits
+  // for this one, which takes the place of the one stopped.
   StopLoadThread();
+  m_bQuietLoad = false;
   m_load.Start(m_bNeedsLoad != 0, waitComing, waitWindow);
+}
+
+void CMessagesPaneDlg::StartQuietLoad() {
+  StopLoadThread();
+  m_bQuietLoad = true;
+  m_bNeedsLoad = 1;
+  m_load.StartQuiet();
 }
 
 void CMessagesPaneDlg::StopLoadThread() {
   m_load.Stop();
+  m_bQuietLoad = false;
   TakeLoadResult();
 }
 
@@ -51,14 +62,25 @@ LRESULT CMessagesPaneDlg::OnLoadFinished(WPARAM, LPARAM) {
   TakeLoadResult();
   // A phone whose store was not read has no folders read either.
   if (!m_model.StoreNotRead(MEC_LOCATION_PHONE)) BuildBoxNodes(MEC_LOCATION_PHONE);
-  ForwardSysCommand(this, SC_CLOSE, 0);
+  const bool quiet = std::exchange(m_bQuietLoad, false);
+  if (!quiet) ForwardSysCommand(this, SC_CLOSE, 0);
   UpdateAllTreeCounts();
-  ShowWindow(SW_SHOWNORMAL);
-  BringWindowToTop();
-  // A load the progress window waits for is told once that window is gone.
-  if (!m_pProgress) TellLoadFailure();
+  if (quiet) {
+    // No window waited for it, and the window stays as it was, hidden or
+    // shown: a folder of the stores it read shows what it read. Why it
+    // failed is the hand-over's to tell, by its outcome.
+    m_pLoadFailure = nullptr;
+    if (m_pCurrentFolder && m_pCurrentFolder->eLocation != MEC_LOCATION_PC)
+      ShowFolderAgain(m_pCurrentFolder->eLocation, m_pCurrentFolder->uBoxID);
+  } else {
+    ShowWindow(SW_SHOWNORMAL);
+    BringWindowToTop();
+    // A load the progress window waits for is told once that window is gone.
+    if (!m_pProgress) TellLoadFailure();
+  }
   // The phone's folders are known now.
   PostMessage(kMsgFileKeptHandOvers, 0, 0);
+  PhoneLoadAnswered();
   return 0;
 }
 
@@ -79,9 +101,12 @@ void CMessagesPaneDlg::LoadPhoneStoresWithProgress() {
   m_pProgress = nullptr;
   // Whatever closed the window, the load is over before the stores are
   // read. One that ended by itself keeps its end, which builds the phone's
-  // folders when it comes through the job's channel.
-  if (m_load.Running()) m_load.Stop();
+  // folders when it comes through the job's channel; one stopped here has
+  // answered all the same.
+  const bool stopped = m_load.Running();
+  if (stopped) m_load.Stop();
   TakeLoadResult();
+  if (stopped) PhoneLoadAnswered();
 }
 
 // The refresh button: the phone is read again and the lists after it. The

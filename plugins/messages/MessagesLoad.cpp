@@ -32,6 +32,16 @@ void LoadJob::Start(bool needsLoad, bool waitComing, HWND waitWindow) {
   toolkit::LoadJob::Start(waitComing, waitWindow);
 }
 
+void LoadJob::StartQuiet() {
+  Stop();
+  m_needsLoad = true;
+  {
+    std::lock_guard lock(m_readLock);
+    m_read.clear();
+  }
+  toolkit::LoadJob::StartQuiet();
+}
+
 bool LoadJob::Read() {
   t_job = this;
   bool complete = true;

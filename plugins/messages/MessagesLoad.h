@@ -42,6 +42,10 @@ class LoadJob final : public toolkit::LoadJob {
   // the window that waits for this load, when the starter has it (else the
   // load finds the host's by its title).
   void Start(bool needsLoad, bool waitComing, HWND waitWindow = nullptr);
+  // The same load with no window that waits for it (the window's own work
+  // waits: a hand-over that needs the phone's list); its progress goes
+  // nowhere and it closes no window.
+  void StartQuiet();
   // On a load's thread: whether that load has been asked to stop.
   static bool CancelAsked();
   // The lists the last load read, once (also those of a load that was

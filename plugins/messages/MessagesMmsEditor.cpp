@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "platform/core/launch.h"
 #include "platform/core/paths.h"
@@ -274,39 +275,52 @@ void CMessagesPaneDlg::FindEditThenCarryOut(ComposedMms::HandOver handOver) {
       if (IsEditTarget(bound, *m)) h.edit = *m;
     CarryOut(h);
   };
-  // The store the edit names is looked in as it is now: the PC's read again
-  // when it changed since (or was never read: the window not shown yet), the
-  // phone's read from the phone until the window has loaded it.
-  const bool read = location == MEC_LOCATION_PC ? !m_model.StoreCurrent(MEC_LOCATION_PC)
-                                                : m_nConnectionState == kLinkUp && !PhoneListKnown();
-  if (!read) return carryOut(handOver);
-  auto stores = std::make_shared<StoreRead>();
-  stores->list.notRead = true;
   auto waiting = std::make_shared<ComposedMms::HandOver>(std::move(handOver));
+  // The store the edit names is looked in as it is now: the phone's as the
+  // window's load reads it, waited for (never a second load beside it).
+  if (location != MEC_LOCATION_PC)
+    return AfterPhoneLoad(SavingKey(location), [waiting, carryOut] { carryOut(*waiting); });
+  // The PC's read again when it changed since (or was never read: the
+  // window not shown yet).
+  if (m_model.StoreCurrent(MEC_LOCATION_PC)) return carryOut(*waiting);
+  auto read = std::make_shared<MessagesModel::ReadList>();
+  read->notRead = true;
   RunHandOverJob(
-      [stores, location](toolkit::JobContext&) {
-        *stores = ReadStoreForHandOver(location);
+      [read, location](toolkit::JobContext&) {
+        *read = ReadStoreForHandOver(location);
         return MEC_ERROR_SUCCESS;
       },
       SavingKey(location),
-      [this, stores, waiting, carryOut] {
-        TakeStoreRead(*stores);
+      [this, read, waiting, carryOut] {
+        TakeStoreRead(*read);
         carryOut(*waiting);
       },
       false);
 }
 
-void CMessagesPaneDlg::TakeStoreRead(StoreRead& read) {
-  // A store that could not be read leaves the window's list as it was, and
-  // so does the phone's when the link went while it was read.
-  const int location = read.list.location;
-  if (read.list.notRead || (location == MEC_LOCATION_PHONE && m_nConnectionState != kLinkUp)) return;
-  m_model.TakeStore(std::move(read.list));
-  if (location != MEC_LOCATION_PHONE) return;
-  uint32_t ids[kStandardBoxCount] = {};
-  MessagesModel::FillBoxIds(location, read.folders, ids);
-  for (int slot = 4; slot < kStandardBoxCount; ++slot)
-    if (ids[slot]) m_model.SetBoxId(slot, ids[slot]);
+void CMessagesPaneDlg::TakeStoreRead(MessagesModel::ReadList& read) {
+  // A store that could not be read leaves the window's list as it was.
+  if (read.notRead) return;
+  m_model.TakeStore(std::move(read));
+}
+
+void CMessagesPaneDlg::AfterPhoneLoad(const char16_t* busyKey, std::function<void()> then) {
+  if (m_nConnectionState != kLinkUp || PhoneListKnown()) return then();
+  m_afterPhoneLoad = std::move(then);
+  ShowBusySign(busyKey);
+  // The load that runs is the window's: its end answers. Else one is
+  // started, of the same stores, that no window waits for.
+  if (!m_load.Running()) StartQuietLoad();
+}
+
+void CMessagesPaneDlg::PhoneLoadAnswered() {
+  if (!m_afterPhoneLoad) return;
+  // An Escape in the load's progress window ends the user's wait, not the
+  // unit's: its load goes on, quietly (a load that failed is its answer).
+  if (m_load.WasCancelled() && m_nConnectionState == kLinkUp && !PhoneListKnown()) return StartQuietLoad();
+  std::function<void()> then = std::exchange(m_afterPhoneLoad, nullptr);
+  ShowBusySign(nullptr);
+  then();
 }
 
 CString CMessagesPaneDlg::FolderNotice() {
@@ -520,9 +534,23 @@ void CMessagesPaneDlg::FileKeptHandOversNow() {
     TellKeptFiled(told, Filing(), std::move(refused));
     return HandOverEnded();
   }
+  // Judged against the phone's messages as the window's load read them:
+  // a load runs first when the window has not loaded them (phone lists not
+  // loaded at activation), and the filing waits for the one that runs.
+  if (m_nConnectionState == kLinkUp && NeedsPhone(kept)) {
+    auto waiting = std::make_shared<std::vector<KeptHandOver>>(std::move(kept));
+    auto refusedNow = std::make_shared<std::vector<std::string>>(std::move(refused));
+    return AfterPhoneLoad(SavingKey(MEC_LOCATION_PHONE), [this, waiting, told, refusedNow] {
+      FileKeptWithStores(std::move(*waiting), told, std::move(*refusedNow));
+    });
+  }
+  FileKeptWithStores(std::move(kept), told, std::move(refused));
+}
+
+void CMessagesPaneDlg::FileKeptWithStores(std::vector<KeptHandOver> kept, CString told,
+                                          std::vector<std::string> refused) {
   // Judged and filed on the hand-over job, the window taking input while
-  // the phone answers: the stores as the window holds them now, and the
-  // phone's read from the phone first when the window has not loaded it.
+  // the phone answers: the stores as the window holds them now.
   const bool linked = m_nConnectionState == kLinkUp;
   FilingStores stores;
   stores.pc = m_model.StoreCopy(MEC_LOCATION_PC);
@@ -530,11 +558,10 @@ void CMessagesPaneDlg::FileKeptHandOversNow() {
   std::copy(std::begin(m_model.BoxIds()), std::end(m_model.BoxIds()), stores.boxIds);
   stores.phoneKnown = linked && PhoneListKnown();
   const bool phone = linked && NeedsPhone(kept);
-  const bool readPhone = phone && !stores.phoneKnown;
   auto filing = std::make_shared<Filing>();
   RunHandOverJob(
-      [filing, kept = std::move(kept), stores, readPhone](toolkit::JobContext& job) {
-        *filing = FileKept(kept, stores, readPhone, [&job] { return job.StopAsked(); });
+      [filing, kept = std::move(kept), stores](toolkit::JobContext& job) {
+        *filing = FileKept(kept, stores, [&job] { return job.StopAsked(); });
         return MEC_ERROR_SUCCESS;
       },
       SavingKey(phone ? MEC_LOCATION_PHONE : MEC_LOCATION_PC),
@@ -544,7 +571,6 @@ void CMessagesPaneDlg::FileKeptHandOversNow() {
 }
 
 void CMessagesPaneDlg::TellKeptFiled(CString told, Filing filing, std::vector<std::string> refused) {
-  if (filing.phone) TakeStoreRead(*filing.phone);
   auto tell = [&told](const CString& line) {
     if (!told.IsEmpty()) told += u"\r\n\r\n";
     told += line;

@@ -214,6 +214,9 @@ int CMessagesPaneDlg::GetLoadState() {
 }
 
 void CMessagesPaneDlg::StopJobs() {
+  // A unit waiting for the phone's load stays kept (its record and its
+  // copy) as a stopped hand-over does: the next run files it.
+  m_afterPhoneLoad = nullptr;
   StopLoadThread();
   if (m_resend) m_resend->Stop();
   m_storeJob.Stop();

@@ -145,6 +145,9 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   virtual void LoadPhoneStoresWithProgress();
   // Starts the load job (MessagesLoad.h) for this window.
   void StartLoadThread(bool waitComing, HWND waitWindow = nullptr);
+  // The same load with no wait window, for the unit of the hand-over queue
+  // that waits for the phone's list (AfterPhoneLoad).
+  void StartQuietLoad();
   // Stops a running load and waits for it; the stopped load closes no
   // window and leaves the phone's stores due unless it had read them all.
   void StopLoadThread();
@@ -205,15 +208,28 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // The unit carried out has ended: the next one goes on.
   void HandOverEnded();
   // A hand-over of a composer left open across a restart: the message the
-  // run before bound it to, looked up in its store (read first, on the
-  // hand-over job, when the window has no current list of it), then
-  // carried out over that message, or as a new one when it is gone.
+  // run before bound it to, looked up in its store (the PC's read first, on
+  // the hand-over job, when the window has no current list of it; the
+  // phone's loaded by the window's load, AfterPhoneLoad), then carried out
+  // over that message, or as a new one when it is gone.
   void FindEditThenCarryOut(messages::ComposedMms::HandOver handOver);
-  // A store's list read for a hand-over becomes the window's, the phone's
-  // box ids with it; one that could not be read leaves the window's as is.
-  void TakeStoreRead(messages::StoreRead& read);
+  // A store's list read for a hand-over becomes the window's; one that
+  // could not be read leaves the window's as is.
+  void TakeStoreRead(messages::MessagesModel::ReadList& read);
   // Whether the window has loaded the phone's list and its folders.
   bool PhoneListKnown() const;
+  // Runs `then` (the unit of the hand-over queue carried out now) once the
+  // window holds the phone's list: at once when it does or the phone is not
+  // linked; else once the window's load that runs has ended, or one started
+  // now that no window waits for (a quiet one: the window stays as it is,
+  // hidden or shown, and takes input). That load is the window's own (its
+  // folders built, the phone loaded, no second one read beside it, Stop at
+  // a close ends it at its next record); whatever it gave, `then` runs once.
+  // The busy sign says `busyKey`'s text meanwhile.
+  void AfterPhoneLoad(const char16_t* busyKey, std::function<void()> then);
+  // The window's load has given its answer (ended, or stopped for good):
+  // the unit that waits for it goes on.
+  void PhoneLoadAnswered();
   // The composed message of `handOver` stored as a draft, or sent, after
   // the composer has ended, on the hand-over job (RunHandOverJob), with the
   // receivers, subject, store and SIM it was taken with, working on its
@@ -538,6 +554,14 @@ class CMessagesPaneDlg : public CDialog, public CCommonManager, public IDropTree
   // their turn in the queue.
   bool m_bKeptFiled = false;
   bool m_bKeptDue = false;
+  // Files `kept` on the hand-over job from the stores as the window holds
+  // them now, and tells it after `told` with the records `refused`.
+  void FileKeptWithStores(std::vector<messages::KeptHandOver> kept, CString told, std::vector<std::string> refused);
+  // What the unit of the queue carried out now does once the window's load
+  // of the phone has answered (AfterPhoneLoad), and whether the load that
+  // runs is the quiet one it started.
+  std::function<void()> m_afterPhoneLoad;
+  bool m_bQuietLoad = false;
   messages::MessageRows m_rows;
   messages::LoadJob m_load;
   // The Send command's job and whether its progress box shows.

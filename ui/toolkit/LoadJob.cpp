@@ -42,7 +42,11 @@ void SetLoadTexts(const LoadTexts& texts) {
 
 LoadJob::~LoadJob() { Stop(); }
 
-void LoadJob::Start(bool waitComing, HWND waitWindow) {
+void LoadJob::Start(bool waitComing, HWND waitWindow) { Begin(waitComing, waitWindow, false); }
+
+void LoadJob::StartQuiet() { Begin(false, nullptr, true); }
+
+void LoadJob::Begin(bool waitComing, HWND waitWindow, bool quiet) {
   Stop();
   {
     std::lock_guard lock(m_resultLock);
@@ -51,6 +55,7 @@ void LoadJob::Start(bool waitComing, HWND waitWindow) {
   m_cancelled = false;
   m_reason = nullptr;
   m_waitTarget = waitWindow;
+  m_quiet = quiet;
   Job::Start([this, waitComing, waitWindow](JobContext& context) {
     return Load(context, waitComing, waitWindow) ? MEC_ERROR_SUCCESS : MEC_ERROR_FAILURE;
   });
@@ -79,8 +84,9 @@ bool LoadJob::Load(JobContext& context, bool waitComing, HWND waitWindow) {
   }
   if (m_reason) context.Fail(MEC_ERROR_FAILURE, m_reason);
   context.Finish();
-  // Stopped by the window: it goes on without this load.
-  if (context.StopAsked()) return read;
+  // Stopped by the window: it goes on without this load. No window waits
+  // for a quiet one.
+  if (context.StopAsked() || m_quiet) return read;
   HWND wait = waitWindow;
   if (!wait) {
     const CString title = GetLoadTexts().waitTitle;
@@ -114,6 +120,7 @@ bool LoadJob::Progress(LoadStore store, int index, int total) {
 }
 
 void LoadJob::Paced(JobContext& context, const JobProgress& progress) {
+  if (m_quiet) return;
   const LoadTexts texts = GetLoadTexts();
   CString label;
   const auto store = static_cast<LoadStore>(progress.stage);

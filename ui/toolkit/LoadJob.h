@@ -60,6 +60,10 @@ class LoadJob : public Job {
   // closes it even when the load ends before it is there; `waitWindow`: the
   // window that waits, when the starter has it.
   void Start(bool waitComing, HWND waitWindow);
+  // Starts a load no window waits for: it sends its progress nowhere and
+  // closes no window at its end (a load a window's own work waits for while
+  // the user goes on working in it).
+  void StartQuiet();
   // Cancel, CancelAsked, Stop and Running are the job's: a cancelled load
   // reports its end as usual, with the result false; a stopped one closes
   // no window and delivers nothing.
@@ -92,6 +96,7 @@ class LoadJob : public Job {
 
  private:
   void Paced(JobContext& context, const JobProgress& progress) override;
+  void Begin(bool waitComing, HWND waitWindow, bool quiet);
   bool Load(JobContext& context, bool waitComing, HWND waitWindow);
 
   // The running load's context, on the load's thread.
@@ -101,6 +106,8 @@ class LoadJob : public Job {
   std::mutex m_resultLock;
   std::optional<bool> m_result;
   HWND m_waitTarget = nullptr;
+  // Set on the window's thread before the load's thread starts.
+  bool m_quiet = false;
 };
 
 // The message of a failed load: the window's text of what could not be read

@@ -20,7 +20,6 @@
 // and wait up to 60 s for their reply. Store statements are serialised by
 // the object, so a notice's worker thread and a loading thread never share
 // the store object's connection and its prepared statements at once.
-#include <list>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -321,8 +320,6 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
   // outbox as the last folder listing gave them.
   UINT m_nPhoneSentBox = 3;
   UINT m_nPhoneOutbox = 1;
-  std::list<wms_diag_umb_get_message_list_rsp_type> m_SimList;
-  std::list<wms_diag_umb_get_message_list_rsp_type> m_MeList;
 
  protected:
   // On the phone, then in the mirror. The same names as the base's routing
@@ -335,19 +332,26 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
 
  private:
   // Loads location 0, 4 or 1 into the mirror: the location's copy is
-  // replaced only by a whole new one.
+  // replaced only by a whole new one, by one load at a time (across objects
+  // and processes: a load asked for meanwhile waits for the one that runs,
+  // and answers 0 when its window stops it there).
   _MEC_ERROR LoadFromPhone(_MEC_LOCATION location);
+  // Whether the window whose load runs on this thread asks it to stop, while
+  // no record has been read (its progress asked with index -1 of 0).
+  bool StopAsked(_MEC_LOCATION location);
   // Lists the location's messages and reads each into `writer`, which holds
   // them apart from the location's copy; `whole`: the list was read to its
   // end and every message stored (no stop, no failure).
   _MEC_ERROR ReadIntoMirror(_MEC_LOCATION location, smsservice::MirrorWriter& writer, bool& whole);
   // The boxes the phone lists for the location (none when it cannot list
   // them), and for the phone memory the standard boxes the suite files into
-  // that the phone does not list.
-  std::vector<_MEC_MSG_BOX> ListBoxes(_MEC_LOCATION location);
+  // that the phone does not list; none and `stopped` when the window whose
+  // load runs stops it while the phone keeps an answer.
+  std::vector<_MEC_MSG_BOX> ListBoxes(_MEC_LOCATION location, bool& stopped);
   // In one transaction: the location's folder rows become `boxes`, and the
-  // staged messages replace the location's rows up to `newestOld`.
-  _MEC_ERROR PutLoadInPlace(_MEC_LOCATION location, std::vector<_MEC_MSG_BOX>& boxes, long long newestOld);
+  // staged messages replace the location's rows the load began with (below
+  // `mark`, CBI_DBOP::MarkLoadBegin).
+  _MEC_ERROR PutLoadInPlace(_MEC_LOCATION location, std::vector<_MEC_MSG_BOX>& boxes, long long mark);
   // Gives the PC store the four standard folders it files into.
   void KeepPcBoxes();
 };

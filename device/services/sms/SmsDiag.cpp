@@ -5,6 +5,7 @@
 #include <memory>
 #include <cstring>
 #include <iterator>
+#include <list>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "device/services/sms/SmsMirror.h"
 #include "device/services/sms/SmsWire.h"
 #include "device/services/transport/PhoneTransport.h"
+#include "platform/core/sync.h"
 #include "platform/textmapper/TextMapper.h"
 #include "platform/tracesink/TraceSink.h"
 
@@ -24,6 +26,9 @@ namespace {
 
 // Commands a load keeps in flight.
 constexpr size_t kLoadWindow = 32;
+// While a load waits (for another load of its store, for a phone that keeps
+// its answer), its window is asked this often whether it stops it.
+constexpr int kStopAskedEveryMs = 100;
 
 // Whether a record carries a date and time at all (a phone's draft and a
 // message just written on the PC carry none).
@@ -53,6 +58,15 @@ _MEC_ERROR ListMessages(CommandWindow& window, _BK_CMD_T& cmd, _MEC_LOCATION loc
       unsent = FillMessageRequest(cmd, BK_CMD_MSG_LIST, request) ? window.Send(&cmd, kCommandTimeoutMs)
                                                                  : MEC_ERROR_FAILURE;
       if (unsent == MEC_ERROR_SUCCESS) ++next;
+    }
+    // A phone that keeps its answer holds the listing no longer than a stop
+    // takes to come.
+    while (!window.WaitForOldest(kStopAskedEveryMs)) {
+      if (stopAsked()) {
+        window.Abandon();
+        stopped = true;
+        return MEC_ERROR_SUCCESS;
+      }
     }
     const _BK_RES_T* reply = nullptr;
     _MEC_ERROR rc = window.Collect(&reply);
@@ -201,10 +215,7 @@ _MEC_ERROR SmsFromReply(const _BK_RES_T& first, Exchange& more, ReadRequest& req
 
 CBI_Sms_Diag_Base::CBI_Sms_Diag_Base() = default;
 
-CBI_Sms_Diag_Base::~CBI_Sms_Diag_Base() {
-  m_SimList.clear();
-  m_MeList.clear();
-}
+CBI_Sms_Diag_Base::~CBI_Sms_Diag_Base() = default;
 
 // ---- the PC store
 
@@ -299,17 +310,14 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMeNextMessageBox(_MEC_MSG_BOX* b) {
   return ReadMessageBox_Seq(b, ++m_nMeBoxSeq, MEC_LOCATION_PHONE);
 }
 
-_MEC_ERROR CBI_Sms_Diag_Base::ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence, _MEC_LOCATION location) {
-  if (!box) return MEC_ERROR_MISSING_ARGUMENT;
-  auto x = NewExchange();
-  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
-  BoxRequest request;
-  request.memory = msgwire::MemoryOf(location);
-  request.sequence = static_cast<uint32_t>(sequence);
-  _MEC_ERROR rc = SendMessageRequest(*x, BK_CMD_MSG_BOX_LIST, request);
-  if (rc != MEC_ERROR_SUCCESS) return rc;
-  if (!x->Succeeded()) return MEC_ERROR_COMM_FAILURE;
-  const BoxReply reply = x->Decoded<BoxReply>();
+namespace {
+
+// A box from the phone's box-list reply (0x0E20): MEC_ERROR_COMM_FAILURE a
+// refusal; MecPhoneStatus(n) the phone's status n; MEC_ERROR_NO_MORE_RECORDS
+// no box at that sequence number.
+_MEC_ERROR BoxOfReply(const _BK_RES_T& res, _MEC_LOCATION location, _MEC_MSG_BOX* box) {
+  if (res.byResult != 1) return MEC_ERROR_COMM_FAILURE;
+  const BoxReply reply = DecodedReply<BoxReply>(res);
   if (reply.status) return static_cast<_MEC_ERROR>(MecPhoneStatus(reply.status));
   if (reply.boxId == kNone) return MEC_ERROR_NO_MORE_RECORDS;
   box->uBoxID = reply.boxId;
@@ -321,6 +329,24 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence
   box->eBoxType = static_cast<int32_t>(reply.boxType);
   box->nRootBoxID = -1;
   return MEC_ERROR_SUCCESS;
+}
+
+BoxRequest BoxRequestOf(int sequence, _MEC_LOCATION location) {
+  BoxRequest request;
+  request.memory = msgwire::MemoryOf(location);
+  request.sequence = static_cast<uint32_t>(sequence);
+  return request;
+}
+
+}  // namespace
+
+_MEC_ERROR CBI_Sms_Diag_Base::ReadMessageBox_Seq(_MEC_MSG_BOX* box, int sequence, _MEC_LOCATION location) {
+  if (!box) return MEC_ERROR_MISSING_ARGUMENT;
+  auto x = NewExchange();
+  if (!x) return MEC_ERROR_NOTHING_OBTAINED;
+  _MEC_ERROR rc = SendMessageRequest(*x, BK_CMD_MSG_BOX_LIST, BoxRequestOf(sequence, location));
+  if (rc != MEC_ERROR_SUCCESS) return rc;
+  return BoxOfReply(x->reply, location, box);
 }
 
 namespace {
@@ -398,15 +424,31 @@ void CBI_Sms_Diag_Base::KeepPcBoxes() {
 // gets none, and its messages show on the location itself. The phone ends
 // the list itself; one that never does is taken as a list that broke off,
 // not followed for ever.
-std::vector<_MEC_MSG_BOX> CBI_Sms_Diag_Base::ListBoxes(_MEC_LOCATION location) {
+std::vector<_MEC_MSG_BOX> CBI_Sms_Diag_Base::ListBoxes(_MEC_LOCATION location, bool& stopped) {
   constexpr int kMaxBoxes = 256;
+  stopped = false;
   std::vector<_MEC_MSG_BOX> boxes;
-  _MEC_ERROR rc = MEC_ERROR_FAILURE;
-  for (int sequence = 0; sequence <= kMaxBoxes; ++sequence) {
-    _MEC_MSG_BOX box{};
-    rc = ReadMessageBox_Seq(&box, sequence, location);
+  // One box at a time through a window of one, so a phone that keeps its
+  // answer holds the load no longer than a stop takes to come.
+  auto cmd = std::make_unique<_BK_CMD_T>();
+  CommandWindow window(1);
+  _MEC_ERROR rc = window.Ready() ? MEC_ERROR_SUCCESS : MEC_ERROR_NOTHING_OBTAINED;
+  for (int sequence = 0; rc == MEC_ERROR_SUCCESS && sequence <= kMaxBoxes; ++sequence) {
+    rc = FillMessageRequest(*cmd, BK_CMD_MSG_BOX_LIST, BoxRequestOf(sequence, location))
+             ? window.Send(cmd.get(), kCommandTimeoutMs)
+             : MEC_ERROR_FAILURE;
     if (rc != MEC_ERROR_SUCCESS) break;
-    boxes.push_back(box);
+    while (!window.WaitForOldest(kStopAskedEveryMs)) {
+      if (StopAsked(location)) {
+        stopped = true;
+        return {};
+      }
+    }
+    const _BK_RES_T* reply = nullptr;
+    rc = window.Collect(&reply);
+    _MEC_MSG_BOX box{};
+    if (rc == MEC_ERROR_SUCCESS) rc = BoxOfReply(*reply, location, &box);
+    if (rc == MEC_ERROR_SUCCESS) boxes.push_back(box);
   }
   if (rc != MEC_ERROR_NO_MORE_RECORDS) {
     SMS_LOG(SMS_LOG_WARNING, "the boxes of location %d could not be listed: %d", location, rc);
@@ -420,14 +462,14 @@ std::vector<_MEC_MSG_BOX> CBI_Sms_Diag_Base::ListBoxes(_MEC_LOCATION location) {
 // one transaction: a window never sees them half, nor the new messages in
 // the old folders.
 _MEC_ERROR CBI_Sms_Diag_Base::PutLoadInPlace(_MEC_LOCATION location, std::vector<_MEC_MSG_BOX>& boxes,
-                                             long long newestOld) {
+                                             long long mark) {
   std::lock_guard<std::recursive_mutex> g(m_storeLock);
   StoreWrites writes(*m_pDBOP, MEC_MODULE_MESSAGES);
   _MEC_ERROR rc = writes.Begun() ? m_pDBOP->DeleteAllMessageBox(location) : MEC_ERROR_DATABASE;
   for (_MEC_MSG_BOX& box : boxes) {
     if (rc == MEC_ERROR_SUCCESS) rc = m_pDBOP->SaveMessageBox(&box);
   }
-  if (rc == MEC_ERROR_SUCCESS) rc = m_pDBOP->PutStagedMessages(location, newestOld);
+  if (rc == MEC_ERROR_SUCCESS) rc = m_pDBOP->PutStagedMessages(location, mark);
   if (rc == MEC_ERROR_SUCCESS) rc = writes.Commit();
   if (rc != MEC_ERROR_SUCCESS) {
     SMS_LOG(SMS_LOG_ERROR, "the new copy of location %d could not take the old one's place: %d", location, rc);
@@ -506,15 +548,46 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadMessagesFromSim(_MEC_LOCATION location) {
 
 _MEC_ERROR CBI_Sms_Diag_Base::LoadMessagesFromMe() { return LoadFromPhone(MEC_LOCATION_PHONE); }
 
+bool CBI_Sms_Diag_Base::StopAsked(_MEC_LOCATION location) {
+  // While no record has been read the total is not known: index -1 of 0.
+  bool cancel = false;
+  if (m_pfnSmsDownLoading) m_pfnSmsDownLoading(location, -1, 0, cancel);
+  else if (m_pfnSmsChatDownLoading) m_pfnSmsChatDownLoading(location, -1, 0, cancel);
+  return cancel;
+}
+
 _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
   _MEC_ERROR rc = EnsureDatabase();
   if (rc != MEC_ERROR_SUCCESS) return rc;
+  // One load of a location at a time, whatever window, object or process
+  // asks: two would share the staging place, each taking the other's
+  // messages in with its own. A load asked for meanwhile waits for the one
+  // that runs, and its window may stop it while it waits.
+  const std::u16string lockName = OnStore([&](CBI_DBOP& db) { return db.LoadLockName(location); }, std::u16string());
+  HANDLE place = CreateMutexW(nullptr, FALSE, lockName.c_str());
+  if (!place) {
+    SMS_LOG(SMS_LOG_ERROR, "the staging place of location %d cannot be held", location);
+    return MEC_ERROR_BUSY;
+  }
+  struct Held {
+    HANDLE place;
+    bool held = false;
+    ~Held() {
+      if (held) ReleaseMutex(place);
+      CloseHandle(place);
+    }
+  } hold{place};
+  constexpr DWORD kStopAskedEveryMs = 100;
+  while (WaitForSingleObject(place, kStopAskedEveryMs) != WAIT_OBJECT_0) {
+    if (StopAsked(location)) return MEC_ERROR_SUCCESS;
+  }
+  hold.held = true;
   // The load's messages wait where no reader looks until the whole list is
   // read: a load that breaks off (a refusal, a lost link, a list that never
   // ends, a stop) leaves the location's copy as it was, which the windows
   // and the next start show.
   const _MEC_LOCATION staged = CBI_DBOP::StagedMessages(location);
-  long long newestOld = 0;
+  long long mark = 0;
   {
     std::lock_guard<std::recursive_mutex> g(m_storeLock);
     // What a load of an earlier run left there (the program ended during
@@ -524,18 +597,19 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
       return MEC_ERROR_DATABASE;
     }
     // The new copy replaces the rows there now; a row written while the load
-    // runs (a message the phone reports meanwhile) is numbered after them,
-    // and stays unless the new copy holds it too.
-    if (m_pDBOP->NewestMessageRow(newestOld) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
+    // runs (a message the phone reports meanwhile) is numbered after the
+    // mark, and stays unless the new copy holds it too.
+    if (m_pDBOP->MarkLoadBegin(location, mark) != MEC_ERROR_SUCCESS) return MEC_ERROR_DATABASE;
   }
-  bool whole = false;
-  std::vector<_MEC_MSG_BOX> boxes = ListBoxes(location);
-  {
+  bool whole = false, stopped = false;
+  std::vector<_MEC_MSG_BOX> boxes = ListBoxes(location, stopped);
+  if (!stopped) {
     MirrorWriter writer(*m_pDBOP, m_storeLock, staged);
     rc = ReadIntoMirror(location, writer, whole);
   }
-  if (rc == MEC_ERROR_SUCCESS && whole) rc = PutLoadInPlace(location, boxes, newestOld);
-  // What a load that broke off had read goes (once in place, nothing is left).
+  if (rc == MEC_ERROR_SUCCESS && whole) rc = PutLoadInPlace(location, boxes, mark);
+  // What a load that broke off had read goes, and its mark (once in place,
+  // nothing is left).
   std::lock_guard<std::recursive_mutex> g(m_storeLock);
   if (m_pDBOP->DeleteAllMessages(staged, MEC_MSG_TYPE_ALL) != MEC_ERROR_SUCCESS)
     SMS_LOG(SMS_LOG_WARNING, "the staging place of location %d was not emptied", location);
@@ -544,8 +618,8 @@ _MEC_ERROR CBI_Sms_Diag_Base::LoadFromPhone(_MEC_LOCATION location) {
 
 _MEC_ERROR CBI_Sms_Diag_Base::ReadIntoMirror(_MEC_LOCATION location, MirrorWriter& writer, bool& whole) {
   whole = false;
-  auto& list = location == MEC_LOCATION_PHONE ? m_MeList : m_SimList;
-  list.clear();
+  // The load's own: a load of another location may list at the same time.
+  MessageList list;
 
   // The list's positions and the SMS reads go through a window of commands
   // in flight; the replies are taken in the order the commands went.
@@ -561,14 +635,10 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadIntoMirror(_MEC_LOCATION location, MirrorWrite
     else if (m_pfnSmsChatDownLoading) m_pfnSmsChatDownLoading(location, index, total, cancel);
     return cancel;
   };
-  // While the phone lists, no record has been read and the total is not
-  // known: index -1 of 0, only so that a stop reaches the listing.
+  // While the phone lists, a stop reaches the listing too.
   bool stopped = false;
-  _MEC_ERROR rc = ListMessages(window, *cmd, location, list, [&] { return progress(-1, 0); }, stopped);
-  if (rc != MEC_ERROR_SUCCESS || stopped) {
-    list.clear();
-    return rc;
-  }
+  _MEC_ERROR rc = ListMessages(window, *cmd, location, list, [&] { return StopAsked(location); }, stopped);
+  if (rc != MEC_ERROR_SUCCESS || stopped) return rc;
 
   const auto total = static_cast<unsigned short>(std::min<size_t>(list.size(), 0xFFFF));
   int counter = 0;
@@ -612,6 +682,10 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadIntoMirror(_MEC_LOCATION location, MirrorWrite
     _MEC_ERROR read;
     if (isSms(kind)) {
       // Its read is the oldest in the window, or the one that could not go.
+      // A phone that keeps its answer holds the load no longer than a stop
+      // takes to come.
+      while (!cancelled && !window.WaitForOldest(kStopAskedEveryMs)) cancelled = StopAsked(location);
+      if (cancelled) break;
       const _BK_RES_T* reply = nullptr;
       read = window.Outstanding() ? window.Collect(&reply) : unsent;
       ReadRequest request =
@@ -637,7 +711,6 @@ _MEC_ERROR CBI_Sms_Diag_Base::ReadIntoMirror(_MEC_LOCATION location, MirrorWrite
   const _MEC_ERROR stored = writer.Finish();
   if (rc == MEC_ERROR_SUCCESS) rc = stored;
   whole = rc == MEC_ERROR_SUCCESS && !cancelled;
-  list.clear();
   return rc;
 }
 

@@ -458,13 +458,17 @@ _MEC_ERROR CommandWindow::WriteBatch() {
   return result;
 }
 
-_MEC_ERROR CommandWindow::Collect(const _BK_RES_T** reply) {
-  if (reply) *reply = nullptr;
-  if (outstanding_.empty()) return MEC_ERROR_NO_MORE_RECORDS;
+void CommandWindow::WriteDue() {
   // The waiting commands go when the phone has half a window or less left
   // to answer, or when the oldest is one of them.
   if (!batch_.empty() && (outstanding_.front().unwritten || outstanding_.size() - batch_.size() <= depth_ / 2))
     WriteBatch();
+}
+
+_MEC_ERROR CommandWindow::Collect(const _BK_RES_T** reply) {
+  if (reply) *reply = nullptr;
+  if (outstanding_.empty()) return MEC_ERROR_NO_MORE_RECORDS;
+  WriteDue();
   Slot slot = outstanding_.front();
   outstanding_.pop_front();
   _MEC_ERROR result =
@@ -483,6 +487,20 @@ bool CommandWindow::OldestEnded() const {
   std::lock_guard<std::mutex> g(g_waitLock);
   auto it = g_waiters.find(oldest.token);
   return it == g_waiters.end() || it->second.done || it->second.gone;
+}
+
+bool CommandWindow::WaitForOldest(int ms) {
+  if (outstanding_.empty()) return true;
+  WriteDue();
+  const Slot& oldest = outstanding_.front();
+  if (oldest.failed != MEC_ERROR_SUCCESS) return true;
+  const Clock::time_point until = std::min(oldest.deadline, Clock::now() + std::chrono::milliseconds(std::max(0, ms)));
+  std::unique_lock<std::mutex> g(g_waitLock);
+  auto it = g_waiters.find(oldest.token);
+  if (it == g_waiters.end()) return true;
+  const Waiter& w = it->second;
+  wake_->wait_until(g, until, [&w] { return w.done || w.gone; });
+  return w.done || w.gone || Clock::now() >= oldest.deadline;
 }
 
 void CommandWindow::Abandon() {

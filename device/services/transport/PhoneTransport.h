@@ -336,6 +336,13 @@ class CommandWindow {
   // True when the oldest command's wait is over (its reply came, or the
   // link went), so Collect returns without waiting.
   bool OldestEnded() const;
+  // Waits up to `ms` for the oldest command's wait to be over (its reply,
+  // the link gone, or its time-out passed), writing it first when it waits
+  // to be written; true once it is (Collect then returns at once), also
+  // with nothing outstanding. A driver whose user may stop it waits in such
+  // slices and asks between them, so a phone that keeps its answer never
+  // holds it until the command's time-out.
+  bool WaitForOldest(int ms);
   // Forgets every outstanding command: their replies are dropped, and
   // what was not written yet never goes.
   void Abandon();
@@ -351,6 +358,9 @@ class CommandWindow {
   };
   // Writes the commands waiting in the window; their result.
   _MEC_ERROR WriteBatch();
+  // Writes them when the oldest is one of them, or when the phone has half
+  // the window or less left to answer.
+  void WriteDue();
   size_t Unwritten() const { return batch_.size(); }
 
   size_t depth_;

@@ -196,15 +196,25 @@ class CBI_DBOP {
   static _MEC_LOCATION StagedMessages(_MEC_LOCATION location) {
     return static_cast<_MEC_LOCATION>(kStagedMessages + location);
   }
-  // The number of the newest message row, 0 without any: rows written after
-  // this call have higher numbers.
-  _MEC_ERROR NewestMessageRow(long long& row);
-  // The staged rows take `location`'s place: its rows up to `newestOld` go,
-  // and so does a later one (written while the load ran: a message the
-  // phone reported meanwhile) of the type and index of a staged row; a later
-  // one the staged copy does not hold stays. One transaction, or the group
-  // of writes it runs in.
-  _MEC_ERROR PutStagedMessages(_MEC_LOCATION location, long long newestOld);
+  // Marks where a load of `location` begins: a row of its staging place
+  // (no message: PutStagedMessages takes it away) whose number `mark` is
+  // above every row's there now. While the mark stays, every row written
+  // later is numbered above it, whatever rows are deleted meanwhile (the
+  // table reuses the number of a newest row that was deleted), so the rows
+  // below it are those the load began with.
+  _MEC_ERROR MarkLoadBegin(_MEC_LOCATION location, long long& mark);
+  // The staged rows take `location`'s place: its rows the load began with
+  // (numbered below `mark`) go, and so does a later one (written while the
+  // load ran: a message the phone reported meanwhile) of the type and index
+  // of a staged row; a later one the staged copy does not hold stays. With
+  // the mark gone (the staging place emptied meanwhile), which rows the
+  // load began with is not known: MEC_ERROR_DATABASE, nothing changed. One
+  // transaction, or the group of writes it runs in.
+  _MEC_ERROR PutStagedMessages(_MEC_LOCATION location, long long mark);
+  // The name of the named mutex (every process of the user) that gives a
+  // location's staging place to one load at a time: one per message
+  // database file and location.
+  std::u16string LoadLockName(_MEC_LOCATION location);
   static constexpr int kStagedMessages = 0x100;
 
   // calendar (dbop_calendar.cpp)

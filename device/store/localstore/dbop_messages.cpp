@@ -7,6 +7,8 @@
 // them wait rather than fail.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -273,28 +275,52 @@ _MEC_ERROR CBI_DBOP::GetMessagePhoneTime(_MEC_LOCATION location, _MEC_MSG_TYPE t
   return MEC_ERROR_SUCCESS;
 }
 
-_MEC_ERROR CBI_DBOP::NewestMessageRow(long long& row) {
+_MEC_ERROR CBI_DBOP::MarkLoadBegin(_MEC_LOCATION location, long long& mark) {
   if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
   ConnMutexLock lock(*this);
   if (!lock.Held()) return MEC_ERROR_DATABASE;
-  return QueryValue(m_hSMSDB, "select coalesce(max(rowid), 0) from SMS;", row) ? MEC_ERROR_SUCCESS
-                                                                                : MEC_ERROR_DATABASE;
+  // The table numbers a new row one above its highest: a number is taken
+  // again only after the highest row went, and the mark stays the highest
+  // of those the load began with.
+  if (ExecSql(m_hSMSDB, {"insert into SMS(Smsindex, Location, Type) values(?, ?, ?);",
+                         {0, StagedMessages(location), 0}}) != 0)
+    return MEC_ERROR_DATABASE;
+  long long row = 0;
+  if (!QueryValue(m_hSMSDB, "select last_insert_rowid();", row) || row <= 0) return MEC_ERROR_DATABASE;
+  mark = row;
+  return MEC_ERROR_SUCCESS;
 }
 
-_MEC_ERROR CBI_DBOP::PutStagedMessages(_MEC_LOCATION location, long long newestOld) {
+_MEC_ERROR CBI_DBOP::PutStagedMessages(_MEC_LOCATION location, long long mark) {
   if (!m_hSMSDB) return MEC_ERROR_MISSING_ARGUMENT;
   const int staged = StagedMessages(location);
   ConnMutexLock lock(*this);
   if (!lock.Held()) return MEC_ERROR_DATABASE;
   StoreTransaction transaction(*this, m_hSMSDB);
   if (!transaction.Begun()) return MEC_ERROR_DATABASE;
-  if (ExecSql(m_hSMSDB, {"delete from SMS where Location = ? and rowid <= ?;", {location, newestOld}}) != 0 ||
+  long long marks = 0;
+  if (!QueryValue(m_hSMSDB, {"select count(*) from SMS where rowid = ? and Location = ?;", {mark, staged}}, marks) ||
+      marks != 1)
+    return MEC_ERROR_DATABASE;
+  if (ExecSql(m_hSMSDB, {"delete from SMS where rowid = ?;", {mark}}) != 0 ||
+      ExecSql(m_hSMSDB, {"delete from SMS where Location = ? and rowid < ?;", {location, mark}}) != 0 ||
       ExecSql(m_hSMSDB, {"delete from SMS where Location = ? and exists (select 1 from SMS s where s.Location = ? "
                          "and s.Type = SMS.Type and s.Smsindex = SMS.Smsindex);",
                          {location, staged}}) != 0 ||
       ExecSql(m_hSMSDB, {"update SMS set Location = ? where Location = ?;", {location, staged}}) != 0)
     return MEC_ERROR_DATABASE;
   return transaction.Commit() ? MEC_ERROR_SUCCESS : MEC_ERROR_DATABASE;
+}
+
+std::u16string CBI_DBOP::LoadLockName(_MEC_LOCATION location) {
+  // The file's path goes in as a number: a name stays short whatever the
+  // path, and the same in every process that opens the file by it.
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : DBPath(MEC_MODULE_MESSAGES)) hash = (hash ^ c) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "VelmarMessageLoad-%d-%016llx", static_cast<int>(location),
+                static_cast<unsigned long long>(hash));
+  return velmar::Utf8ToUtf16(name);
 }
 
 _MEC_ERROR CBI_DBOP::SetMessage(_MEC_MSG_MESSAGE* message) {

@@ -121,12 +121,13 @@ class FakeDevice : public MessagesDevice {
     return b;
   }
 
-  // Mirrors a location as the device layer does: one progress call per
-  // record the phone holds, on the calling thread, and the PC's copy
-  // (`lists`) takes the phone's records only once the whole list is read.
-  // A stop (answered 0, as the device layer answers it) or a failure leaves
-  // the copy and the phone as they were; the phone's records the copy lacks
-  // are `notMirrored`, so the next load reads them all.
+  // Mirrors a location as the device layer does: every record the phone
+  // holds is read (`beforeRecord` plays its read), with one progress call
+  // per record on the calling thread when the load has a progress, and the
+  // PC's copy (`lists`) takes the phone's records only once the whole list
+  // is read. A stop (answered 0, as the device layer answers it) or a
+  // failure leaves the copy and the phone as they were; the phone's records
+  // the copy lacks are `notMirrored`, so the next load reads them all.
   _MEC_ERROR LoadMessages(_MEC_LOCATION location, const Progress& progress) override {
     std::vector<StoredMessage> phone;
     {
@@ -137,9 +138,9 @@ class FakeDevice : public MessagesDevice {
         phone.insert(phone.end(), it->second.begin(), it->second.end());
     }
     const size_t total = phone.size();
-    for (size_t i = 0; i < total && progress; ++i) {
+    for (size_t i = 0; i < total; ++i) {
       if (beforeRecord) beforeRecord(location, static_cast<int>(i));
-      if (!progress(location, static_cast<int>(i), static_cast<int>(total))) {
+      if (progress && !progress(location, static_cast<int>(i), static_cast<int>(total))) {
         cancelled = true;
         return MEC_ERROR_SUCCESS;
       }

@@ -1420,6 +1420,93 @@ TEST_F(ComposedMmsTest, AnEditKeptAcrossARestartReplacesItsDraftBeforeItsStoreIs
   }
 }
 
+// An edit's Save and the records a run before left, taken while the
+// window's load of the phone runs, wait for that load and take the list it
+// read: the phone is loaded once, the edited draft replaced once and the
+// record filed once on the phone. Before, the Save read the phone again
+// beside the window's load, the two loads at once.
+TEST_F(ComposedMmsTest, HandOversTakenWhileTheWindowsLoadRunsWaitForIt) {
+  PhoneFolders();
+  StoredMessage draft = InBox(MEC_LOCATION_PHONE, 12, MEC_MSG_DRAFT, MEC_MSG_MMS);
+  draft.fields.uIndex = 41;
+  draft.title = u"Old";
+  draft.hasTitle = true;
+  device_.lists[MEC_LOCATION_PHONE] = {draft};
+  std::filesystem::remove_all(HandOverFolder());
+  ASSERT_TRUE(KeepEditBinding(Self(), draft));
+  KeepComposed("Kept", u"5550001", false, MEC_LOCATION_PHONE);
+  program_.SetInt(u"REMEMBER_SELECTION_SECTION", u"SMS_AUTO_LOAD", 1);
+  // The window's load keeps to the phone's first record until let go.
+  SilentPhone phone(std::chrono::seconds(20));
+  device_.beforeRecord = [&phone](int location, int index) {
+    if (location == MEC_LOCATION_PHONE && index == 0) phone.Keep();
+  };
+  Restart();
+  notices_.clear();
+  CollectNotices(2);
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
+  ASSERT_TRUE(PumpUntil([&] { return phone.Outstanding(); }, 30)) << "the window's load";
+  Notice(kEditorSave, (work_ / "TempMMS.mms").string(), "Changed", "5550003;");
+  Drain();
+  phone.Bound();
+  CString filed;
+  filed.Format(dlg_->GetString(u"SMS_MMS_HANDOVER_FILED_ME"), u"Kept", u"5550001");
+  ASSERT_TRUE(PumpUntil([&] { return notices_.find(Utf8(filed)) != std::string::npos; }, 30)) << notices_;
+  Settle();
+  const std::vector<int> loaded = device_.Loaded();
+  EXPECT_EQ(std::count(loaded.begin(), loaded.end(), MEC_LOCATION_PHONE), 1) << "the phone loaded again";
+  EXPECT_EQ(dlg_->PhoneLoaded(), 1);
+  ASSERT_EQ(device_.set.size(), 1u) << notices_;
+  EXPECT_EQ(device_.set[0].fields.uIndex, 41u);
+  EXPECT_EQ(device_.set[0].title, u"Changed");
+  ASSERT_EQ(device_.saved.size(), 1u);
+  EXPECT_EQ(device_.saved[0].Location(), MEC_LOCATION_PHONE);
+  EXPECT_EQ(device_.saved[0].fields.uBoxID, 12u);
+  EXPECT_EQ(device_.saved[0].title, u"Kept");
+  EXPECT_EQ(FilesIn(HandOverFolder()), 0u);
+  device_.beforeRecord = nullptr;
+}
+
+// A window closed while a hand-over waits for the phone's list (an edit
+// of a composer left open across a restart, the phone's lists not loaded
+// at activation) is gone at once: the list comes from the window's load,
+// which the close stops at its next record; the hand-over stays kept for
+// the next run. Before, the hand-over read the phone itself with nothing
+// that could stop it, and the close waited for the whole read (12 s here).
+TEST_F(ComposedMmsTest, AWindowClosedWhileAHandOverReadsThePhoneIsGoneAtOnce) {
+  PhoneFolders();
+  StoredMessage draft = InBox(MEC_LOCATION_PHONE, 12, MEC_MSG_DRAFT, MEC_MSG_MMS);
+  draft.fields.uIndex = 41;
+  device_.lists[MEC_LOCATION_PHONE] = {draft};
+  for (uint32_t i = 1; i < 120; ++i) {
+    StoredMessage received = InBox(MEC_LOCATION_PHONE, 11, MEC_MSG_RECEIVED_READ, MEC_MSG_SMS);
+    received.fields.uIndex = 100 + i;
+    device_.lists[MEC_LOCATION_PHONE].push_back(received);
+  }
+  std::filesystem::remove_all(HandOverFolder());
+  ASSERT_TRUE(KeepEditBinding(Self(), draft));
+  // A phone that takes 100 ms for each record.
+  device_.beforeRecord = [](int, int) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
+  Restart();
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgDeviceState, kLinkUp, 0);
+  SendMessageW(dlg_->GetSafeHwnd(), kMsgActivate, 1, 0);
+  Drain();
+  Notice(kEditorSave, (work_ / "TempMMS.mms").string(), "Changed", "5550003;");
+  Drain();
+  ASSERT_TRUE(PumpUntil([&] { return !device_.Loaded().empty(); }, 30)) << "the phone's read";
+  const auto closing = std::chrono::steady_clock::now();
+  dlg_->Cleanup();
+  dlg_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+  EXPECT_TRUE(device_.set.empty());
+  EXPECT_TRUE(device_.saved.empty());
+  // The Save is kept for the next run.
+  EXPECT_GE(FilesIn(HandOverFolder()), 1u);
+  device_.beforeRecord = nullptr;
+  Make();
+}
+
 // The records a run before left are filed on the hand-over job: while the
 // phone keeps its answer to their store, a click on another folder is
 // taken at once, and the outcome is said once it has answered. Before,

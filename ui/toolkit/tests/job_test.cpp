@@ -400,7 +400,8 @@ TEST_F(JobTest, AReportRunsOnTheWindowsThreadInAWaitAndInAStop) {
 }
 
 // The load's form: a cancel still closes the wait window and delivers the
-// end; a stop delivers nothing.
+// end; a stop delivers nothing; a quiet load, which no window waits for,
+// delivers its end and leaves the wait window (another load's) alone.
 class GatedLoad final : public toolkit::LoadJob {
  public:
   // What the window notes of the end its delegate takes.
@@ -431,22 +432,25 @@ TEST_F(JobTest, ALoadCancelledClosesItsWaitWindowAndDeliversItsEndAStoppedOneNot
   const HWND window = make(u"Pane");
   const HWND wait = make(u"Waiting for the phone");
   toolkit::SetLoadTexts({u"Waiting for the phone", u"Phone", u"SIM", u"SIM2"});
-  for (bool cancel : {true, false}) {
-    SCOPED_TRACE(cancel ? "cancel" : "stop");
+  enum class End { Cancel, Stop, QuietCancel };
+  for (End end : {End::Cancel, End::Stop, End::QuietCancel}) {
+    SCOPED_TRACE(end == End::Cancel ? "cancel" : end == End::Stop ? "stop" : "a quiet load cancelled");
     g_seen.clear();
     Gate gate;
     GatedLoad load(gate);
     load.OnEnd([window](const toolkit::JobResult&) { g_seen[window].push_back(GatedLoad::kFinished); });
-    load.Start(false, nullptr);
+    if (end == End::QuietCancel) load.StartQuiet();
+    else load.Start(false, nullptr);
     // The load's progress text is sent to the wait window of this thread.
     ASSERT_TRUE(PumpUntil([&] { return gate.Entered(); }));
     EXPECT_TRUE(load.Running());
-    if (cancel) {
+    if (end != End::Stop) {
       load.Cancel();
       ASSERT_TRUE(PumpUntil([&] { return !g_seen[window].empty(); }));
       EXPECT_EQ(load.TakeResult(), std::optional<bool>(false));
       EXPECT_TRUE(load.WasCancelled());
-      EXPECT_EQ(g_seen[wait], (std::vector<UINT>{toolkit::kMsgProcessText, WM_CLOSE}));
+      if (end == End::Cancel) EXPECT_EQ(g_seen[wait], (std::vector<UINT>{toolkit::kMsgProcessText, WM_CLOSE}));
+      else EXPECT_EQ(g_seen[wait], std::vector<UINT>{});
     } else {
       load.Stop();
       MSG m;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <numeric>
@@ -15,6 +16,7 @@
 #include "device/services/sms/tests/sms_test_support.h"
 #include "device/services/transport/PhoneTransport.h"
 #include "device/store/localstore/LocalStoreInternal.h"
+#include "platform/core/launch.h"
 #include "platform/core/module.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -37,6 +39,8 @@ struct Progress {
   std::vector<int> loadEnds;
   // Runs at each record's call, on the loading thread.
   std::function<void(int index)> onRecord;
+  // Runs at each call while no record is read yet (waiting, listing).
+  std::function<void()> onListing;
 } g_progress;
 
 // A call while the phone lists; true when it stops the load.
@@ -46,8 +50,16 @@ bool Listing(int index, unsigned short total) {
   EXPECT_EQ(total, 0);
   return ++g_progress.listing == g_progress.stopListingAt;
 }
+// Set: the window stops the load at its next question.
+std::atomic<bool> g_stopNow{false};
+
 void OnSmsProgress(_MEC_LOCATION location, int index, unsigned short total, bool& cancel) {
+  if (g_stopNow) {
+    cancel = true;
+    return;
+  }
   if (index < 0) {
+    if (g_progress.onListing) g_progress.onListing();
     cancel = Listing(index, total);
     return;
   }
@@ -77,6 +89,15 @@ void PutRow(_MEC_LOCATION location, uint32_t index, const std::u16string& text) 
   r.SetText(text);
   ASSERT_EQ(db.SaveMessage(r.get()), MEC_ERROR_SUCCESS);
   db.CloseDB(MEC_MODULE_MESSAGES);
+}
+
+// Whether `done` holds within `ms` (asked every few milliseconds).
+bool Eventually(const std::function<bool()>& done, int ms) {
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); !done();) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 // The texts of a location's rows, in the store's order.
@@ -386,6 +407,42 @@ TEST_F(SmsLoad, AMessageStoredWhileTheLoadRunsStays) {
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ(texts, (std::vector<std::string>{"arrived meanwhile", "listed 1", "listed 2", "listed 3", "listed 4",
                                              "listed 5"}));
+}
+
+// A stop reaches a load while the phone keeps its answer (to the box list,
+// the message list or a read): the load answers 0 at once, and the copy is
+// as it was. Before, the load waited for the answer up to the command's
+// bound, a minute, and the window that stopped it (at a close, at the
+// program's quit) with it.
+TEST_F(SmsLoad, AStopReachesALoadWhileThePhoneKeepsItsAnswer) {
+  for (uint32_t i = 1; i <= 5; ++i)
+    Store().Add(Message(kMemoryPhone, 15, i, 1, kKindSms, "1", "listed " + std::to_string(i)));
+  PutRow(MEC_LOCATION_PHONE, 99, u"from an earlier load");
+  sms_->m_pfnSmsDownLoading = OnSmsProgress;
+  const struct {
+    const char* what;
+    uint16_t command;
+  } cases[] = {{"the box list", BK_CMD_MSG_BOX_LIST}, {"the message list", BK_CMD_MSG_LIST}, {"a read", BK_CMD_MSG_READ}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_progress = Progress{};
+    g_stopNow = false;
+    const size_t asked = Sim().CommandsReceived(c.command);
+    Sim().Hold(c.command);
+    _MEC_ERROR rc = MEC_ERROR_FAILURE;
+    std::thread load([&] { rc = sms_->LoadMessages(MEC_LOCATION_PHONE); });
+    const bool held = Sim().WaitForCommands(c.command, asked + 1, kWaitMs);
+    const auto stopped = std::chrono::steady_clock::now();
+    g_stopNow = true;
+    load.join();
+    EXPECT_TRUE(held);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_EQ(rc, MEC_ERROR_SUCCESS);
+    EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{"from an earlier load"});
+    Sim().Hold(c.command, false);
+    Sim().ReleaseHeld();
+  }
+  g_stopNow = false;
 }
 
 TEST_F(SmsLoad, LocationsWithoutAHandler) {
@@ -827,6 +884,133 @@ TEST_F(SmsLoadBatches, AMirrorThatCannotBeReplacedStaysAsItWas) {
     MessageDatabase().Exec("DROP TRIGGER keep;");
   }
   EXPECT_EQ(MessageDatabase().StoredOrder(staged), std::vector<uint32_t>{});
+}
+
+// A message stored while a load runs stays, whatever number the table gave
+// its row: it numbers a new row one above its highest, so one stored after
+// the newest row was deleted (a draft replaced, a message deleted, here
+// while the phone lists) takes that row's number. Before, the load's copy
+// took the place of every row of its location up to the newest number the
+// load began with, and the message stored meanwhile went with them.
+TEST_F(SmsLoad, AMessageStoredDuringALoadStaysWhateverNumberItTook) {
+  for (uint32_t i = 1; i <= 3; ++i)
+    Store().Add(Message(kMemoryPhone, 15, i, 1, kKindSms, "1", "listed " + std::to_string(i)));
+  const struct {
+    const char* what;
+    _MEC_LOCATION newest;  // where the newest row was
+  } cases[] = {{"the phone's newest message deleted", MEC_LOCATION_PHONE}, {"a PC draft replaced", MEC_LOCATION_PC}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MessageDatabase().Exec("delete from SMS;");
+    PutRow(MEC_LOCATION_PHONE, 9, u"from an earlier load");
+    PutRow(c.newest, 50, u"deleted meanwhile");
+    g_progress = Progress{};
+    sms_->m_pfnSmsDownLoading = OnSmsProgress;
+    g_progress.onListing = [] {
+      if (g_progress.listing > 0) return;
+      MessageDatabase().Exec("delete from SMS where Content = 'deleted meanwhile';");
+      PutRow(MEC_LOCATION_PHONE, 77, u"arrived meanwhile");
+    };
+    ASSERT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+    g_progress.onListing = nullptr;
+    std::vector<std::string> texts = Texts(*sms_, MEC_LOCATION_PHONE);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"arrived meanwhile", "listed 1", "listed 2", "listed 3"}));
+    EXPECT_TRUE(Texts(*sms_, MEC_LOCATION_PC).empty());
+  }
+}
+
+// Two loads of one store at once, on the one service the process's windows
+// share and on two (another object, or another process, on the same
+// store): one waits for the other, so every message is there once and
+// nothing is left where a load's messages wait, whichever load went first;
+// each answers as a whole load does. Before, both stored their messages
+// into the one staging place and each took the other's in with its own
+// (most messages twice), and on one service the second's listing emptied
+// the list the first was reading from.
+TEST_F(SmsLoadBatches, TwoLoadsOfOneStoreAtOnceHoldEachMessageOnce) {
+  constexpr uint32_t kMessages = 300;
+  PutMessages(kMessages);
+  CBI_Sms_Diag_Base other;
+  for (bool twoObjects : {false, true}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(twoObjects ? "two services" : "one service") + ", round " + std::to_string(round));
+      std::atomic<int> ready{0};
+      _MEC_ERROR first = MEC_ERROR_FAILURE, second = MEC_ERROR_FAILURE;
+      auto load = [&ready](CBI_Sms_Base& sms, _MEC_ERROR& rc) {
+        ++ready;
+        while (ready.load() < 2) std::this_thread::yield();
+        rc = sms.LoadMessages(MEC_LOCATION_PHONE);
+      };
+      std::thread a(load, std::ref(static_cast<CBI_Sms_Base&>(*sms_)), std::ref(first));
+      std::thread b(load, std::ref(twoObjects ? static_cast<CBI_Sms_Base&>(other) : *sms_), std::ref(second));
+      a.join();
+      b.join();
+      EXPECT_EQ(first, MEC_ERROR_SUCCESS);
+      EXPECT_EQ(second, MEC_ERROR_SUCCESS);
+      std::vector<uint32_t> order = MessageDatabase().StoredOrder();
+      std::sort(order.begin(), order.end());
+      std::vector<uint32_t> expected(kMessages);
+      std::iota(expected.begin(), expected.end(), 1u);
+      EXPECT_EQ(order, expected);
+      EXPECT_EQ(MessageDatabase().StoredOrder(CBI_DBOP::StagedMessages(MEC_LOCATION_PHONE)), std::vector<uint32_t>{});
+      for (const Row& r : Rows(*sms_, MEC_LOCATION_PHONE)) EXPECT_EQ(r.text, "message " + std::to_string(r.index));
+    }
+  }
+}
+
+// A load of a store that another process is loading waits for that load to
+// let the store go before it asks the phone anything, and its window can
+// stop it meanwhile (0, nothing asked, the copy as it was). Before, it
+// loaded at once beside the other.
+TEST_F(SmsLoad, ALoadWaitsForAnotherProcesssLoadOfItsStore) {
+  for (uint32_t i = 1; i <= 5; ++i)
+    Store().Add(Message(kMemoryPhone, 15, i, 1, kKindSms, "1", "listed " + std::to_string(i)));
+  PutRow(MEC_LOCATION_PHONE, 9, u"from an earlier load");
+  const std::string log = link_.Folder().File("load-holder.log");
+  const std::string name = velmar::Utf16ToUtf8(CBI_DBOP().LoadLockName(MEC_LOCATION_PHONE));
+  const std::string holder = (velmar::test::BuildTestDir() / "localstore_lock_holder").string();
+  const pid_t pid = velmar::launch::Start({holder, log, "-1", "1", name});
+  ASSERT_GT(pid, 0);
+  struct Reap {
+    pid_t pid;
+    std::string go;
+    ~Reap() {
+      velmar::test::WriteFile(go, "go");
+      velmar::launch::WaitForChild(pid, 30000);
+    }
+  } reap{pid, log + ".go"};
+  auto lines = [&log] {
+    std::ifstream in(log);
+    std::vector<std::string> read;
+    for (std::string line; std::getline(in, line);) read.push_back(line);
+    return read;
+  };
+  ASSERT_TRUE(Eventually([&] { return lines().size() == 1; }, kWaitMs)) << "the other process's hold";
+  sms_->m_pfnSmsDownLoading = OnSmsProgress;
+
+  // Stopped while it waits.
+  g_progress.stopListingAt = 3;
+  EXPECT_EQ(sms_->LoadMessages(MEC_LOCATION_PHONE), MEC_ERROR_SUCCESS);
+  EXPECT_EQ(g_progress.listing, 3);
+  EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_LIST), 0u);
+  EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE), std::vector<std::string>{"from an earlier load"});
+
+  // Waiting until the other lets the store go, then loading whole.
+  g_progress = Progress{};
+  std::atomic<int> asked{0};
+  g_progress.onListing = [&asked] { ++asked; };
+  _MEC_ERROR rc = MEC_ERROR_FAILURE;
+  std::thread load([&] { rc = sms_->LoadMessages(MEC_LOCATION_PHONE); });
+  const bool waited = Eventually([&asked] { return asked.load() >= 3; }, kWaitMs);
+  EXPECT_EQ(Sim().CommandsReceived(BK_CMD_MSG_LIST), 0u) << "asked the phone while the other loads";
+  velmar::test::WriteFile(log + ".go", "go");
+  load.join();
+  g_progress.onListing = nullptr;
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(rc, MEC_ERROR_SUCCESS);
+  EXPECT_EQ(Texts(*sms_, MEC_LOCATION_PHONE).size(), 5u);
+  EXPECT_EQ(lines().size(), 2u);
 }
 
 // A message database that does not open is no load: 12, and nothing is
