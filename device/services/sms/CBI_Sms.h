@@ -20,6 +20,7 @@
 // and wait up to 60 s for their reply. Store statements are serialised by
 // the object, so a notice's worker thread and a loading thread never share
 // the store object's connection and its prepared statements at once.
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -317,9 +318,10 @@ class CBI_Sms_Diag_Base : public CBI_Sms_Base {
   int m_nMeBoxSeq = 0;
   int m_nSimBoxSeq = 0;
   // Where a send files its copy in the phone memory: the phone's sent box and
-  // outbox as the last folder listing gave them.
-  UINT m_nPhoneSentBox = 3;
-  UINT m_nPhoneOutbox = 1;
+  // outbox as the last folder listing gave them (a load sets them while a
+  // send of another thread may read them).
+  std::atomic<UINT> m_nPhoneSentBox{3};
+  std::atomic<UINT> m_nPhoneOutbox{1};
 
  protected:
   // On the phone, then in the mirror. The same names as the base's routing

@@ -454,7 +454,12 @@ std::vector<_MEC_MSG_BOX> CBI_Sms_Diag_Base::ListBoxes(_MEC_LOCATION location, b
     SMS_LOG(SMS_LOG_WARNING, "the boxes of location %d could not be listed: %d", location, rc);
     return {};
   }
-  if (location == MEC_LOCATION_PHONE) AddUnlistedStandardBoxes(boxes, m_nPhoneSentBox, m_nPhoneOutbox);
+  if (location == MEC_LOCATION_PHONE) {
+    UINT sentBox = m_nPhoneSentBox, outbox = m_nPhoneOutbox;
+    AddUnlistedStandardBoxes(boxes, sentBox, outbox);
+    m_nPhoneSentBox = sentBox;
+    m_nPhoneOutbox = outbox;
+  }
   return boxes;
 }
 

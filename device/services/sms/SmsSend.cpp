@@ -262,7 +262,7 @@ _MEC_ERROR CBI_Sms_Diag_Base::SendMessageSMS(_MEC_MSG_MESSAGE* m, _MEC_LOCATION 
   // what it does not send: a message it did not send is kept in the PC's
   // outbox, where a load of the phone never takes it away.
   if (!sent) m->eLocation = MEC_LOCATION_PC;
-  m->uBoxID = !sent ? kPcOutbox : location == MEC_LOCATION_PC ? kPcSentBox : m_nPhoneSentBox;
+  m->uBoxID = !sent ? kPcOutbox : location == MEC_LOCATION_PC ? kPcSentBox : m_nPhoneSentBox.load();
   if (replied && x->Succeeded()) TimeFromReply(*x, m->time);
   else m->time = _MEC_DATE_TIME{};
   if (m->eLocation != MEC_LOCATION_PC) {
