@@ -684,6 +684,13 @@ std::string SharedShortFolder(const std::string& run, const std::string& link, i
   return {};
 }
 
+// True when this process can open no descriptor now.
+bool OutOfDescriptors() {
+  const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe >= 0) close(probe);
+  return probe < 0 && (errno == EMFILE || errno == ENFILE);
+}
+
 // The folder a process settled on for one record, and its lock on it.
 struct Settled {
   std::string dir;
@@ -722,6 +729,10 @@ std::string SocketFolder(const char* name) {
   bool made = false;
   now.dir = SharedShortFolder(owner, link, now.users, made);
   const bool shared = !now.dir.empty();
+  // A process with no descriptor left can neither share the folder nor
+  // make one: nothing is settled (a folder of its own would part it from
+  // every other process for its life), and the next call tries again.
+  if (!shared && OutOfDescriptors()) return kNoFolder;
   if (!shared) {
     // Not shared: the process keeps one of its own, which no other process
     // finds, rather than sockets nobody can reach.

@@ -975,6 +975,7 @@ TEST(WindowsAcrossProcesses, MeetInAShortFolderWhenTheRuntimeFolderIsTooLongForS
       "--gtest_filter=WindowsProcess.IsFoundByExactTitleWithItsProcessAndThread:"
       "WindowsProcess.PostedMessagesArriveWithTheSendersProcess:"
       "WindowsProcess.CopyDataIsCopiedAndAnsweredSynchronously:WindowsProcess.AWindowFileThatDoesNotReadIsPassedOver:"
+      "WindowsProcess.ALookupWithoutDescriptorsLeavesALivePeerAsItWas:WindowsProcess.AListingThatFailedIsNotKept:"
       "WindowFiles.*";
   char* argv[] = {self.data(), filter.data(), nullptr};
   const std::string output = base.File("output"), errors = base.File("errors");
