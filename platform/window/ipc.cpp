@@ -651,16 +651,32 @@ Liveness Alive(const std::string& dir, const std::string& instance, Descriptor& 
   std::string path = dir + "/" + instance;
   const size_t base = path.size();
   path += ".alive";
-  if (lock.get() < 0) {
-    lock.Reset(OpenOwnFile(path, O_RDONLY));
-    if (lock.get() < 0 && errno != ENOENT) return Liveness::kUnknown;
-  }
-  if (lock.get() >= 0) {
+  for (int look = 0;; ++look) {
+    const bool kept = lock.get() >= 0;
+    if (!kept) {
+      lock.Reset(OpenOwnFile(path, O_RDONLY));
+      if (lock.get() < 0 && errno != ENOENT) return Liveness::kUnknown;
+    }
+    if (lock.get() < 0) break;
     int rc;
     do {
       rc = flock(lock.get(), LOCK_SH | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) return errno == EWOULDBLOCK ? Liveness::kLives : Liveness::kUnknown;
+    // The lock taken must be that of the file under the name now: a kept
+    // descriptor of a file removed since, whose name another file took, is
+    // looked at again through the name.
+    if (!kept || look > 0) break;
+    struct stat held {}, named {};
+    const bool looked = fstat(lock.get(), &held) == 0;
+    const bool gone = lstat(path.c_str(), &named) != 0 && errno == ENOENT;
+    if (gone) break;
+    if (!looked || named.st_nlink == 0) {
+      flock(lock.get(), LOCK_UN);
+      return Liveness::kUnknown;
+    }
+    if (held.st_dev == named.st_dev && held.st_ino == named.st_ino) break;
+    lock.Reset();
   }
   for (const char* suffix : {".win", ".sock", ".alive"}) {
     path.replace(base, std::string::npos, suffix);

@@ -738,9 +738,10 @@ TEST(WindowsBesideAPeer, ABusyOrDensePeerIsReadOncePerChangeAndWalkedWindowByWin
       {"167,000 short lines within 4 MB", 167000, Writes::kOnce, Walk::kEnumerate},
       {"10,000 windows of one title", 10000, Writes::kOnce, Walk::kFindNext},
   };
+  if (!ReaderOpens("none").watching) GTEST_SKIP() << "no inotify instance left to count the opens with";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WrittenEntry entry("peer");
+    WrittenEntry entry("peer" + std::to_string(&c - cases));
     ASSERT_TRUE(entry.live);
     // Odd handles, which no process is ever given, in the shortest lines a
     // window has (no class, no title) but for the titled ones. Two versions
