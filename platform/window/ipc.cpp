@@ -817,7 +817,11 @@ class WindowFiles {
         continue;
       }
       if (!watched) p.lookAtLock = true;
-      if (p.lookAtLock || now < p.lookAtLockUntil) {
+      const bool hinted = p.lookAtLockUntil != std::chrono::steady_clock::time_point{};
+      if (p.lookAtLock || hinted) {
+        // The first look past the while is the last one for that report:
+        // an ending process has let its lock go by then.
+        if (hinted && now >= p.lookAtLockUntil) p.lookAtLockUntil = {};
         const Liveness l = Alive(dir, instance, p.lock);
         if (l == Liveness::kEnded) {
           it = peers_.erase(it);
@@ -928,8 +932,8 @@ class WindowFiles {
     Descriptor lock;  // its lock file, kept open
     bool lookAtLock = true;  // its lock is to be looked at
     // Its lock file was closed after a write: looked at at every look until
-    // then, as the system reports the close of an ending process just
-    // before it lets the lock go.
+    // then and once after, as the system reports the close of an ending
+    // process just before it lets the lock go.
     std::chrono::steady_clock::time_point lookAtLockUntil{};
   };
 
