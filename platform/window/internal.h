@@ -272,9 +272,27 @@ void EnsureStarted();
 uint32_t AllocateHandle();
 // Rewrites this process's entry after a top-level window changed.
 void PublishTopLevel();
-// The handles of the top-level windows of the other live processes of the
-// user.
-std::vector<uint32_t> ForeignHandles();
+// The top-level windows of the other live processes of the user as one
+// listing saw them, for as long as the object lives: lookups on the thread
+// that made it answer from it for the windows it listed, so a walk that
+// asks about every window it lists (EnumWindows) asks the file system
+// nothing per window. Listings made within one another stack.
+class ForeignListing {
+ public:
+  ForeignListing();
+  ~ForeignListing();
+  ForeignListing(const ForeignListing&) = delete;
+  ForeignListing& operator=(const ForeignListing&) = delete;
+  // Their handles, in the listing's order.
+  const std::vector<uint32_t>& handles() const { return handles_; }
+
+ private:
+  friend std::optional<ForeignWindow> LookupForeign(uint32_t handle, bool anyOfProcess);
+  struct Entries;
+  std::unique_ptr<Entries> entries_;
+  std::vector<uint32_t> handles_;
+  const ForeignListing* outer_;
+};
 // The first of those windows after the one with handle `after` (from the first
 // without) for which `match` is true; none when there is none, or when
 // `after` is none of them.

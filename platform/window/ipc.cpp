@@ -708,6 +708,7 @@ bool Number(std::string_view field, T& out) {
 // line: a file within the bound may list 167,000 windows.
 bool Parse(std::string_view text, Entry& e) {
   bool header = false;
+  e.windows.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
   for (size_t next = 0; next < text.size();) {
     size_t end = text.find('\n', next);
     if (end == std::string_view::npos) end = text.size();
@@ -741,17 +742,14 @@ bool Parse(std::string_view text, Entry& e) {
       w.visible = visible != 0;
       w.className = Utf8ToUtf16(*className);
       w.title = Utf8ToUtf16(*text);
-      w.instance = e.instance;
       e.windows.push_back(std::move(w));
     }
   }
   if (!header) return false;
-  // The process id may come after the windows.
+  // A window's process (its id may come after the windows) is given with
+  // it by a lookup.
   e.byHandle.reserve(e.windows.size());
-  for (size_t i = 0; i < e.windows.size(); ++i) {
-    e.windows[i].pid = e.pid;
-    e.byHandle.emplace(e.windows[i].handle, i);
-  }
+  for (size_t i = 0; i < e.windows.size(); ++i) e.byHandle.emplace(e.windows[i].handle, i);
   return true;
 }
 
@@ -1250,12 +1248,50 @@ std::atomic<size_t>& CopyDataHeld() {
   return held;
 }
 
-std::vector<uint32_t> ForeignHandles() {
-  std::vector<uint32_t> out;
-  for (const EntryRef& e : OtherProcesses())
-    for (const ForeignWindow& w : e->windows) out.push_back(w.handle);
-  return out;
+namespace {
+
+// A listed window as a lookup gives it: with its process.
+ForeignWindow Listed(const Entry& e, size_t i) {
+  ForeignWindow w = e.windows[i];
+  w.pid = e.pid;
+  w.instance = e.instance;
+  return w;
 }
+
+std::optional<ForeignWindow> Find(const std::vector<EntryRef>& entries, uint32_t handle, bool anyOfProcess) {
+  for (const EntryRef& e : entries) {
+    if (auto it = e->byHandle.find(handle); it != e->byHandle.end()) return Listed(*e, it->second);
+    if (!anyOfProcess) continue;
+    for (auto& [a, b] : e->blocks) {
+      if (handle >= a && handle < b) {
+        ForeignWindow w;
+        w.handle = handle;
+        w.pid = e->pid;
+        w.instance = e->instance;
+        return w;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The listing of this thread's innermost enumeration, while it runs.
+thread_local const ForeignListing* g_listing = nullptr;
+
+}  // namespace
+
+struct ForeignListing::Entries {
+  std::vector<EntryRef> entries;
+};
+
+ForeignListing::ForeignListing() : entries_(std::make_unique<Entries>()), outer_(g_listing) {
+  entries_->entries = OtherProcesses();
+  for (const EntryRef& e : entries_->entries)
+    for (const ForeignWindow& w : e->windows) handles_.push_back(w.handle);
+  g_listing = this;
+}
+
+ForeignListing::~ForeignListing() { g_listing = outer_; }
 
 std::optional<ForeignWindow> NextForeign(std::optional<uint32_t> after,
                                          const std::function<bool(const ForeignWindow&)>& match) {
@@ -1273,26 +1309,17 @@ std::optional<ForeignWindow> NextForeign(std::optional<uint32_t> after,
   }
   for (; e < entries.size(); ++e, i = 0)
     for (; i < entries[e]->windows.size(); ++i)
-      if (match(entries[e]->windows[i])) return entries[e]->windows[i];
+      if (match(entries[e]->windows[i])) return Listed(*entries[e], i);
   return std::nullopt;
 }
 
 std::optional<ForeignWindow> LookupForeign(uint32_t handle, bool anyOfProcess) {
   if (!handle) return std::nullopt;
-  for (const EntryRef& e : OtherProcesses()) {
-    if (auto it = e->byHandle.find(handle); it != e->byHandle.end()) return e->windows[it->second];
-    if (!anyOfProcess) continue;
-    for (auto& [a, b] : e->blocks) {
-      if (handle >= a && handle < b) {
-        ForeignWindow w;
-        w.handle = handle;
-        w.pid = e->pid;
-        w.instance = e->instance;
-        return w;
-      }
-    }
-  }
-  return std::nullopt;
+  // A window the enumeration that runs on this thread listed is answered as
+  // it listed it.
+  if (g_listing)
+    if (auto w = Find(g_listing->entries_->entries, handle, false)) return w;
+  return Find(OtherProcesses(), handle, anyOfProcess);
 }
 
 namespace {

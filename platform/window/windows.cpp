@@ -816,7 +816,10 @@ BOOL EnumWindows(WNDENUMPROC fn, LPARAM lParam) {
   if (!fn) return FALSE;
   for (auto h : LocalTopLevel())
     if (Find(H(h)) && !fn(H(h), lParam)) return TRUE;
-  for (uint32_t h : ipc::ForeignHandles())
+  // What the callbacks ask about the windows listed is answered from the
+  // listing while it runs.
+  const ipc::ForeignListing listing;
+  for (uint32_t h : listing.handles())
     if (!fn(H(h), lParam)) return TRUE;
   return TRUE;
 }

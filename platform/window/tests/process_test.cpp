@@ -714,9 +714,9 @@ double ThreadCpuSeconds() {
 
 // A peer within the bounds the layer sets keeps no program waiting, however
 // many windows it lists and however often it writes them: a listing reads a
-// peer's window file once at most, a walk over every window reads it again
-// only when it changed meanwhile and opens nothing per window, and a walk
-// over all windows of one title with FindWindowEx goes from window to
+// peer's window file once at most, a walk asking about every window reads
+// it again only when it changed meanwhile and opens nothing per window, and
+// a walk over all windows of one title with FindWindowEx goes from window to
 // window. Each window asked about opened the peer's lock file and, when the
 // file had changed in the last tenth of a second, read it whole again (2754
 // readings in one walk of 3000 windows), and each FindWindowEx copied every
@@ -779,13 +779,19 @@ TEST(WindowsBesideAPeer, ABusyOrDensePeerIsReadOncePerChangeAndWalkedWindowByWin
     const double startCpu = ThreadCpuSeconds();
     int seen = 0;
     if (c.walk == Walk::kEnumerate) {
+      // Listed, then each asked about on its own (as a broadcast goes), not
+      // within the enumeration, whose listing would answer.
+      std::vector<HWND> listed;
       EnumWindows(
           [](HWND hwnd, LPARAM p) -> BOOL {
-            DWORD pid = 0;
-            if (GetWindowThreadProcessId(hwnd, &pid) == 7 && pid == 424242) ++*reinterpret_cast<int*>(p);
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(hwnd);
             return TRUE;
           },
-          reinterpret_cast<LPARAM>(&seen));
+          reinterpret_cast<LPARAM>(&listed));
+      for (HWND w : listed) {
+        DWORD pid = 0;
+        if (GetWindowThreadProcessId(w, &pid) == 7 && pid == 424242) ++seen;
+      }
     } else {
       for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, u"One"); w; w = FindWindowExW(nullptr, w, nullptr, u"One")) {
         DWORD pid = 0;
