@@ -43,8 +43,10 @@
 //                             every 50 ms by rename (1) or in place (2),
 //                             167,000 windows in the shortest lines within
 //                             the 4 MB a window file may hold (3), 10,000
-//                             windows of one title (4); "x_alone" is the
-//                             start against the same program's beside none
+//                             windows of one title (4), those 167,000
+//                             rewritten in place every 50 ms (5); "x_alone"
+//                             is the start against the same program's
+//                             beside none
 //
 // The screen is a private Xvfb, or the X server VELMAR_BENCH_DISPLAY names
 // (":65"), which the bench then uses alone.
@@ -578,14 +580,17 @@ BENCHMARK(BM_MainWindowBesideABuild)->UseManualTime()->Iterations(10)->Unit(benc
 // a live process's (its lock file held), one of the kinds of peer the window
 // layer must bear: thousands of windows rewritten every 50 ms (replaced by
 // rename, or written over in place), the most windows a window file holds
-// (167,000 lines of the shortest kind, within 4 MB), or 10,000 windows of
-// one title.
+// (167,000 lines of the shortest kind, within 4 MB; also rewritten every 50
+// ms), or 10,000 windows of one title.
 class PeerBeside {
  public:
-  enum Kind { kNone, kRewrittenByRename, kRewrittenInPlace, kDense, kOneTitle };
-  static constexpr const char* kNames[] = {"no peer", "3000 windows rewritten by rename",
-                                           "3000 windows rewritten in place", "167,000 short lines",
-                                           "10,000 windows of one title"};
+  enum Kind { kNone, kRewrittenByRename, kRewrittenInPlace, kDense, kOneTitle, kDenseRewritten };
+  static constexpr const char* kNames[] = {"no peer",
+                                           "3000 windows rewritten by rename",
+                                           "3000 windows rewritten in place",
+                                           "167,000 short lines",
+                                           "10,000 windows of one title",
+                                           "167,000 short lines rewritten in place"};
 
   explicit PeerBeside(Kind kind) {
     if (kind == kNone) {
@@ -598,7 +603,7 @@ class PeerBeside {
     win_ = windows / (instance + ".win");
     lock_ = open(alive_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock_ < 0 || flock(lock_, LOCK_EX) != 0) return;
-    const int windowsListed = kind == kDense ? 167000 : kind == kOneTitle ? 10000 : 3000;
+    const int windowsListed = kind == kDense || kind == kDenseRewritten ? 167000 : kind == kOneTitle ? 10000 : 3000;
     // Odd handles, which no process is ever given; two versions of one size.
     auto version = [&](int flip) {
       std::string text = "velmar-windows 1\npid 424242\n";
@@ -610,7 +615,7 @@ class PeerBeside {
     const std::string first = version(0);
     velmar::test::WriteFile(win_, first);
     up_ = true;
-    if (kind != kRewrittenByRename && kind != kRewrittenInPlace) return;
+    if (kind != kRewrittenByRename && kind != kRewrittenInPlace && kind != kDenseRewritten) return;
     writer_ = std::thread([this, kind, first, second = version(1)] {
       for (long n = 1; !stop_; ++n) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -690,7 +695,7 @@ void BM_StartBesideAPeer(benchmark::State& state) {
   state.counters["load"] = Load();
 }
 BENCHMARK(BM_StartBesideAPeer)
-    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4, 5}})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
