@@ -34,6 +34,19 @@
 //                             its other threads and of the processes it
 //                             started, counted from each thread's context
 //                             switches, and the threads started meanwhile
+//   BM_StartBesideAPeer/<program>/<peer>
+//                             the composer (0), the dial-up program (1) and
+//                             the main program (2), from their start to
+//                             their window mapped, beside an entry of the
+//                             windows folder the bench writes as a live
+//                             process's: none (0), 3000 windows rewritten
+//                             every 50 ms by rename (1) or in place (2),
+//                             167,000 windows in the shortest lines within
+//                             the 4 MB a window file may hold (3), 10,000
+//                             windows of one title (4), those 167,000
+//                             rewritten in place every 50 ms (5); "x_alone"
+//                             is the start against the same program's
+//                             beside none
 //
 // The screen is a private Xvfb, or the X server VELMAR_BENCH_DISPLAY names
 // (":65"), which the bench then uses alone.
@@ -45,6 +58,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +78,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/core/utf.h"
 #include "platform/gdi/image.h"
@@ -560,6 +575,130 @@ void BM_MainWindowBesideABuild(benchmark::State& state) {
   Build().reset();
 }
 BENCHMARK(BM_MainWindowBesideABuild)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A peer beside a start: an entry of the windows folder the bench writes as
+// a live process's (its lock file held), one of the kinds of peer the window
+// layer must bear: thousands of windows rewritten every 50 ms (replaced by
+// rename, or written over in place), the most windows a window file holds
+// (167,000 lines of the shortest kind, within 4 MB; also rewritten every 50
+// ms), or 10,000 windows of one title.
+class PeerBeside {
+ public:
+  enum Kind { kNone, kRewrittenByRename, kRewrittenInPlace, kDense, kOneTitle, kDenseRewritten };
+  static constexpr const char* kNames[] = {"no peer",
+                                           "3000 windows rewritten by rename",
+                                           "3000 windows rewritten in place",
+                                           "167,000 short lines",
+                                           "10,000 windows of one title",
+                                           "167,000 short lines rewritten in place"};
+
+  explicit PeerBeside(Kind kind) {
+    if (kind == kNone) {
+      up_ = true;
+      return;
+    }
+    const fs::path windows = velmar::SocketFolder("windows");
+    const std::string instance = std::to_string(getpid()) + "-peer";
+    alive_ = windows / (instance + ".alive");
+    win_ = windows / (instance + ".win");
+    lock_ = open(alive_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock_ < 0 || flock(lock_, LOCK_EX) != 0) return;
+    const int windowsListed = kind == kDense || kind == kDenseRewritten ? 167000 : kind == kOneTitle ? 10000 : 3000;
+    // Odd handles, which no process is ever given; two versions of one size.
+    auto version = [&](int flip) {
+      std::string text = "velmar-windows 1\npid 424242\n";
+      for (int i = 0; i < windowsListed; ++i)
+        text += "window " + std::to_string(1000001 + 2 * i) + " 7 " + ((i + flip) % 2 ? "1" : "0") +
+                (kind == kOneTitle ? " 4d 4f6e65\n" : " - -\n");
+      return text;
+    };
+    const std::string first = version(0);
+    velmar::test::WriteFile(win_, first);
+    up_ = true;
+    if (kind != kRewrittenByRename && kind != kRewrittenInPlace && kind != kDenseRewritten) return;
+    writer_ = std::thread([this, kind, first, second = version(1)] {
+      for (long n = 1; !stop_; ++n) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string& text = n % 2 ? second : first;
+        if (kind == kRewrittenByRename) {
+          const fs::path made = win_.string() + ".tmp";
+          velmar::test::WriteFile(made, text);
+          std::error_code ignored;
+          fs::rename(made, win_, ignored);
+        } else if (const int fd = open(win_.c_str(), O_WRONLY | O_CLOEXEC); fd >= 0) {
+          (void)!pwrite(fd, text.data(), text.size(), 0);
+          close(fd);
+        }
+      }
+    });
+  }
+  ~PeerBeside() {
+    stop_ = true;
+    if (writer_.joinable()) writer_.join();
+    std::error_code ignored;
+    if (!win_.empty()) fs::remove(win_, ignored);
+    if (!alive_.empty()) fs::remove(alive_, ignored);
+    if (lock_ >= 0) close(lock_);
+  }
+  bool up() const { return up_; }
+
+ private:
+  fs::path alive_, win_;
+  int lock_ = -1;
+  bool up_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread writer_;
+};
+
+// The programs a user starts, and each one's start with no peer beside it.
+constexpr const char* kStarted[] = {"SlideComposer", "WanLinker", "Velmar"};
+double g_aloneSeconds[3] = {0, 0, 0};
+
+// The composer, the dial-up program and the main program, each from its
+// start to its window mapped (the main program's main window, after its
+// logo), beside each kind of peer and beside none; "x_alone" is the start
+// beside the peer against the same program's start beside none, in the
+// same run. The composer and the dial-up program are ended once their
+// window shows; the main program quits as its close button makes it.
+void BM_StartBesideAPeer(benchmark::State& state) {
+  Screen& screen = TheScreen();
+  if (!screen.Up()) return state.SkipWithError("no X server");
+  const auto program = static_cast<size_t>(state.range(0));
+  const auto kind = static_cast<PeerBeside::Kind>(state.range(1));
+  state.SetLabel(std::string(kStarted[program]) + " beside " + PeerBeside::kNames[kind]);
+  RunFolder folder;
+  const bool main = program == 2;
+  const auto [width, height] = main ? MainWindowSize(folder.path()) : std::pair<int, int>{0, 0};
+  PeerBeside peer(kind);
+  if (!peer.up()) return state.SkipWithError("the peer's entry could not be written");
+  std::vector<double> runs;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    pid_t pid = Start((folder.path() / kStarted[program]).string(), screen.Display());
+    if (pid < 0) return state.SkipWithError("the program did not start");
+    auto mapped = screen.WaitForMap(pid, width, height, std::chrono::seconds(180));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (main) {
+      Quit(pid, mapped ? mapped->hwnd : nullptr);
+    } else {
+      kill(pid, SIGKILL);
+      Reap(pid, std::chrono::seconds(5));
+    }
+    if (!mapped) return state.SkipWithError("no window was mapped");
+    state.SetIterationTime(seconds);
+    runs.push_back(seconds);
+  }
+  const double median = Median(runs);
+  state.counters["median_ms"] = median * 1000;
+  if (kind == PeerBeside::kNone) g_aloneSeconds[program] = median;
+  else if (g_aloneSeconds[program] > 0) state.counters["x_alone"] = median / g_aloneSeconds[program];
+  state.counters["load"] = Load();
+}
+BENCHMARK(BM_StartBesideAPeer)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4, 5}})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // Each thread of the main program and of the processes it started, with the
 // context switches it has made so far (by process, then thread id).

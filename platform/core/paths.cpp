@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -493,12 +494,59 @@ std::string MakeShortFolder(const std::string& run, int& users) {
   return {};
 }
 
+// True when `path` holds something other than a lock or exchange file of
+// this user's (a link, a FIFO, a folder, a file with a second name), which
+// no process of the suite can open (OpenOwnFile) and so none can use.
+bool WrongKind(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 &&
+         !(S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid());
+}
+
+// Takes away what `path` holds when it is of the wrong kind: the name is in
+// a folder of the user's own, so nobody else put it there, and what it
+// names stays (a link's target, a file's other name); a folder goes only
+// when empty. False when something of the wrong kind is still there.
+bool ReplaceWrongKind(const std::string& path) {
+  struct stat st {};
+  if (!WrongKind(path) || lstat(path.c_str(), &st) != 0) return true;
+  return (S_ISDIR(st.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str())) == 0 || errno == ENOENT;
+}
+
+// True when the process whose lock file is `path` has ended: its lock can
+// be taken, or its lock file is gone (a process makes it before its other
+// files). Any other failure (no descriptor left, a file that will not
+// open) tells nothing, and counts as a process that lives.
+bool Ended(const std::string& path) {
+  const int fd = OpenOwnFile(path, O_RDONLY);
+  if (fd < 0) return errno == ENOENT;
+  const bool taken = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return taken;
+}
+
+// True when `path` is a plain file of the user's that no process holds a
+// lock on: nothing tells that it is in use.
+bool Unheld(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return free;
+}
+
+enum class Stale { kCleared, kInUse, kOthers };
+
 // Empties `dir`, a folder left where the record belongs (an older build
 // kept its sockets there), of what is stale: the files of processes that
-// have ended, and the shared counters once no process is left. False when
-// anything else is there (a live process's files, a file of the user's),
-// which stays as it was.
-bool ClearStaleFolder(const std::string& dir) {
+// have ended, and the shared counters once no process is left; kCleared
+// once it is gone. kInUse when anything there may be in use (a live
+// process's files, a file a process holds a lock on, anything but a plain
+// file), and kOthers when plain files of the user's that nobody holds are
+// there beside what is stale: then everything stays as it was.
+Stale ClearStaleFolder(const std::string& dir) {
   namespace fs = std::filesystem;
   // The files the window layer keeps of each process.
   constexpr const char* kInstanceFiles[] = {".alive", ".win", ".win.tmp", ".sock"};
@@ -517,22 +565,41 @@ bool ClearStaleFolder(const std::string& dir) {
     }
     if (!instance) others.insert(name);
   }
-  if (ec) return false;
-  for (const std::string& other : others)
-    if (other != "handles" && other != "messages") return false;
-  for (const std::string& instance : instances) {
-    // A process lives while it holds its lock.
-    FileLock ended(dir + "/" + instance + ".alive", FileLock::kExclusive, /*wait=*/false, /*create=*/false);
-    if (ended.busy()) return false;
+  if (ec) return Stale::kInUse;
+  // A process lives while it holds its lock.
+  for (const std::string& instance : instances)
+    if (!Ended(dir + "/" + instance + ".alive")) return Stale::kInUse;
+  bool unknown = false;
+  for (const std::string& other : others) {
+    if (other == "handles" || other == "messages") continue;
+    if (!Unheld(dir + "/" + other)) return Stale::kInUse;
+    unknown = true;
   }
+  if (unknown) return Stale::kOthers;
   for (const std::string& instance : instances)
     for (const char* suffix : kInstanceFiles) unlink((dir + "/" + instance + suffix).c_str());
   for (const std::string& other : others) unlink((dir + "/" + other).c_str());
-  return rmdir(dir.c_str()) == 0;
+  return rmdir(dir.c_str()) == 0 ? Stale::kCleared : Stale::kInUse;
+}
+
+// Moves the folder `dir` aside with all it holds, to "<dir>.kept-<random>"
+// beside it; the new name, or empty when it cannot.
+std::string MoveAside(const std::string& dir) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".kept-%06x", random() & 0xFFFFFF);
+    const std::string to = dir + suffix;
+    if (renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return to;
+    if (errno != EEXIST) return {};
+  }
+  return {};
 }
 
 // Takes whatever holds the record's place away, so a link can be made there;
-// false when something that is not stale holds it.
+// false when something that is not stale holds it. A folder of the user's
+// files that nobody holds is moved aside whole, said once on stderr, so
+// nothing of it is lost and every start no longer makes a folder of its own.
 bool ClearRecord(const std::string& link) {
   struct stat st {};
   if (lstat(link.c_str(), &st) != 0) return errno == ENOENT;
@@ -540,7 +607,41 @@ bool ClearRecord(const std::string& link) {
   // FIFO in its place: nothing anybody reaches through it. The runtime
   // folder is the user's own, so nobody else put it there.
   if (!S_ISDIR(st.st_mode)) return unlink(link.c_str()) == 0;
-  return rmdir(link.c_str()) == 0 || ClearStaleFolder(link);
+  if (rmdir(link.c_str()) == 0) return true;
+  switch (ClearStaleFolder(link)) {
+    case Stale::kCleared:
+      return true;
+    case Stale::kInUse:
+      return false;
+    case Stale::kOthers:
+      break;
+  }
+  const std::string kept = MoveAside(link);
+  if (kept.empty()) return false;
+  std::fprintf(stderr, "velmar: %s held files no running program uses; moved to %s\n", link.c_str(), kept.c_str());
+  return true;
+}
+
+// The lock of the record's replacement, taken within kRecordLockWaitMs. A
+// lock file of the wrong kind (a link, a FIFO) would make every process
+// keep a folder of its own: it is replaced first, under a lock on the
+// runtime folder itself, so two processes never hold locks on two files by
+// that name.
+FileLock RecordLock(const std::string& path) {
+  FileLock lock = FileLock::Within(path, FileLock::kExclusive, kRecordLockWaitMs, /*create=*/true);
+  if (lock.held() || lock.busy() || !WrongKind(path)) return lock;
+  const std::string run = path.substr(0, path.rfind('/'));
+  const int dir = open(run.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return lock;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kRecordLockWaitMs);
+  bool held;
+  while (!(held = flock(dir, LOCK_EX | LOCK_NB) == 0) && (errno == EWOULDBLOCK || errno == EINTR) &&
+         Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool replaced = held && ReplaceWrongKind(path);
+  close(dir);
+  return replaced ? FileLock::Within(path, FileLock::kExclusive, kRecordLockWaitMs, /*create=*/true) : std::move(lock);
 }
 
 // The short folder recorded at `link`, made and recorded when there is none;
@@ -556,10 +657,15 @@ std::string SharedShortFolder(const std::string& run, const std::string& link, i
     }
     // One process at a time replaces what the link holds, so two never
     // record different folders; the others then read the winner's.
-    FileLock lock = FileLock::Within(link + ".lock", FileLock::kExclusive, kRecordLockWaitMs, /*create=*/true);
+    FileLock lock = RecordLock(link + ".lock");
     if (!lock.held()) return {};
     if (std::string dir = RecordedFolder(link, run); !dir.empty()) {
       if ((users = UseFolder(dir)) >= 0) return dir;
+      // Its users file of the wrong kind (a link, a FIFO) would keep every
+      // process out: made again. A process that uses the folder holds a
+      // lock on the file it opened, which stays its own.
+      if (WrongKind(dir + "/" + kUsers) && ReplaceWrongKind(dir + "/" + kUsers) && (users = UseFolder(dir)) >= 0)
+        return dir;
       continue;
     }
     if (!ClearRecord(link)) return {};
@@ -576,6 +682,13 @@ std::string SharedShortFolder(const std::string& run, const std::string& link, i
     return {};
   }
   return {};
+}
+
+// True when this process can open no descriptor now.
+bool OutOfDescriptors() {
+  const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe >= 0) close(probe);
+  return probe < 0 && (errno == EMFILE || errno == ENFILE);
 }
 
 // The folder a process settled on for one record, and its lock on it.
@@ -616,6 +729,10 @@ std::string SocketFolder(const char* name) {
   bool made = false;
   now.dir = SharedShortFolder(owner, link, now.users, made);
   const bool shared = !now.dir.empty();
+  // A process with no descriptor left can neither share the folder nor
+  // make one: nothing is settled (a folder of its own would part it from
+  // every other process for its life), and the next call tries again.
+  if (!shared && OutOfDescriptors()) return kNoFolder;
   if (!shared) {
     // Not shared: the process keeps one of its own, which no other process
     // finds, rather than sockets nobody can reach.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/utf.h"
@@ -271,12 +272,87 @@ void EnsureStarted();
 uint32_t AllocateHandle();
 // Rewrites this process's entry after a top-level window changed.
 void PublishTopLevel();
-// Top-level windows of the other live processes of the user.
-std::vector<ForeignWindow> ForeignTopLevel();
+// The top-level windows of the other live processes of the user as one
+// listing saw them, for as long as the object lives: lookups on the thread
+// that made it answer from it for the windows it listed, so a walk that
+// asks about every window it lists (EnumWindows) asks the file system
+// nothing per window. Listings made within one another stack.
+class ForeignListing {
+ public:
+  ForeignListing();
+  ~ForeignListing();
+  ForeignListing(const ForeignListing&) = delete;
+  ForeignListing& operator=(const ForeignListing&) = delete;
+  // Their handles, in the listing's order.
+  const std::vector<uint32_t>& handles() const { return handles_; }
+
+ private:
+  friend std::optional<ForeignWindow> LookupForeign(uint32_t handle, bool anyOfProcess);
+  struct Entries;
+  std::unique_ptr<Entries> entries_;
+  std::vector<uint32_t> handles_;
+  const ForeignListing* outer_;
+};
+// The first of those windows after the one with handle `after` (from the first
+// without) for which `match` is true; none when there is none, or when
+// `after` is none of them.
+std::optional<ForeignWindow> NextForeign(std::optional<uint32_t> after,
+                                         const std::function<bool(const ForeignWindow&)>& match);
 // A top-level window of another live process. With `anyOfProcess` also a
 // handle from that process's handle blocks that is not listed (a child, or
 // one already gone: its process answers for it).
 std::optional<ForeignWindow> LookupForeign(uint32_t handle, bool anyOfProcess = false);
+// The bytes of other processes' WM_COPYDATA that this process holds now,
+// in its listener's connections and its windows' threads together.
+std::atomic<size_t>& CopyDataHeld();
+// The WM_COPYDATA bytes of one request, counted in CopyDataHeld() for as
+// long as they are held (by the listener, then by the window's thread that
+// takes the send); `Alloc` makes their blocks.
+template <class Alloc = std::allocator<uint8_t>>
+class BasicCopyBytes {
+ public:
+  BasicCopyBytes() = default;
+  BasicCopyBytes(BasicCopyBytes&& other) noexcept
+      : bytes_(std::move(other.bytes_)), counted_(std::exchange(other.counted_, 0)) {}
+  BasicCopyBytes& operator=(BasicCopyBytes&& other) noexcept {
+    if (this != &other) {
+      Release();
+      bytes_ = std::move(other.bytes_);
+      counted_ = std::exchange(other.counted_, 0);
+    }
+    return *this;
+  }
+  ~BasicCopyBytes() { Release(); }
+
+  size_t size() const { return bytes_.size(); }
+  size_t capacity() const { return counted_; }
+  uint8_t* data() { return bytes_.empty() ? nullptr : bytes_.data(); }
+  // Room for `capacity` bytes; the new block is counted whole before the
+  // old one goes, as both live while the bytes move. A block that cannot
+  // be made (std::bad_alloc) is not counted: the count stays what is held.
+  void Grow(size_t capacity) {
+    CopyDataHeld() += capacity;
+    try {
+      bytes_.reserve(capacity);
+    } catch (...) {
+      CopyDataHeld() -= capacity;
+      throw;
+    }
+    CopyDataHeld() -= counted_;
+    counted_ = capacity;
+  }
+  void Append(const uint8_t* bytes, size_t n) { bytes_.insert(bytes_.end(), bytes, bytes + n); }
+
+ private:
+  void Release() {
+    CopyDataHeld() -= counted_;
+    counted_ = 0;
+    bytes_ = {};
+  }
+
+  std::vector<uint8_t, Alloc> bytes_;
+  size_t counted_ = 0;
+};
 enum class Status { Ok, NoWindow, Refused, Failed, Timeout };
 Status RemotePost(const ForeignWindow& w, UINT msg, WPARAM wParam, LPARAM lParam);
 Status RemoteSend(const ForeignWindow& w, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result);

@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,6 +32,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <atomic>
@@ -39,6 +42,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -92,8 +96,32 @@ uint32_t g_next = 0;
 uint32_t g_end = 0;
 
 // The sockets and the files of every process's windows: a short folder when
-// the runtime folder's path leaves no room for the sockets' names.
-std::string Folder() { return SocketFolder("windows"); }
+// the runtime folder's path leaves no room for the sockets' names. Settled
+// once per process (every lookup, connection and registered message asks),
+// and again only once the folder kept is gone or no longer private; a
+// folder that cannot be used is asked for again at the next call.
+std::mutex g_folderLock;
+std::string g_folder;
+pid_t g_folderPid = 0;
+
+std::string Folder() {
+  std::lock_guard<std::mutex> g(g_folderLock);
+  const auto self = static_cast<pid_t>(GetCurrentProcessId());
+  if (g_folderPid == self && !g_folder.empty()) return g_folder;
+  std::string dir = SocketFolder("windows");
+  if (IsPrivateFolder(dir)) {
+    g_folder = dir;
+    g_folderPid = self;
+  }
+  return dir;
+}
+
+// The folder kept is gone (removed, replaced, opened to others): the next
+// call settles it again.
+void ForgetFolder(const std::string& dir) {
+  std::lock_guard<std::mutex> g(g_folderLock);
+  if (g_folder == dir) g_folder.clear();
+}
 
 std::string Hex(const std::string& s) {
   static const char* d = "0123456789abcdef";
@@ -108,7 +136,7 @@ std::string Hex(const std::string& s) {
 // A text field of a window file: pairs of hex digits, or "-" for an empty
 // text. Another process wrote it, so it is read as outside input: anything
 // else is no text at all.
-std::optional<std::string> Unhex(const std::string& s) {
+std::optional<std::string> Unhex(std::string_view s) {
   if (s == "-") return std::string();
   if (s.empty() || s.size() % 2 != 0) return std::nullopt;
   auto digit = [](char c) {
@@ -177,49 +205,7 @@ struct Cleanup {
 // connections and with the windows' threads together: a peer may declare at
 // most kMaxCopyData a request, but open as many connections as it likes.
 constexpr size_t kMaxCopyDataHeld = 2 * size_t{kMaxCopyData};
-std::atomic<size_t> g_copyDataHeld{0};
-
-// The WM_COPYDATA bytes of one request, counted against kMaxCopyDataHeld for
-// as long as they are held (by the listener, then by the window's thread
-// that takes the send).
-class CopyBytes {
- public:
-  CopyBytes() = default;
-  CopyBytes(CopyBytes&& other) noexcept
-      : bytes_(std::move(other.bytes_)), counted_(std::exchange(other.counted_, 0)) {}
-  CopyBytes& operator=(CopyBytes&& other) noexcept {
-    if (this != &other) {
-      Release();
-      bytes_ = std::move(other.bytes_);
-      counted_ = std::exchange(other.counted_, 0);
-    }
-    return *this;
-  }
-  ~CopyBytes() { Release(); }
-
-  size_t size() const { return bytes_.size(); }
-  size_t capacity() const { return counted_; }
-  uint8_t* data() { return bytes_.empty() ? nullptr : bytes_.data(); }
-  // Room for `capacity` bytes; the new block is counted whole before the
-  // old one goes, as both live while the bytes move.
-  void Grow(size_t capacity) {
-    g_copyDataHeld += capacity;
-    bytes_.reserve(capacity);
-    g_copyDataHeld -= counted_;
-    counted_ = capacity;
-  }
-  void Append(const uint8_t* bytes, size_t n) { bytes_.insert(bytes_.end(), bytes, bytes + n); }
-
- private:
-  void Release() {
-    g_copyDataHeld -= counted_;
-    counted_ = 0;
-    bytes_ = {};
-  }
-
-  std::vector<uint8_t> bytes_;
-  size_t counted_ = 0;
-};
+using CopyBytes = BasicCopyBytes<>;
 
 class Listener {
  public:
@@ -400,7 +386,7 @@ class Listener {
   bool Grow(uint64_t id, Conn& c, size_t capacity) {
     // The new block is counted with the old one, which it replaces once the
     // bytes have moved.
-    while (g_copyDataHeld.load() + capacity > kMaxCopyDataHeld) {
+    while (CopyDataHeld().load() + capacity > kMaxCopyDataHeld) {
       auto largest = conns_.end();
       for (auto it = conns_.begin(); it != conns_.end(); ++it) {
         const size_t held = it->second.data.capacity();
@@ -410,7 +396,12 @@ class Listener {
       if (largest == conns_.end()) return false;
       Close(largest);
     }
-    c.data.Grow(capacity);
+    try {
+      c.data.Grow(capacity);
+    } catch (const std::bad_alloc&) {
+      // No block to be had: the request is refused as one past the bound.
+      return false;
+    }
     return true;
   }
 
@@ -625,116 +616,251 @@ using EntryRef = std::shared_ptr<const Entry>;
 // long titles. A larger one is passed over as one that does not read.
 constexpr off_t kMaxWindowFile = 4 << 20;
 
-// True when the process of `instance` still holds its lock; a dead one's
-// files are removed.
-bool Alive(const std::string& dir, const std::string& instance) {
+enum class Liveness { kLives, kEnded, kUnknown };
+
+// A descriptor, closed with its holder.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  ~Descriptor() { Reset(); }
+  int get() const { return fd_; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+ private:
+  int fd_ = -1;
+};
+
+// Whether the process of `instance` still lives. Only a lock this process
+// can take says it has ended (the system lets a lock go when its holder
+// ends, however it ends), and so does a lock file that is gone (a process
+// makes it before its other files and removes it after them); the ended
+// process's files are then removed, the lock file last, as the process
+// removes them itself. Any other failure (no descriptor left, a file that
+// will not open) tells nothing: the files stay, and the process counts as
+// alive until a later look can tell. `lock` is the lock file's descriptor
+// kept from an earlier look, opened now when it has none; the caller may
+// keep it.
+Liveness Alive(const std::string& dir, const std::string& instance, Descriptor& lock) {
   std::string path = dir + "/" + instance;
   const size_t base = path.size();
   path += ".alive";
-  int fd = OpenOwnFile(path, O_RDONLY);
-  bool live = false;
-  if (fd >= 0) {
-    live = flock(fd, LOCK_SH | LOCK_NB) != 0;
-    if (!live) unlink(path.c_str());
-  }
-  if (!live) {
-    for (const char* suffix : {".win", ".sock"}) {
-      path.replace(base, std::string::npos, suffix);
-      unlink(path.c_str());
+  for (int look = 0;; ++look) {
+    const bool kept = lock.get() >= 0;
+    if (!kept) {
+      lock.Reset(OpenOwnFile(path, O_RDONLY));
+      if (lock.get() < 0 && errno != ENOENT) return Liveness::kUnknown;
     }
+    if (lock.get() < 0) break;
+    int rc;
+    do {
+      rc = flock(lock.get(), LOCK_SH | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) return errno == EWOULDBLOCK ? Liveness::kLives : Liveness::kUnknown;
+    // The lock taken must be that of the file under the name now: a kept
+    // descriptor of a file removed since, whose name another file took, is
+    // looked at again through the name.
+    if (!kept || look > 0) break;
+    struct stat held {}, named {};
+    const bool looked = fstat(lock.get(), &held) == 0;
+    const bool gone = lstat(path.c_str(), &named) != 0 && errno == ENOENT;
+    if (gone) break;
+    if (!looked || named.st_nlink == 0) {
+      flock(lock.get(), LOCK_UN);
+      return Liveness::kUnknown;
+    }
+    if (held.st_dev == named.st_dev && held.st_ino == named.st_ino) break;
+    lock.Reset();
   }
-  if (fd >= 0) close(fd);
-  return live;
+  for (const char* suffix : {".win", ".sock", ".alive"}) {
+    path.replace(base, std::string::npos, suffix);
+    unlink(path.c_str());
+  }
+  lock.Reset();
+  return Liveness::kEnded;
 }
 
-bool Parse(const std::string& text, Entry& e) {
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line) || line != "velmar-windows 1") return false;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string tag;
-    ls >> tag;
+// The next field of `line` from `at`, fields being parted by blanks; empty
+// at the line's end.
+std::string_view Field(std::string_view line, size_t& at) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+  while (at < line.size() && blank(line[at])) ++at;
+  const size_t start = at;
+  while (at < line.size() && !blank(line[at])) ++at;
+  return line.substr(start, at - start);
+}
+
+// A field that is a decimal number, whole.
+template <class T>
+bool Number(std::string_view field, T& out) {
+  const char* end = field.data() + field.size();
+  const auto [stop, error] = std::from_chars(field.data(), end, out);
+  return !field.empty() && error == std::errc() && stop == end;
+}
+
+// Reads a window file. It is read field by field, without a stream per
+// line: a file within the bound may list 167,000 windows.
+bool Parse(std::string_view text, Entry& e) {
+  bool header = false;
+  e.windows.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+  for (size_t next = 0; next < text.size();) {
+    size_t end = text.find('\n', next);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(next, end - next);
+    next = end + 1;
+    if (!header) {
+      if (line != "velmar-windows 1") return false;
+      header = true;
+      continue;
+    }
+    size_t at = 0;
+    const std::string_view tag = Field(line, at);
     if (tag == "pid") {
-      ls >> e.pid;
+      DWORD pid = 0;
+      if (Number(Field(line, at), pid)) e.pid = pid;
     } else if (tag == "block") {
       uint32_t a = 0, b = 0;
-      if (ls >> a >> b) e.blocks.emplace_back(a, b);
+      if (Number(Field(line, at), a) && Number(Field(line, at), b)) e.blocks.emplace_back(a, b);
     } else if (tag == "window") {
       ForeignWindow w;
       int visible = 0;
-      std::string cls, title;
       // A file this process did not write may say anything: one whose
       // windows do not read is passed over whole, as if that process had
       // no windows, and never ends the process reading it.
-      if (!(ls >> w.handle >> w.tid >> visible >> cls >> title)) return false;
+      if (!Number(Field(line, at), w.handle) || !Number(Field(line, at), w.tid) || !Number(Field(line, at), visible))
+        return false;
+      const std::string_view cls = Field(line, at), title = Field(line, at);
+      if (title.empty()) return false;
       const std::optional<std::string> className = Unhex(cls), text = Unhex(title);
       if (!className || !text) return false;
       w.visible = visible != 0;
       w.className = Utf8ToUtf16(*className);
       w.title = Utf8ToUtf16(*text);
-      w.instance = e.instance;
       e.windows.push_back(std::move(w));
     }
   }
-  // The process id may come after the windows.
-  for (size_t i = 0; i < e.windows.size(); ++i) {
-    e.windows[i].pid = e.pid;
-    e.byHandle.emplace(e.windows[i].handle, i);
-  }
+  if (!header) return false;
+  // A window's process (its id may come after the windows) is given with
+  // it by a lookup.
+  e.byHandle.reserve(e.windows.size());
+  for (size_t i = 0; i < e.windows.size(); ++i) e.byHandle.emplace(e.windows[i].handle, i);
   return true;
 }
 
-// The peers' window files as last read, each kept until the file changes:
-// a program that asks about every window a peer lists (a screen that starts,
-// a broadcast) reads that peer's file once, not once per window.
+// The peers' window files as last read, each kept until it changes: a
+// program that asks about every window a peer lists (a screen that starts,
+// a broadcast, a walk with FindWindowEx) reads that peer's file once, not
+// once per window, and asks the file system nothing per window.
+//
+// The system reports what changes in the folder (inotify): a look that
+// finds no report costs one read of the reports. A window file replaced
+// or written is read again at the next look; a new one is a new process,
+// whose lock is looked at before its file is read; a lock file closed
+// after a write or removed (its process ending) has its lock looked at
+// again. Without reports (none can be had, or the folder went) every look
+// asks the file system: the folder's and each window file's kind, size and
+// times, and each process's lock.
 class WindowFiles {
  public:
   // The entries of the live processes in `dir` other than `self`.
   std::vector<EntryRef> Live(const std::string& dir, const std::string& self) {
     std::lock_guard<std::mutex> g(lock_);
-    if (dir != dir_) {
-      read_.clear();
+    const auto me = static_cast<pid_t>(GetCurrentProcessId());
+    if (dir != dir_ || me != owner_) {
+      // Another folder, or a child made by fork: the reports read from the
+      // same descriptor as the parent's would take the parent's.
+      if (notify_ >= 0) close(notify_);
+      notify_ = -1;
+      retryAt_ = {};
+      peers_.clear();
       listed_ = Stamp{};
+      relist_ = true;
       dir_ = dir;
+      owner_ = me;
     }
-    // The folder's names change only as processes come and go.
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0) return {};
-    if (!listed_.settled || !listed_.Same(st)) {
-      listed_ = Stamp::Of(st);
-      names_.clear();
-      if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* de = readdir(d)) {
-          std::string n = de->d_name;
-          if (n.size() > 4 && n.compare(n.size() - 4, 4, ".win") == 0) names_.push_back(n.substr(0, n.size() - 4));
-        }
-        closedir(d);
+    self_ = self;
+    Watch();
+    const bool watched = notify_ >= 0;
+    Stamp listing;
+    if (!watched) {
+      struct stat st {};
+      if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        ForgetFolder(dir);
+        return {};
       }
-      std::sort(names_.begin(), names_.end());
+      listing = Stamp::Of(st);
+      if (!listed_.Current(st)) relist_ = true;
+    }
+    // A listing that fails (no descriptor left) is not kept: the processes
+    // known stay as they were, and the next look lists the folder again.
+    if (relist_ && List(dir)) {
+      relist_ = false;
+      if (!watched) listed_ = listing;
     }
     std::vector<EntryRef> out;
+    out.reserve(peers_.size());
     std::string path;
-    for (const std::string& instance : names_) {
-      auto it = read_.find(instance);
-      if (instance == self || !Alive(dir, instance)) {
-        // A process that ended is forgotten with its files.
-        if (it != read_.end()) read_.erase(it);
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = peers_.begin(); it != peers_.end();) {
+      const std::string& instance = it->first;
+      Peer& p = it->second;
+      if (instance == self) {
+        it = peers_.erase(it);
         continue;
       }
-      path.assign(dir).append("/").append(instance).append(".win");
-      if (it == read_.end() || !it->second.stamp.settled || !Unchanged(path, it->second)) {
-        Version v = Read(path, instance);
-        if (!v.known) {
-          if (it != read_.end()) read_.erase(it);
+      if (!watched) p.lookAtLock = true;
+      const bool hinted = p.lookAtLockUntil != std::chrono::steady_clock::time_point{};
+      if (p.lookAtLock || hinted) {
+        // The first look past the while is the last one for that report:
+        // an ending process has let its lock go by then.
+        if (hinted && now >= p.lookAtLockUntil) p.lookAtLockUntil = {};
+        const Liveness l = Alive(dir, instance, p.lock);
+        if (l == Liveness::kEnded) {
+          it = peers_.erase(it);
           continue;
         }
-        it = read_.insert_or_assign(instance, std::move(v)).first;
+        if (l == Liveness::kLives) p.lookAtLock = false;
+        // The peers' lock files are kept open, so a look at a lock opens
+        // nothing; not in a folder of hundreds of processes, whose every
+        // look opens the file again.
+        if (peers_.size() > kKeptLocks) p.lock.Reset();
       }
-      if (it->second.entry) out.push_back(it->second.entry);
+      path.assign(dir).append("/").append(instance).append(".win");
+      if (!watched && p.read) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0) {
+          if (st.st_nlink != 1 || !p.stamp.Current(st)) p.changed = true;
+        } else if (errno == ENOENT) {
+          it = peers_.erase(it);
+          continue;
+        }
+      }
+      if (!p.read || (p.changed && Due(p, now))) {
+        Reading r = Read(path, instance);
+        if (r.outcome == Reading::kGone) {
+          it = peers_.erase(it);
+          continue;
+        }
+        if (r.outcome == Reading::kRead) {
+          p.read = true;
+          p.changed = false;
+          p.stamp = r.stamp;
+          p.entry = std::move(r.entry);
+          p.readAt = now;
+          p.readCost = r.cost;
+        }
+        // Failed (no descriptor left): the reading before stays, and the
+        // file is read at the next look.
+      }
+      if (p.entry) out.push_back(p.entry);
+      ++it;
     }
-    // The folder no longer lists them.
-    std::erase_if(read_, [&](const auto& r) { return !std::binary_search(names_.begin(), names_.end(), r.first); });
     return out;
   }
 
@@ -750,53 +876,205 @@ class WindowFiles {
     // Its last change was long enough before it was looked at that a later
     // one shows as another time: the file system's clock moves in steps, so
     // a file written twice within a step (in place, at one size) looks the
-    // same. What was looked at too soon after a change is looked at again.
+    // same. What was looked at too soon after a change is looked at once
+    // more when the step has passed (not at every look until then: a peer
+    // that writes its file every few milliseconds would have it read at
+    // every lookup).
     bool settled = false;
+    static constexpr int64_t kStepNs = 100'000'000;
+    bool known = false;
 
     static Stamp Of(const struct stat& st) {
-      timespec now{};
-      clock_gettime(CLOCK_REALTIME, &now);
       Stamp s;
+      s.known = true;
       s.dev = st.st_dev;
       s.ino = st.st_ino;
       s.size = st.st_size;
       s.mtime = st.st_mtim;
       s.ctime = st.st_ctim;
-      constexpr int64_t kStepNs = 100'000'000;
-      const int64_t sinceChange = (static_cast<int64_t>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000 +
-                                  (now.tv_nsec - st.st_ctim.tv_nsec);
-      s.settled = sinceChange > kStepNs;
+      s.settled = SinceChangeNs(st) > kStepNs;
       return s;
     }
-    bool Same(const struct stat& st) const {
+    static int64_t SinceChangeNs(const struct stat& st) {
+      timespec now{};
+      clock_gettime(CLOCK_REALTIME, &now);
+      return (static_cast<int64_t>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000 +
+             (now.tv_nsec - st.st_ctim.tv_nsec);
+    }
+    // Still what `st` says, as far as can be told now.
+    bool Current(const struct stat& st) const {
       auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-      return st.st_dev == dev && st.st_ino == ino && st.st_size == size && same(st.st_mtim, mtime) &&
-             same(st.st_ctim, ctime);
+      if (!known || st.st_dev != dev || st.st_ino != ino || st.st_size != size || !same(st.st_mtim, mtime) ||
+          !same(st.st_ctim, ctime))
+        return false;
+      return settled || SinceChangeNs(st) <= kStepNs;
     }
   };
 
   // One reading of a window file.
-  struct Version {
-    bool known = false;  // the file was there to be looked at
+  struct Reading {
+    enum Outcome { kRead, kGone, kFailed } outcome = kFailed;
     Stamp stamp;
     EntryRef entry;  // null: it does not read
+    std::chrono::nanoseconds cost{0};  // the processor time the reading took
   };
 
-  static bool Unchanged(const std::string& path, const Version& v) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && st.st_nlink == 1 && v.stamp.Same(st);
+  // What is known of one peer.
+  struct Peer {
+    bool read = false;  // read once at least (a null entry: it does not read)
+    EntryRef entry;
+    Stamp stamp;
+    bool changed = true;  // its window file may have changed since it was read
+    std::chrono::steady_clock::time_point readAt{};
+    std::chrono::nanoseconds readCost{0};
+    Descriptor lock;  // its lock file, kept open
+    bool lookAtLock = true;  // its lock is to be looked at
+    // Its lock file was closed after a write: looked at at every look until
+    // then and once after, as the system reports the close of an ending
+    // process just before it lets the lock go.
+    std::chrono::steady_clock::time_point lookAtLockUntil{};
+  };
+
+  // A file that took long to read (a peer of thousands of windows) is read
+  // again at most once in four times as long, however often it changes: a
+  // peer that rewrites it without pause never keeps every lookup reading it.
+  static constexpr std::chrono::milliseconds kSlowReading{5};
+  static bool Due(const Peer& p, std::chrono::steady_clock::time_point now) {
+    return p.readCost < kSlowReading || now - p.readAt >= 4 * p.readCost;
   }
 
-  static Version Read(const std::string& path, const std::string& instance) {
-    Version v;
-    int fd = OpenOwnFile(path, O_RDONLY);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) {
-      if (fd >= 0) close(fd);
-      return v;
+  static constexpr size_t kKeptLocks = 256;
+
+  static constexpr uint32_t kReported = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
+                                        IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+
+  // Starts the reports of the folder's changes when there are none; takes
+  // those that came since the last look.
+  void Watch() {
+    if (notify_ >= 0) {
+      Take();
+      if (!lost_) return;
+      // The folder went, or is no longer private: settled again.
+      close(notify_);
+      notify_ = -1;
+      lost_ = false;
+      ForgetFolder(dir_);
+      return;
     }
-    v.known = true;
-    v.stamp = Stamp::Of(st);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < retryAt_) return;
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd >= 0 && inotify_add_watch(fd, dir_.c_str(), kReported | IN_ONLYDIR | IN_DONT_FOLLOW) >= 0) {
+      notify_ = fd;
+      // What changed before the reports began is not known.
+      relist_ = true;
+      for (auto& [instance, p] : peers_) p.changed = p.lookAtLock = true;
+      return;
+    }
+    if (fd >= 0) close(fd);
+    // The user's limit of watches reached, or no descriptor left: a second
+    // later at the soonest.
+    retryAt_ = now + std::chrono::seconds(1);
+  }
+
+  void Take() {
+    alignas(inotify_event) char reports[4096];
+    while (true) {
+      const ssize_t n = read(notify_, reports, sizeof reports);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(reports + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        TakeOne(*e);
+      }
+    }
+  }
+
+  void TakeOne(const inotify_event& e) {
+    if (e.mask & IN_Q_OVERFLOW) {
+      // Reports were lost: everything is looked at again.
+      relist_ = true;
+      for (auto& [instance, p] : peers_) p.changed = p.lookAtLock = true;
+      return;
+    }
+    if (e.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+      lost_ = true;
+      return;
+    }
+    if (e.len == 0) {
+      // The folder itself: its owner or mode changed.
+      if ((e.mask & IN_ATTRIB) && !IsPrivateFolder(dir_)) lost_ = true;
+      return;
+    }
+    const std::string_view name(e.name);
+    auto instanceOf = [&](std::string_view suffix) {
+      return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix
+                 ? name.substr(0, name.size() - suffix.size())
+                 : std::string_view();
+    };
+    if (const std::string_view instance = instanceOf(".win"); !instance.empty()) {
+      if (instance == self_) return;
+      if (e.mask & (IN_DELETE | IN_MOVED_FROM)) {
+        // Its process removed it as it ended (or a reader that found it ended).
+        if (auto it = peers_.find(std::string(instance)); it != peers_.end()) peers_.erase(it);
+      } else {
+        // A new process's, or one replaced or written: its lock is looked
+        // at before a new one is read.
+        auto [it, added] = peers_.try_emplace(std::string(instance));
+        it->second.changed = true;
+      }
+    } else if (const std::string_view instance = instanceOf(".alive"); !instance.empty()) {
+      if (!(e.mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM))) return;
+      if (auto it = peers_.find(std::string(instance)); it != peers_.end()) {
+        it->second.lookAtLock = true;
+        it->second.lookAtLockUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      }
+    }
+  }
+
+  // The instances that have a window file in `dir`, kept with what is known
+  // of them; false when the folder cannot be listed now.
+  bool List(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* de = readdir(d)) {
+      const std::string_view n = de->d_name;
+      if (n.size() > 4 && n.substr(n.size() - 4) == ".win") names.emplace_back(n.substr(0, n.size() - 4));
+    }
+    const bool whole = errno == 0;
+    closedir(d);
+    if (!whole) return false;
+    std::sort(names.begin(), names.end());
+    std::erase_if(peers_, [&](const auto& p) { return !std::binary_search(names.begin(), names.end(), p.first); });
+    for (std::string& n : names)
+      if (n != self_) peers_.try_emplace(std::move(n));
+    return true;
+  }
+
+  static Reading Read(const std::string& path, const std::string& instance) {
+    Reading r;
+    timespec startCpu{}, endCpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &startCpu);
+    const int fd = OpenOwnFile(path, O_RDONLY);
+    struct stat st {};
+    if (fd < 0) {
+      // Gone with its process; or a moment without descriptors, which
+      // tells nothing of the file; else (a link, a FIFO, another's file)
+      // a file that does not read.
+      if (errno == ENOENT) r.outcome = Reading::kGone;
+      else if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == EINTR) r.outcome = Reading::kFailed;
+      else if (lstat(path.c_str(), &st) == 0) r.outcome = Reading::kRead, r.stamp = Stamp::Of(st);
+      return r;
+    }
+    if (fstat(fd, &st) != 0) {
+      close(fd);
+      return r;
+    }
+    r.outcome = Reading::kRead;
+    r.stamp = Stamp::Of(st);
     std::string text;
     bool whole = st.st_size <= kMaxWindowFile;
     if (whole) {
@@ -815,15 +1093,22 @@ class WindowFiles {
     close(fd);
     auto e = std::make_shared<Entry>();
     e->instance = instance;
-    if (whole && Parse(text, *e)) v.entry = std::move(e);
-    return v;
+    if (whole && Parse(text, *e)) r.entry = std::move(e);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &endCpu);
+    r.cost = std::chrono::seconds(endCpu.tv_sec - startCpu.tv_sec) + std::chrono::nanoseconds(endCpu.tv_nsec - startCpu.tv_nsec);
+    return r;
   }
 
   std::mutex lock_;
   std::string dir_;
-  Stamp listed_;                   // the folder as last listed
-  std::vector<std::string> names_;  // the instances that have a window file there
-  std::map<std::string, Version> read_;  // by instance
+  std::string self_;
+  pid_t owner_ = 0;
+  int notify_ = -1;  // the folder's change reports; -1 without
+  bool lost_ = false;  // the reports' folder went
+  std::chrono::steady_clock::time_point retryAt_{};
+  bool relist_ = true;
+  Stamp listed_;  // without reports: the folder as last listed
+  std::map<std::string, Peer> peers_;  // by instance: those with a window file
 };
 
 std::vector<EntryRef> OtherProcesses() {
@@ -958,16 +1243,24 @@ void PublishTopLevel() {
   if (g_started) WriteRegistryLocked();
 }
 
-std::vector<ForeignWindow> ForeignTopLevel() {
-  std::vector<ForeignWindow> out;
-  for (const EntryRef& e : OtherProcesses()) out.insert(out.end(), e->windows.begin(), e->windows.end());
-  return out;
+std::atomic<size_t>& CopyDataHeld() {
+  static std::atomic<size_t> held{0};
+  return held;
 }
 
-std::optional<ForeignWindow> LookupForeign(uint32_t handle, bool anyOfProcess) {
-  if (!handle) return std::nullopt;
-  for (const EntryRef& e : OtherProcesses()) {
-    if (auto it = e->byHandle.find(handle); it != e->byHandle.end()) return e->windows[it->second];
+namespace {
+
+// A listed window as a lookup gives it: with its process.
+ForeignWindow Listed(const Entry& e, size_t i) {
+  ForeignWindow w = e.windows[i];
+  w.pid = e.pid;
+  w.instance = e.instance;
+  return w;
+}
+
+std::optional<ForeignWindow> Find(const std::vector<EntryRef>& entries, uint32_t handle, bool anyOfProcess) {
+  for (const EntryRef& e : entries) {
+    if (auto it = e->byHandle.find(handle); it != e->byHandle.end()) return Listed(*e, it->second);
     if (!anyOfProcess) continue;
     for (auto& [a, b] : e->blocks) {
       if (handle >= a && handle < b) {
@@ -980,6 +1273,53 @@ std::optional<ForeignWindow> LookupForeign(uint32_t handle, bool anyOfProcess) {
     }
   }
   return std::nullopt;
+}
+
+// The listing of this thread's innermost enumeration, while it runs.
+thread_local const ForeignListing* g_listing = nullptr;
+
+}  // namespace
+
+struct ForeignListing::Entries {
+  std::vector<EntryRef> entries;
+};
+
+ForeignListing::ForeignListing() : entries_(std::make_unique<Entries>()), outer_(g_listing) {
+  entries_->entries = OtherProcesses();
+  for (const EntryRef& e : entries_->entries)
+    for (const ForeignWindow& w : e->windows) handles_.push_back(w.handle);
+  g_listing = this;
+}
+
+ForeignListing::~ForeignListing() { g_listing = outer_; }
+
+std::optional<ForeignWindow> NextForeign(std::optional<uint32_t> after,
+                                         const std::function<bool(const ForeignWindow&)>& match) {
+  const std::vector<EntryRef> entries = OtherProcesses();
+  size_t e = 0, i = 0;
+  if (after) {
+    // Found by its handle, so a walk window by window costs no more than
+    // the windows it passes.
+    for (; e < entries.size(); ++e) {
+      if (auto it = entries[e]->byHandle.find(*after); it != entries[e]->byHandle.end()) {
+        i = it->second + 1;
+        break;
+      }
+    }
+  }
+  for (; e < entries.size(); ++e, i = 0)
+    for (; i < entries[e]->windows.size(); ++i)
+      if (match(entries[e]->windows[i])) return Listed(*entries[e], i);
+  return std::nullopt;
+}
+
+std::optional<ForeignWindow> LookupForeign(uint32_t handle, bool anyOfProcess) {
+  if (!handle) return std::nullopt;
+  // A window the enumeration that runs on this thread listed is answered as
+  // it listed it.
+  if (g_listing)
+    if (auto w = Find(g_listing->entries_->entries, handle, false)) return w;
+  return Find(OtherProcesses(), handle, anyOfProcess);
 }
 
 namespace {

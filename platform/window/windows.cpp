@@ -816,8 +816,11 @@ BOOL EnumWindows(WNDENUMPROC fn, LPARAM lParam) {
   if (!fn) return FALSE;
   for (auto h : LocalTopLevel())
     if (Find(H(h)) && !fn(H(h), lParam)) return TRUE;
-  for (auto& f : ipc::ForeignTopLevel())
-    if (!fn(H(f.handle), lParam)) return TRUE;
+  // What the callbacks ask about the windows listed is answered from the
+  // listing while it runs.
+  const ipc::ForeignListing listing;
+  for (uint32_t h : listing.handles())
+    if (!fn(H(h), lParam)) return TRUE;
   return TRUE;
 }
 
@@ -889,14 +892,13 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
       if (Matches(c->cls->name, c->text, className, windowName)) return H(h);
     }
   }
-  for (auto& f : ipc::ForeignTopLevel()) {
-    if (!passed) {
-      passed = f.handle == V(childAfter);
-      continue;
-    }
-    if (Matches(f.className, f.title, className, windowName)) return H(f.handle);
-  }
-  return nullptr;
+  // Other processes' windows come after this process's: from their first,
+  // or after `childAfter` when it is one of them.
+  const auto next = ipc::NextForeign(passed ? std::nullopt : std::optional<uint32_t>(V(childAfter)),
+                                     [&](const ipc::ForeignWindow& f) {
+                                       return Matches(f.className, f.title, className, windowName);
+                                     });
+  return next ? H(next->handle) : nullptr;
 }
 
 // ---------------------------------------------------------------------------

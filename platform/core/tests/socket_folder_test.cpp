@@ -161,7 +161,6 @@ TEST_F(SocketFolderTest, ARecordThatLeadsNowhereSoundIsReplacedAndProcessesStill
   const std::string run = LongRun("spoiled");
   ScopedEnv runtime("VELMAR_RUNTIME_DIR", run);
   const std::string link = run + "/windows";
-  constexpr uid_t kOtherUser = 65534;
   auto replace = [&](const std::function<void()>& put) {
     fs::remove(link);
     put();
@@ -172,7 +171,6 @@ TEST_F(SocketFolderTest, ARecordThatLeadsNowhereSoundIsReplacedAndProcessesStill
   } records[] = {
       {"its folder removed", [](const std::string& dir) { fs::remove_all(dir); }},
       {"its folder open to others", [](const std::string& dir) { ASSERT_EQ(chmod(dir.c_str(), 0755), 0); }},
-      {"its folder another user's", [](const std::string& dir) { ASSERT_EQ(chown(dir.c_str(), kOtherUser, kOtherUser), 0); }},
       {"its folder made for another runtime folder", [&](const std::string& dir) {
          fs::remove(dir + "/.serves");
          fs::create_directory_symlink(top_.path(), dir + "/.serves");
@@ -190,6 +188,20 @@ TEST_F(SocketFolderTest, ARecordThatLeadsNowhereSoundIsReplacedAndProcessesStill
                                     "handles", "messages"})
              velmar::test::WriteFile(link + "/" + name, "old");
          });
+       }},
+      // Moved aside whole: nothing of the user's is lost.
+      {"a folder of files no program uses", [&](const std::string&) {
+         replace([&] {
+           ASSERT_EQ(mkdir(link.c_str(), 0700), 0);
+           velmar::test::WriteFile(link + "/notes.txt", "mine");
+           velmar::test::WriteFile(link + "/4242-00ff.win", "old");
+         });
+       }},
+      // Nothing is made or locked where the link points.
+      {"its lock file a link, and its folder removed", [&](const std::string& dir) {
+         fs::remove_all(dir);
+         fs::remove(link + ".lock");
+         fs::create_symlink(top_.File("lock-elsewhere"), link + ".lock");
        }},
   };
   std::string current = Settlers(1).folders.at(0);
@@ -209,6 +221,58 @@ TEST_F(SocketFolderTest, ARecordThatLeadsNowhereSoundIsReplacedAndProcessesStill
     EXPECT_TRUE(two.End());
     current = two.folders[0];
   }
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator(run))
+    if (e.path().filename().string().rfind("windows.kept-", 0) == 0)
+      kept.push_back(velmar::test::ReadFile(e.path() / "notes.txt"));
+  EXPECT_EQ(kept, std::vector<std::string>{"mine"});
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link + ".lock")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(top_.File("lock-elsewhere"))));
+}
+
+// A recorded folder that is another user's is not used: processes that
+// start then meet in a new one. Only root can give a folder to another user.
+TEST_F(SocketFolderTest, ARecordedFolderOfAnotherUserIsReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  constexpr uid_t kOtherUser = 65534;
+  const std::string run = LongRun("others");
+  ScopedEnv runtime("VELMAR_RUNTIME_DIR", run);
+  const std::string current = Settlers(1).folders.at(0);
+  ASSERT_EQ(chown(current.c_str(), kOtherUser, kOtherUser), 0);
+  Settlers two(2);
+  ASSERT_EQ(two.folders.size(), 2u);
+  EXPECT_EQ(two.folders[0], two.folders[1]);
+  EXPECT_NE(two.folders[0], current);
+  ExpectRecorded(two.folders[0], run);
+  EXPECT_TRUE(two.End());
+}
+
+// A recorded folder whose users file is of the wrong kind (a link, a FIFO)
+// could be used by no process, and every start made a folder of its own
+// and left it behind: the file is made again, and processes meet in the
+// recorded folder.
+TEST_F(SocketFolderTest, AUsersFileOfTheWrongKindIsMadeAgainAndTheFolderKept) {
+  const std::string run = LongRun("users");
+  ScopedEnv runtime("VELMAR_RUNTIME_DIR", run);
+  const std::string current = Settlers(1).folders.at(0);
+  const struct {
+    const char* what;
+    std::function<void(const std::string& users)> put;
+  } cases[] = {
+      {"a link", [&](const std::string& users) { fs::create_symlink(top_.File("users-elsewhere"), users); }},
+      {"a FIFO", [](const std::string& users) { ASSERT_EQ(mkfifo(users.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(current + "/.users");
+    c.put(current + "/.users");
+    Settlers two(2);
+    EXPECT_EQ(two.folders, std::vector<std::string>(2, current));
+    EXPECT_EQ(FoldersOf(run), std::set<std::string>{current});
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(current + "/.users")));
+    EXPECT_TRUE(two.End());
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(top_.File("users-elsewhere"))));
 }
 
 // What is not stale (a process that still lives there, a file of the

@@ -15,6 +15,11 @@
 //                              1001: with a window in wParam posts WM_USER+3 with
 //                                lParam to it, else answers wParam + lParam + 1000
 //   copydata <hwnd as %p>    sends WM_COPYDATA dwData 2 with "heartbeat" to the window; exit code 0 when answered 1
+//   find-without-descriptors <title>
+//                            looks for the window titled <title> first with every descriptor taken (its
+//                            limit lowered to a few past those it has), then with them free again; exit
+//                            code 0 when the second look finds it, 3 when not, 4 when the descriptors
+//                            could not all be taken
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -29,6 +34,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/sync.h"
 #include "platform/window/window.h"
@@ -150,6 +156,27 @@ int SendCopyData(const char* handleText) {
   return r == 1 ? 0 : 3;
 }
 
+int FindWithoutDescriptors(const char* title) {
+  const std::string t(title);
+  const std::u16string wt(t.begin(), t.end());
+  int highest = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+    highest = std::max(highest, std::atoi(e.path().filename().c_str()));
+  rlimit before{};
+  getrlimit(RLIMIT_NOFILE, &before);
+  rlimit lowered = before;
+  lowered.rlim_cur = static_cast<rlim_t>(highest) + 8;
+  if (setrlimit(RLIMIT_NOFILE, &lowered) != 0) return 4;
+  std::vector<int> taken;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  const bool all = errno == EMFILE;
+  FindWindowW(nullptr, wt.c_str());
+  for (int fd : taken) close(fd);
+  setrlimit(RLIMIT_NOFILE, &before);
+  if (!all) return 4;
+  return FindWindowW(nullptr, wt.c_str()) ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,5 +186,6 @@ int main(int argc, char** argv) {
     return Serve(argv[2]);
   }
   if (argc >= 3 && std::strcmp(argv[1], "copydata") == 0) return SendCopyData(argv[2]);
+  if (argc >= 3 && std::strcmp(argv[1], "find-without-descriptors") == 0) return FindWithoutDescriptors(argv[2]);
   return 1;
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -24,6 +26,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
 #include "platform/core/utf.h"
+#include "platform/window/internal.h"
 #include "platform/window/testing.h"
 #include "platform/window/window.h"
 #include "tools/testsupport/TestSupport.h"
@@ -96,34 +99,117 @@ int ConnectTo(const std::string& path) {
 }
 
 // An entry of the windows folder the test writes itself, as a live
-// process's: its ".alive" locked for as long as the object lives.
+// process's: its ".alive" made, kept open and locked for as long as the
+// object lives, as a process keeps its own.
 class WrittenEntry {
  public:
   explicit WrittenEntry(const std::string& name) {
     const std::filesystem::path windows = velmar::SocketFolder("windows");
-    const std::string instance = std::to_string(getpid()) + "-" + name;
-    alive_ = windows / (instance + ".alive");
-    win_ = windows / (instance + ".win");
-    velmar::test::WriteFile(alive_.string(), "");
-    lock_ = open(alive_.c_str(), O_RDONLY | O_CLOEXEC);
+    instance_ = std::to_string(getpid()) + "-" + name;
+    alive_ = windows / (instance_ + ".alive");
+    win_ = windows / (instance_ + ".win");
+    lock_ = open(alive_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     live = lock_ >= 0 && flock(lock_, LOCK_EX) == 0;
   }
   ~WrittenEntry() {
-    if (lock_ >= 0) close(lock_);
     std::error_code ignored;
     std::filesystem::remove(win_, ignored);
     std::filesystem::remove(alive_, ignored);
+    if (lock_ >= 0) close(lock_);
   }
   WrittenEntry(const WrittenEntry&) = delete;
   WrittenEntry& operator=(const WrittenEntry&) = delete;
+  const std::string& instance() const { return instance_; }
   // Its window file, written in place.
   void Write(const std::string& text) const { velmar::test::WriteFile(win_, text); }
+  // Its window file, written over in place without changing its size.
+  void Overwrite(const std::string& text) const {
+    const int fd = open(win_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)!pwrite(fd, text.data(), text.size(), 0);
+    close(fd);
+  }
+  // Its window file, replaced by rename as a process replaces its own.
+  void Replace(const std::string& text) const {
+    const std::filesystem::path made = win_.string() + ".tmp";
+    velmar::test::WriteFile(made, text);
+    std::filesystem::rename(made, win_);
+  }
 
   bool live = false;
 
  private:
+  std::string instance_;
   std::filesystem::path alive_, win_;
   int lock_ = -1;
+};
+
+// Counts the opens for reading of one process's entry (its window file and
+// its lock file) from now on, by any process: the system reports each of
+// them as it is closed. Opens are reported too, so that two closes of one
+// file in a row never come as one report (the system merges a report with
+// the one before it when they are the same).
+class ReaderOpens {
+ public:
+  explicit ReaderOpens(const std::string& instance) : win_(instance + ".win"), alive_(instance + ".alive") {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    watching = fd_ >= 0 && inotify_add_watch(fd_, velmar::SocketFolder("windows").c_str(),
+                                             IN_OPEN | IN_CLOSE_NOWRITE) >= 0;
+  }
+  ~ReaderOpens() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // The opens since the last call; -1 when there were more than the system
+  // could keep reports of.
+  long Take() {
+    long n = 0;
+    bool lost = false;
+    alignas(inotify_event) char reports[65536];
+    for (ssize_t got; (got = read(fd_, reports, sizeof reports)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(reports + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        if (e->mask & IN_Q_OVERFLOW) lost = true;
+        else if ((e->mask & IN_CLOSE_NOWRITE) && e->len && (e->name == win_ || e->name == alive_)) ++n;
+      }
+    }
+    return lost ? -1 : n;
+  }
+
+  bool watching = false;
+
+ private:
+  std::string win_, alive_;
+  int fd_ = -1;
+};
+
+// This process's descriptors all taken, for as long as the object lives:
+// its limit lowered to a few past those it has, and those few opened.
+class DescriptorsTaken {
+ public:
+  DescriptorsTaken() {
+    int highest = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+      highest = std::max(highest, std::atoi(e.path().filename().c_str()));
+    getrlimit(RLIMIT_NOFILE, &before_);
+    rlimit lowered = before_;
+    lowered.rlim_cur = static_cast<rlim_t>(highest) + 8;
+    if (setrlimit(RLIMIT_NOFILE, &lowered) != 0) return;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_.push_back(fd);
+    all = errno == EMFILE;
+  }
+  ~DescriptorsTaken() {
+    for (int fd : taken_) close(fd);
+    setrlimit(RLIMIT_NOFILE, &before_);
+  }
+  DescriptorsTaken(const DescriptorsTaken&) = delete;
+  DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+
+  bool all = false;
+
+ private:
+  rlimit before_{};
+  std::vector<int> taken_;
 };
 
 // A process's processor time so far (user and system), in clock ticks.
@@ -620,6 +706,206 @@ TEST_F(WindowsProcess, AskingAboutEachOfThousandsOfAPeersWindowsReadsItsFileOnce
   EXPECT_EQ(velmar::WindowTextOf(velmar::HwndFromValue(kFirst - 2u * (kWindows - 1))), u"Many");
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A peer within the bounds the layer sets keeps no program waiting, however
+// many windows it lists and however often it writes them: a listing reads a
+// peer's window file once at most, a walk asking about every window reads
+// it again only when it changed meanwhile and opens nothing per window, and
+// a walk over all windows of one title with FindWindowEx goes from window to
+// window. Each window asked about opened the peer's lock file and, when the
+// file had changed in the last tenth of a second, read it whole again (2754
+// readings in one walk of 3000 windows), and each FindWindowEx copied every
+// window and walked them from the first (10,000 windows of one title: 7 s).
+// The counts are the fault's own (readings per window against readings per
+// change); the bound of processor time is far below the old walks' and far
+// above a loaded machine's.
+TEST(WindowsBesideAPeer, ABusyOrDensePeerIsReadOncePerChangeAndWalkedWindowByWindow) {
+  enum class Writes { kOnce, kByRename, kInPlace };
+  enum class Walk { kEnumerate, kFindNext };
+  const struct {
+    const char* what;
+    int windows;
+    Writes writes;
+    Walk walk;
+  } cases[] = {
+      {"3000 windows rewritten every 50 ms by rename", 3000, Writes::kByRename, Walk::kEnumerate},
+      {"3000 windows rewritten every 50 ms in place", 3000, Writes::kInPlace, Walk::kEnumerate},
+      {"167,000 short lines within 4 MB", 167000, Writes::kOnce, Walk::kEnumerate},
+      {"10,000 windows of one title", 10000, Writes::kOnce, Walk::kFindNext},
+  };
+  if (!ReaderOpens("none").watching) GTEST_SKIP() << "no inotify instance left to count the opens with";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WrittenEntry entry("peer" + std::to_string(&c - cases));
+    ASSERT_TRUE(entry.live);
+    // Odd handles, which no process is ever given, in the shortest lines a
+    // window has (no class, no title) but for the titled ones. Two versions
+    // of one size, told apart by which windows are visible.
+    auto version = [&c](int flip) {
+      std::string text = "velmar-windows 1\npid 424242\n";
+      for (int i = 0; i < c.windows; ++i)
+        text += "window " + std::to_string(1000001 + 2 * i) + " 7 " + ((i + flip) % 2 ? "1" : "0") +
+                (c.walk == Walk::kFindNext ? " 4d 4f6e65\n" : " - -\n");
+      return text;
+    };
+    const std::string first = version(0), second = version(1);
+    ASSERT_LE(first.size(), 4u << 20);
+    entry.Write(first);
+    ReaderOpens opens(entry.instance());
+    ASSERT_TRUE(opens.watching);
+    std::atomic<bool> stop{false};
+    std::atomic<long> rewrites{0};
+    std::thread writer;
+    if (c.writes != Writes::kOnce) {
+      writer = std::thread([&] {
+        for (long n = 1; !stop; ++n) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          const std::string& text = n % 2 ? second : first;
+          if (c.writes == Writes::kByRename) entry.Replace(text);
+          else entry.Overwrite(text);
+          ++rewrites;
+        }
+      });
+    }
+    // The listing: the first lookup since the file was written.
+    EXPECT_EQ(FindWindowW(nullptr, u"No window has this title"), nullptr);
+    const long listing = opens.Take();
+    const long changesBefore = rewrites.load();
+    const double startCpu = ThreadCpuSeconds();
+    int seen = 0;
+    if (c.walk == Walk::kEnumerate) {
+      // Listed, then each asked about on its own (as a broadcast goes), not
+      // within the enumeration, whose listing would answer.
+      std::vector<HWND> listed;
+      EnumWindows(
+          [](HWND hwnd, LPARAM p) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(hwnd);
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&listed));
+      for (HWND w : listed) {
+        DWORD pid = 0;
+        if (GetWindowThreadProcessId(w, &pid) == 7 && pid == 424242) ++seen;
+      }
+    } else {
+      for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, u"One"); w; w = FindWindowExW(nullptr, w, nullptr, u"One")) {
+        DWORD pid = 0;
+        if (GetWindowThreadProcessId(w, &pid) == 7 && pid == 424242) ++seen;
+      }
+    }
+    const double cpu = ThreadCpuSeconds() - startCpu;
+    const long walk = opens.Take();
+    const long changes = rewrites.load() - changesBefore;
+    stop = true;
+    if (writer.joinable()) writer.join();
+    EXPECT_EQ(seen, c.windows);
+    EXPECT_GE(listing, 1) << "the listing read the file";
+    EXPECT_LE(listing, 2);
+    // A change written in place may be seen half done, then whole.
+    EXPECT_GE(walk, 0) << "more opens than the system could report";
+    EXPECT_LE(walk, 2 * changes + 2) << "in " << changes << " changes";
+    EXPECT_LT(cpu / c.windows, 1e-3) << "seconds of processor time per window";
+    std::printf("%s: the listing opened %ld files; the walk over %d windows %ld, in %ld changes, %.0f ms\n", c.what,
+                listing, c.windows, walk, changes, cpu * 1000);
+  }
+}
+
+// A lock file that will not open (a link in its place, so it is never
+// opened through) tells nothing of its process: that process's files stay
+// and its windows are found. They were removed as an ended process's.
+TEST(WindowsBesideAPeer, ALockFileThatWillNotOpenLeavesItsProcessAlone) {
+  WrittenEntry entry("linked");
+  ASSERT_TRUE(entry.live);
+  const std::filesystem::path windows = velmar::SocketFolder("windows");
+  const std::filesystem::path alive = windows / (entry.instance() + ".alive");
+  std::filesystem::rename(alive, windows / (entry.instance() + ".held"));
+  std::filesystem::create_symlink(entry.instance() + ".held", alive);
+  entry.Write("velmar-windows 1\npid 424242\nwindow 1000001 7 1 - 4c696e6b6564\n");
+  EXPECT_NE(FindWindowW(nullptr, u"Linked"), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(windows / (entry.instance() + ".win")));
+  EXPECT_NE(FindWindowW(nullptr, u"Linked"), nullptr);
+  std::filesystem::remove(windows / (entry.instance() + ".held"));
+}
+
+// A process with no descriptor left cannot tell whether a peer lives, and
+// that is no sign of the peer's end: its files stay, it is found as before
+// in that lookup, and once descriptors are free it is found and reached.
+// Its window file and socket were removed (a lookup out of descriptors
+// took it for ended), and it could never be reached again.
+TEST_F(WindowsProcess, ALookupWithoutDescriptorsLeavesALivePeerAsItWas) {
+  const std::string socket = PeerSocket(pid_);
+  ASSERT_FALSE(socket.empty());
+  const std::string base = socket.substr(0, socket.size() - std::strlen(".sock"));
+  // A listing older than a tenth of a second is one a lookup trusts.
+  velmar::testing::PumpFor(200);
+  ASSERT_EQ(FindWindowW(nullptr, title_.c_str()), peer_);
+  // Its lock file closed after a write, as an ending process's is: the next
+  // lookup looks at its lock.
+  const int written = open((base + ".alive").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(written, 0);
+  close(written);
+  HWND found = nullptr;
+  {
+    DescriptorsTaken taken;
+    ASSERT_TRUE(taken.all);
+    found = FindWindowW(nullptr, title_.c_str());
+  }
+  EXPECT_EQ(found, peer_);
+  for (const char* suffix : {".alive", ".win", ".sock"})
+    EXPECT_TRUE(std::filesystem::exists(base + suffix)) << "its " << suffix << " was removed";
+  EXPECT_EQ(FindWindowW(nullptr, title_.c_str()), peer_);
+  EXPECT_EQ(SendMessageW(peer_, WM_USER + 1, 40, 2), 42);
+}
+
+// A listing that fails (no descriptor left) is not kept: in a process whose
+// first lookup comes without descriptors, the next lookup once they are free
+// lists the folder again and finds the peer. The failed listing was kept as
+// an empty one, and FindWindow answered "no window" until something changed
+// in the folder.
+TEST_F(WindowsProcess, AListingThatFailedIsNotKept) {
+  // A folder unchanged for a tenth of a second, whose listing is trusted.
+  velmar::testing::PumpFor(200);
+  const pid_t finder = Spawn({"find-without-descriptors", std::string(title_.begin(), title_.end())});
+  EXPECT_EQ(WaitExit(finder), 0) << "3: not found once descriptors were free; 4: its descriptors not all taken";
+}
+
+// A block for a peer's WM_COPYDATA that cannot be made (std::bad_alloc) is
+// not counted as held: the count stays what the blocks hold, so later
+// requests are not refused for bytes nobody holds. Each such failure kept
+// its block counted for good.
+template <class T>
+struct RefusingAllocator {
+  using value_type = T;
+  RefusingAllocator() = default;
+  template <class U>
+  RefusingAllocator(const RefusingAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > 4096) throw std::bad_alloc();
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
+  friend bool operator==(const RefusingAllocator&, const RefusingAllocator&) { return true; }
+};
+
+TEST(WindowsCopyData, ABlockThatCannotBeMadeIsNotCounted) {
+  std::atomic<size_t>& held = velmar::wm::ipc::CopyDataHeld();
+  const size_t before = held.load();
+  {
+    velmar::wm::ipc::BasicCopyBytes<RefusingAllocator<uint8_t>> bytes;
+    bytes.Grow(1000);
+    EXPECT_EQ(held.load(), before + 1000);
+    EXPECT_THROW(bytes.Grow(1 << 20), std::bad_alloc);
+    EXPECT_EQ(held.load(), before + 1000);
+    EXPECT_EQ(bytes.capacity(), 1000u);
+  }
+  EXPECT_EQ(held.load(), before);
+}
+
 }  // namespace
 
 // The files of the windows folder are never opened through a link planted
@@ -696,6 +982,7 @@ TEST(WindowsAcrossProcesses, MeetInAShortFolderWhenTheRuntimeFolderIsTooLongForS
       "--gtest_filter=WindowsProcess.IsFoundByExactTitleWithItsProcessAndThread:"
       "WindowsProcess.PostedMessagesArriveWithTheSendersProcess:"
       "WindowsProcess.CopyDataIsCopiedAndAnsweredSynchronously:WindowsProcess.AWindowFileThatDoesNotReadIsPassedOver:"
+      "WindowsProcess.ALookupWithoutDescriptorsLeavesALivePeerAsItWas:WindowsProcess.AListingThatFailedIsNotKept:"
       "WindowFiles.*";
   char* argv[] = {self.data(), filter.data(), nullptr};
   const std::string output = base.File("output"), errors = base.File("errors");

@@ -192,8 +192,11 @@ TEST(WindowsTable, TopmostWindowsStayInFront) {
 
 // What a window's thread changes (its style, its id) another thread reads
 // meanwhile under the lock the changes take: a modal loop on one thread
-// walks the parents of windows that another thread shows and hides
-// (ThreadSanitizer reports a read that does not take it).
+// walks the parents of windows that another thread shows and hides. This
+// test can fail only under ThreadSanitizer (VELMAR_TSAN), which reports a
+// read that does not take the lock: the counts below cannot go wrong
+// without it (the parent never changes, the id only grows), so in other
+// builds it passes whatever the locks.
 TEST(WindowsTable, AnotherThreadReadsWhatAWindowsThreadChanges) {
   HWND top = MakeWindow(nullptr);
   HWND child = Child(top, 5);

@@ -472,7 +472,10 @@ TEST_F(MessagesWindowTest, APictureWithTheDefaultSkin) {
   HTREEITEM inbox = dlg_->Tree().GetChildItem(dlg_->RootItem(kStorePc));
   ASSERT_TRUE(velmar::testing::ClickTreeItem(dlg_->Tree().GetSafeHwnd(), inbox));
   ASSERT_TRUE(velmar::testing::ClickListItem(dlg_->List().GetSafeHwnd(), 0));
-  const std::string png = (velmar::test::BuildTestDir() / "messages-window.png").string();
+  // A folder of the run's own: copies of the test program running at once
+  // would draw over each other's picture.
+  velmar::test::TempDir pictures("messages-window");
+  const std::string png = pictures.File("messages-window.png");
   ASSERT_TRUE(velmar::RenderWindowToPng(dlg_->GetSafeHwnd(), png));
   ASSERT_EQ(dlg_->List().GetItemCount(), 3);
 
